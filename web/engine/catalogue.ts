@@ -1,0 +1,481 @@
+// The five registers as data. Every generic screen, the store schema, CSV and documents read this;
+// no other module knows a register by name.
+
+export type TypeChamp =
+  | 'texte'
+  | 'select'
+  | 'statut'
+  | 'entier'
+  | 'montant'
+  | 'calcule'
+  | 'date'
+  | 'reference'
+  | 'textarea';
+
+/** A record's values: field key → value (text, number, boolean for envelope flags). */
+export type Valeurs = Record<string, unknown>;
+
+export interface DefinitionChamp {
+  cle: string;
+  libelle: string;
+  type: TypeChamp;
+  obligatoire: boolean;
+  court: boolean;
+  options?: readonly string[];
+  /** Automatic value of a new record (and of CSV cells left empty). */
+  auto?: () => string;
+  /** Formula of a `calcule` field. */
+  calcule?: (v: Valeurs) => number;
+  /** Store table whose records are offered as values. */
+  reference?: string;
+}
+
+export interface DefinitionIndicateur {
+  libelle: string;
+  estMontant?: true;
+  formule: (fiches: readonly Valeurs[]) => number;
+}
+
+export interface DefinitionDocument {
+  id: string;
+  nom: string;
+  format: 'A4';
+  signable: true;
+}
+
+export interface DefinitionModule {
+  id: string;
+  nom: string;
+  nomCourt: string;
+  icone: string;
+  table: string;
+  objetCentral: string;
+  champs: readonly DefinitionChamp[];
+  colonnes: readonly string[];
+  triDefaut: { colonne: string; sens: 'asc' | 'desc' };
+  indicateurs: readonly DefinitionIndicateur[];
+  documents: readonly DefinitionDocument[];
+  parametres: readonly unknown[];
+  exemples: readonly Valeurs[];
+}
+
+import { aujourdhui } from './valeurs';
+
+// ---------- values read by formulas ----------
+
+/** A value read as a number: empty, missing or non-numeric counts as 0. */
+export function nombre(v: unknown): number {
+  if (typeof v === 'number') return Number.isFinite(v) ? v : 0;
+  if (typeof v === 'string' && v.trim() !== '') {
+    const n = Number(v);
+    return Number.isFinite(n) ? n : 0;
+  }
+  return 0;
+}
+
+const positif = (x: number) => Math.max(0, x);
+const total = (v: Valeurs) => positif(nombre(v.quantite) * nombre(v.prix_unitaire));
+
+
+/** PREFIX-YYYY-NNNN: local year, last four digits of the epoch milliseconds. No uniqueness check. */
+function codeAuto(prefixe: string): () => string {
+  return () => {
+    const ms = Date.now();
+    return `${prefixe}-${new Date(ms).getFullYear()}-${String(ms % 10000).padStart(4, '0')}`;
+  };
+}
+
+// ---------- indicator building blocks ----------
+
+const ANNULEE = 'Annulée';
+const ANNULE = 'Annulé';
+
+function somme(cle: string, exclus: readonly string[] = [ANNULEE]) {
+  return (fiches: readonly Valeurs[]) =>
+    fiches.reduce((s, f) => (exclus.includes(f.statut as string) ? s : s + nombre(f[cle])), 0);
+}
+
+function compteStatut(statut: string) {
+  return (fiches: readonly Valeurs[]) => fiches.filter((f) => f.statut === statut).length;
+}
+
+const compteTout = (fiches: readonly Valeurs[]) => fiches.length;
+
+const estEntree = (f: Valeurs) => String(f.type_mouvement ?? '').toLowerCase().includes('entr');
+
+// ---------- field builders ----------
+
+type Options = Partial<Omit<DefinitionChamp, 'cle' | 'libelle' | 'type'>>;
+
+function champ(cle: string, libelle: string, type: TypeChamp, o: Options = {}): DefinitionChamp {
+  return { cle, libelle, type, obligatoire: true, court: true, ...o };
+}
+const long = { court: false };
+const date = (cle: string, libelle: string) => champ(cle, libelle, 'date', { auto: aujourdhui });
+const notes = (libelle: string) => champ('observations', libelle, 'textarea', { obligatoire: false, court: false });
+const calcule = (cle: string, libelle: string, f: (v: Valeurs) => number) =>
+  champ(cle, libelle, 'calcule', { obligatoire: false, calcule: f });
+const doc = (id: string, nom: string): DefinitionDocument => ({ id, nom, format: 'A4', signable: true });
+
+const MODES_PAIEMENT = ['Espèces', 'MTN Mobile Money', 'Airtel Money', 'Orange Money', 'Wave'];
+
+// ---------- the catalogue ----------
+
+const module1: DefinitionModule = {
+  id: 'module1',
+  nom: 'Carte, plats et boissons',
+  nomCourt: 'Carte & Stock',
+  icone: 'inventaire',
+  table: 'carte_boissons',
+  objetCentral: 'Plat / Boisson',
+  champs: [
+    champ('code_produit', 'Code article', 'texte', { auto: codeAuto('PRD') }),
+    champ('designation', 'Plat ou boisson', 'texte', long),
+    champ('categorie', 'Famille carte', 'select', {
+      options: ['Grillades & Braisés', 'Plats traditionnels', 'Accompagnements', 'Bières locales', 'Sucreries & Jus', 'Vins & Liqueurs', 'Eau minérale'],
+    }),
+    champ('conditionnement', 'Portion / Format', 'select', {
+      options: ['Assiette', 'Plat partagé', 'Bouteille 65 cl', 'Bouteille 33 cl', 'Casier 12', 'Casier 24', 'Carafe / Verre'],
+    }),
+    champ('quantite_stock', 'Stock disponible', 'entier'),
+    champ('seuil_alerte', 'Seuil alerte', 'entier'),
+    champ('prix_unitaire', 'Prix de vente', 'montant'),
+    calcule('valeur_stock', 'Valeur stock', (v) => positif(nombre(v.quantite_stock) * nombre(v.prix_unitaire))),
+    date('date_maj', 'Date mise à jour'),
+    champ('statut', 'Disponibilité', 'statut', { options: ['Disponible', 'Stock bas', 'Épuisé', 'Sur commande'] }),
+    notes('Garniture et notes'),
+  ],
+  colonnes: ['code_produit', 'designation', 'categorie', 'quantite_stock', 'prix_unitaire', 'valeur_stock'],
+  triDefaut: { colonne: 'code_produit', sens: 'asc' },
+  indicateurs: [
+    { libelle: 'Valeur totale du stock', estMontant: true, formule: somme('valeur_stock') },
+    {
+      libelle: 'Articles en alerte stock',
+      formule: (fs) => fs.filter((f) => f.statut === 'Stock bas' || nombre(f.quantite_stock) <= nombre(f.seuil_alerte)).length,
+    },
+    { libelle: 'Carte & Stock (Disponible)', formule: compteStatut('Disponible') },
+    { libelle: 'Total carte & stock', formule: compteTout },
+  ],
+  documents: [
+    doc('carte-tarifs-a4', 'Carte officielle des plats et boissons A4'),
+    doc('inventaire-bar-a4', 'Inventaire bar et cuisine A4'),
+  ],
+  parametres: [],
+  exemples: [
+    {
+      code_produit: 'KPR-ART-001', designation: 'Poisson braisé entier + plantain', categorie: 'Grillades & Braisés',
+      conditionnement: 'Assiette', quantite_stock: 22, seuil_alerte: 6, prix_unitaire: 4500, date_maj: '29/11/2026',
+      statut: 'Disponible', observations: 'Bar ou capitaine mariné aux épices maison, servi avec piment frais et bâton de manioc.',
+    },
+    {
+      code_produit: 'KPR-ART-002', designation: 'Poulet DG maison spécial maquis', categorie: 'Plats traditionnels',
+      conditionnement: 'Plat partagé', quantite_stock: 14, seuil_alerte: 4, prix_unitaire: 6000, date_maj: '29/11/2026',
+      statut: 'Disponible', observations: 'Poulet mijoté aux plantains mûrs dorés, carottes, poivrons et herbes fraîches.',
+    },
+    {
+      code_produit: 'KPR-ART-003', designation: 'Ndolè crevettes ou Saka-saka garni', categorie: 'Plats traditionnels',
+      conditionnement: 'Assiette', quantite_stock: 18, seuil_alerte: 5, prix_unitaire: 3500, date_maj: '29/11/2026',
+      statut: 'Disponible', observations: 'Servi bien chaud avec chikwangue, riz blanc ou miondo au choix du client.',
+    },
+    {
+      code_produit: 'KPR-ART-004', designation: 'Bière locale glacée 65 cl', categorie: 'Bières locales',
+      conditionnement: 'Bouteille 65 cl', quantite_stock: 96, seuil_alerte: 24, prix_unitaire: 1000, date_maj: '29/11/2026',
+      statut: 'Disponible', observations: '8 casiers bien glacés en chambre froide prêts pour le service du soir.',
+    },
+  ],
+};
+
+const module2: DefinitionModule = {
+  id: 'module2',
+  nom: 'Tables, additions et ventes',
+  nomCourt: 'Additions',
+  icone: 'facture',
+  table: 'tables_additions',
+  objetCentral: 'Addition table',
+  champs: [
+    champ('numero_ticket', 'N° addition', 'texte', { auto: codeAuto('TAB') }),
+    date('date_vente', 'Date service'),
+    champ('numero_table', 'Table / Zone', 'select', {
+      options: ['Table 1 — Terrasse', 'Table 2 — Terrasse', 'Table 3 — Cabaret', 'Table 4 — VIP', 'Comptoir / Bar', 'À emporter'],
+    }),
+    champ('client_nom', 'Client / Habitué', 'texte', long),
+    champ('code_produit', 'Article principal', 'reference', { reference: 'carte_boissons' }),
+    champ('serveuse', 'Serveuse / Bar', 'texte'),
+    champ('quantite', 'Quantité servie', 'entier'),
+    champ('prix_unitaire', 'Prix unitaire', 'montant'),
+    calcule('montant_total', 'Total addition', total),
+    champ('montant_verse', 'Montant encaissé', 'montant'),
+    calcule('reste_a_payer', 'Reste / Ardoise', (v) => positif(total(v) - nombre(v.montant_verse))),
+    champ('mode_reglement', 'Mode paiement', 'select', { options: [...MODES_PAIEMENT, 'Ardoise habitué'] }),
+    champ('statut', 'Statut addition', 'statut', { options: ['Payé', 'Ardoise', 'En service', 'Annulé'] }),
+    notes('Détail commande'),
+  ],
+  colonnes: ['numero_ticket', 'date_vente', 'numero_table', 'client_nom', 'montant_total', 'reste_a_payer'],
+  triDefaut: { colonne: 'date_vente', sens: 'desc' },
+  indicateurs: [
+    { libelle: 'Total total addition', estMontant: true, formule: somme('montant_total', [ANNULEE, ANNULE]) },
+    { libelle: 'Reste à recouvrer', estMontant: true, formule: somme('reste_a_payer', [ANNULEE, ANNULE]) },
+    { libelle: 'Additions (Payé)', formule: compteStatut('Payé') },
+    { libelle: 'Total additions', formule: compteTout },
+  ],
+  documents: [
+    doc('addition-table-a4', 'Note et reçu de table A4'),
+    doc('journal-ventes-soir', 'Récapitulatif des ventes du service A4'),
+  ],
+  parametres: [],
+  exemples: [
+    {
+      numero_ticket: 'ADD-KPR-101', date_vente: '28/11/2026', numero_table: 'Table 1 — Terrasse',
+      client_nom: 'Papa Wemba et ses amis', code_produit: 'KPR-ART-001', serveuse: 'Grâce', quantite: 3,
+      prix_unitaire: 4500, montant_verse: 13500, mode_reglement: 'Espèces', statut: 'Payé',
+      observations: '3 poissons braisés servis avec plantain frit et piment maison.',
+    },
+    {
+      numero_ticket: 'ADD-KPR-102', date_vente: '28/11/2026', numero_table: 'Table 4 — VIP',
+      client_nom: 'M. Armel Nkounkou', code_produit: 'KPR-ART-002', serveuse: 'Prisca', quantite: 2,
+      prix_unitaire: 6000, montant_verse: 7000, mode_reglement: 'MTN Mobile Money', statut: 'Ardoise',
+      observations: '2 plats Poulet DG partagés. Solde 5 000 FCFA inscrit sur ardoise fidèle.',
+    },
+    {
+      numero_ticket: 'ADD-KPR-103', date_vente: '29/11/2026', numero_table: 'Table 3 — Cabaret',
+      client_nom: 'Groupe Dimanche Ambiance', code_produit: 'KPR-ART-004', serveuse: 'Grâce', quantite: 12,
+      prix_unitaire: 1000, montant_verse: 12000, mode_reglement: 'Airtel Money', statut: 'Payé',
+      observations: '1 casier de 12 bières glacées servi pendant le match en terrasse.',
+    },
+  ],
+};
+
+const module3: DefinitionModule = {
+  id: 'module3',
+  nom: 'Habitués, ardoises et réservations',
+  nomCourt: 'Habitués',
+  icone: 'client',
+  table: 'clients_habitues',
+  objetCentral: 'Client habitué',
+  champs: [
+    champ('code_client', 'Code habitué', 'texte', { auto: codeAuto('CLI') }),
+    champ('nom_complet', 'Nom / Surnom', 'texte', long),
+    champ('telephone', 'Téléphone', 'texte'),
+    champ('preference', 'Plat / Boisson favori', 'texte'),
+    date('date_visite', 'Dernière visite'),
+    champ('plafond_ardoise', 'Plafond ardoise', 'montant'),
+    champ('montant_attendu', 'Total consommé', 'montant'),
+    champ('montant_verse', 'Total réglé', 'montant'),
+    calcule('reste_a_payer', 'Ardoise due', (v) => positif(nombre(v.montant_attendu) - nombre(v.montant_verse))),
+    champ('statut', 'Statut compte', 'statut', { options: ['À jour', 'Ardoise en cours', 'VIP Fidèle', 'À relancer'] }),
+    notes('Table préférée et note'),
+  ],
+  colonnes: ['code_client', 'nom_complet', 'telephone', 'date_visite', 'montant_attendu', 'reste_a_payer'],
+  triDefaut: { colonne: 'date_visite', sens: 'desc' },
+  indicateurs: [
+    { libelle: 'Total encaissé', estMontant: true, formule: somme('montant_verse') },
+    { libelle: 'Reste à recouvrer', estMontant: true, formule: somme('reste_a_payer') },
+    { libelle: 'Habitués (À jour)', formule: compteStatut('À jour') },
+    { libelle: 'Total habitués', formule: compteTout },
+  ],
+  documents: [doc('releve-ardoises-a4', 'État des ardoises clients habitués A4')],
+  parametres: [],
+  exemples: [
+    {
+      code_client: 'HAB-KPR-001', nom_complet: 'Tonton Bébert', telephone: '+242 06 612 34 57',
+      preference: 'Poisson braisé bien pimenté + bière glacée', date_visite: '28/11/2026', plafond_ardoise: 30000,
+      montant_attendu: 85000, montant_verse: 85000, statut: 'VIP Fidèle',
+      observations: 'Client fidèle du vendredi et samedi soir. Toujours installé Table 1.',
+    },
+    {
+      code_client: 'HAB-KPR-002', nom_complet: 'M. Armel Nkounkou', telephone: '+242 05 534 78 21',
+      preference: 'Poulet DG + vin rouge frais', date_visite: '28/11/2026', plafond_ardoise: 25000,
+      montant_attendu: 42000, montant_verse: 37000, statut: 'Ardoise en cours',
+      observations: 'Règle systématiquement son ardoise en début de semaine par Mobile Money.',
+    },
+    {
+      code_client: 'HAB-KPR-003', nom_complet: 'Maman Poto-Poto', telephone: '+242 06 958 40 16',
+      preference: 'Ndolè crevettes + jus gingembre', date_visite: '29/11/2026', plafond_ardoise: 15000,
+      montant_attendu: 28000, montant_verse: 28000, statut: 'À jour',
+      observations: 'Commande souvent 4 plats à emporter le dimanche pour sa famille.',
+    },
+  ],
+};
+
+const module4: DefinitionModule = {
+  id: 'module4',
+  nom: 'Casiers, marché et fournisseurs',
+  nomCourt: 'Casiers & Marché',
+  icone: 'camion',
+  table: 'appro_casiers',
+  objetCentral: 'Livraison / Marché',
+  champs: [
+    champ('reference_appro', 'N° bon appro', 'texte', { auto: codeAuto('APP') }),
+    date('date_appro', 'Date livraison'),
+    champ('fournisseur', 'Dépôt / Marché', 'texte', long),
+    champ('type_appro', 'Type achat', 'select', {
+      options: ['Casiers boissons', 'Poissons & Viandes', 'Vivres & Condiments', 'Charbon & Gaz', 'Glace & Consignes'],
+    }),
+    champ('designation', 'Détail livraison', 'texte', long),
+    champ('quantite', 'Quantité / Casiers', 'entier'),
+    champ('prix_unitaire', 'Prix achat', 'montant'),
+    calcule('montant_total', 'Total achat', total),
+    champ('montant_verse', 'Montant payé', 'montant'),
+    calcule('reste_a_payer', 'Reste fournisseur', (v) => positif(total(v) - nombre(v.montant_verse))),
+    champ('casiers_vides', 'Casiers rendus', 'entier'),
+    champ('statut', 'Statut appro', 'statut', { options: ['Réceptionné', 'Soldé', 'Acompte', 'Commandé'] }),
+    notes('Consignes et fraîcheur'),
+  ],
+  colonnes: ['reference_appro', 'date_appro', 'fournisseur', 'type_appro', 'quantite', 'montant_total'],
+  triDefaut: { colonne: 'date_appro', sens: 'desc' },
+  indicateurs: [
+    { libelle: 'Total total achat', estMontant: true, formule: somme('montant_total') },
+    { libelle: 'Reste à recouvrer', estMontant: true, formule: somme('reste_a_payer') },
+    { libelle: 'Casiers & Marché (Réceptionné)', formule: compteStatut('Réceptionné') },
+    { libelle: 'Total casiers & marché', formule: compteTout },
+  ],
+  documents: [doc('bon-casiers-a4', 'Relevé livraisons et consignes casiers A4')],
+  parametres: [],
+  exemples: [
+    {
+      reference_appro: 'APP-KPR-201', date_appro: '28/11/2026', fournisseur: 'Dépôt Brasseries du Congo — Plateau',
+      type_appro: 'Casiers boissons', designation: '15 casiers bières assorties + 5 casiers sucreries', quantite: 20,
+      prix_unitaire: 7800, montant_verse: 156000, casiers_vides: 20, statut: 'Soldé',
+      observations: '20 casiers vides échangés sur place, 0 casse, consignes à jour.',
+    },
+    {
+      reference_appro: 'APP-KPR-202', date_appro: '28/11/2026', fournisseur: 'Mama Céleste, poissonnière du marché Total',
+      type_appro: 'Poissons & Viandes', designation: 'Carton poissons frais capitaine et bar + poulets', quantite: 25,
+      prix_unitaire: 2400, montant_verse: 60000, casiers_vides: 0, statut: 'Réceptionné',
+      observations: 'Poissons nettoyés, écaillés et mis en marinade dès 10h pour le barbecue.',
+    },
+    {
+      reference_appro: 'APP-KPR-203', date_appro: '27/11/2026', fournisseur: 'Fournisseur Charbon Quartier',
+      type_appro: 'Charbon & Gaz', designation: 'Sacs de charbon dur spécial braise + 2 gaz', quantite: 5,
+      prix_unitaire: 6500, montant_verse: 32500, casiers_vides: 0, statut: 'Soldé',
+      observations: "Stock suffisant pour tout le week-end d'affluence.",
+    },
+  ],
+};
+
+const module5: DefinitionModule = {
+  id: 'module5',
+  nom: 'Équipe, soirées et caisse du soir',
+  nomCourt: 'Caisse Soir',
+  icone: 'banque',
+  table: 'caisse_maquis',
+  objetCentral: 'Opération caisse maquis',
+  champs: [
+    champ('reference_mvt', 'Réf. caisse', 'texte', { auto: codeAuto('CAI') }),
+    date('date_mvt', 'Date soirée'),
+    champ('type_mouvement', 'Type mouvement', 'select', { options: ['Entrée', 'Sortie', 'Paie équipe', 'Animation / Soirée'] }),
+    champ('designation', 'Libellé opération', 'texte', long),
+    champ('responsable', 'Serveuse / Gérante', 'texte'),
+    champ('mode_paiement', 'Mode paiement', 'select', { options: MODES_PAIEMENT }),
+    champ('montant_mvt', 'Montant', 'montant'),
+    champ('statut', 'Statut caisse', 'statut', { options: ['Validé', 'Clôturé', 'En cours', 'À vérifier'] }),
+    notes('Bilan soirée et notes'),
+  ],
+  colonnes: ['reference_mvt', 'date_mvt', 'type_mouvement', 'designation', 'montant_mvt', 'statut'],
+  triDefaut: { colonne: 'date_mvt', sens: 'desc' },
+  indicateurs: [
+    {
+      libelle: 'Total entrées',
+      estMontant: true,
+      formule: (fs) => somme('montant_mvt')(fs.filter(estEntree)),
+    },
+    {
+      libelle: 'Total sorties',
+      estMontant: true,
+      formule: (fs) => somme('montant_mvt')(fs.filter((f) => !estEntree(f))),
+    },
+    {
+      libelle: 'Solde net',
+      estMontant: true,
+      formule: (fs) =>
+        fs.reduce((s, f) => (f.statut === ANNULEE ? s : s + (estEntree(f) ? 1 : -1) * nombre(f.montant_mvt)), 0),
+    },
+    { libelle: 'Caisse Soir (Validé)', formule: compteStatut('Validé') },
+  ],
+  documents: [doc('cloture-caisse-maquis', 'Fiche de clôture de caisse du soir A4')],
+  parametres: [],
+  exemples: [
+    {
+      reference_mvt: 'CAI-KPR-401', date_mvt: '28/11/2026', type_mouvement: 'Entrée',
+      designation: 'Recette globale service samedi soir (bar + braise)', responsable: 'Gérante (Caisse principale)',
+      mode_paiement: 'Espèces', montant_mvt: 245000, statut: 'Clôturé',
+      observations: 'Très forte affluence samedi soir : 18 poissons braisés et 6 casiers vendus.',
+    },
+    {
+      reference_mvt: 'CAI-KPR-402', date_mvt: '28/11/2026', type_mouvement: 'Paie équipe',
+      designation: 'Per diem samedi (2 serveuses + 1 braiseur + plonge)', responsable: 'Gérante',
+      mode_paiement: 'Espèces', montant_mvt: 28000, statut: 'Validé',
+      observations: 'Payé en fin de service à 01h00 après rangement complet de la terrasse.',
+    },
+    {
+      reference_mvt: 'CAI-KPR-403', date_mvt: '27/11/2026', type_mouvement: 'Animation / Soirée',
+      designation: 'Cachet DJ ambiance cabaret vendredi soir', responsable: 'DJ Kiki la Rumba',
+      mode_paiement: 'MTN Mobile Money', montant_mvt: 25000, statut: 'Validé',
+      observations: 'Animation rumba et ndombolo 19h-00h, belle fidélisation des tables.',
+    },
+  ],
+};
+
+/** The registers in their visible order (menus, bottom bar, home, backup payloads). */
+export const catalogue: readonly DefinitionModule[] = [module1, module2, module3, module4, module5];
+
+// ---------- look-ups ----------
+
+export function moduleParId(id: string): DefinitionModule | undefined {
+  return catalogue.find((m) => m.id === id);
+}
+
+export function moduleParTable(table: string): DefinitionModule | undefined {
+  return catalogue.find((m) => m.table === table);
+}
+
+export function champParCle(module: DefinitionModule, cle: string): DefinitionChamp | undefined {
+  return module.champs.find((c) => c.cle === cle);
+}
+
+/** The field that feeds the status filter and badge: the first of type `statut`. */
+export function champStatut(module: DefinitionModule): DefinitionChamp | undefined {
+  return module.champs.find((c) => c.type === 'statut');
+}
+
+export const tablesModules: readonly string[] = catalogue.map((m) => m.table);
+
+/** Values of a new record: auto rule, else today for dates, else first option, else empty text. */
+export function valeursParDefaut(module: DefinitionModule): Valeurs {
+  const v: Valeurs = {};
+  for (const c of module.champs) {
+    if (c.auto) v[c.cle] = c.auto();
+    else if (c.type === 'date') v[c.cle] = aujourdhui();
+    else if ((c.type === 'select' || c.type === 'statut') && c.options?.length) v[c.cle] = c.options[0];
+    else v[c.cle] = '';
+  }
+  return v;
+}
+
+const MOTS_MONETAIRES = ['total', 'reste', 'valeur', 'montant', 'cout', 'recette'];
+
+export function estMonetaire(c: DefinitionChamp): boolean {
+  return c.type === 'montant' || (c.type === 'calcule' && MOTS_MONETAIRES.some((m) => c.cle.includes(m)));
+}
+
+/** Fills every computed field from the other values; returns a new object. */
+export function calculerChamps(module: DefinitionModule, valeurs: Valeurs): Valeurs {
+  const v = { ...valeurs };
+  for (const c of module.champs) if (c.type === 'calcule' && c.calcule) v[c.cle] = c.calcule(v);
+  return v;
+}
+
+export function calculerIndicateurs(module: DefinitionModule, fiches: readonly Valeurs[]): number[] {
+  return module.indicateurs.map((i) => i.formule(fiches));
+}
+
+const CLES_REFERENCE = ['nom_complet', 'designation', 'code_client', 'code_produit'];
+
+/** The record's name in reference fields, action-sheet titles and one-record deletions. */
+export function referenceAffichage(fiche: Valeurs): string {
+  for (const cle of CLES_REFERENCE) {
+    const v = fiche[cle];
+    if (v !== undefined && v !== null && String(v).trim() !== '') return String(v).trim();
+  }
+  return String(fiche.id ?? '');
+}
