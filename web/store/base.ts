@@ -1,0 +1,117 @@
+// The local database: one Dexie instance opened for the life of the page.
+import Dexie, { type Table } from 'dexie';
+import { APPLICATION } from '../application';
+import { catalogue, tablesModules, type Valeurs } from '../engine/catalogue';
+
+export const NOM_BASE = 'velmor_' + APPLICATION.identifiantPaquet.replace(/[^A-Za-z0-9]/g, '_');
+
+/** Envelope carried by every register record, around the module's own values. */
+export interface Fiche extends Valeurs {
+  id: string;
+  op_uuid: string;
+  version_enregistrement: number;
+  cree_le: string;
+  modifie_le: string;
+  est_exemple: boolean;
+  est_formation: boolean;
+}
+
+export interface Tombstone {
+  table: string;
+  id: string;
+  deleted_at: string;
+  deleted_by: string;
+}
+
+export interface EntreeJournal {
+  id: string;
+  horodatage: string;
+  utilisateur: string;
+  action: string;
+  cible: string;
+  details: string;
+  hash_precedent: string;
+  hash_courant: string;
+}
+
+export interface CleValeur {
+  cle: string;
+  valeur: unknown;
+}
+
+/** Indexes of a module table: the envelope's, then the first four list columns without repeats. */
+export function indexesModule(colonnes: readonly string[]): string[] {
+  const indexes = ['cree_le', 'est_exemple', 'est_formation'];
+  for (const c of colonnes.slice(0, 4)) if (!indexes.includes(c)) indexes.push(c);
+  return indexes;
+}
+
+export function schemaBase(): Record<string, string> {
+  const schema: Record<string, string> = {
+    comptes: 'id, identifiant, role, actif',
+    parametres: 'cle',
+    journal: 'id, horodatage, action, cible',
+    meta: 'cle',
+    formation: 'id, apprenant_id, module_id, etat',
+  };
+  for (const m of catalogue) schema[m.table] = ['id', ...indexesModule(m.colonnes)].join(', ');
+  return schema;
+}
+
+class BaseVelmor extends Dexie {
+  comptes!: Table<Valeurs & { id: string }, string>;
+  parametres!: Table<CleValeur, string>;
+  journal!: Table<EntreeJournal, string>;
+  meta!: Table<CleValeur, string>;
+  formation!: Table<Valeurs & { id: string }, string>;
+
+  constructor() {
+    super(NOM_BASE);
+    this.version(1).stores(schemaBase());
+  }
+
+  /** A register table; refuses any name that is not one of the five. */
+  module(table: string): Table<Fiche, string> {
+    if (!tablesModules.includes(table)) throw new Error(`Table inconnue : ${table}`);
+    return this.table(table);
+  }
+}
+
+export const db = new BaseVelmor();
+
+export function ouvrirBase(): Promise<unknown> {
+  return db.open();
+}
+
+export function lireTable(table: string): Promise<Fiche[]> {
+  return db.module(table).toArray();
+}
+
+export function lireFiche(table: string, id: string): Promise<Fiche | undefined> {
+  return db.module(table).get(id);
+}
+
+export async function lireParametre<T = unknown>(cle: string): Promise<T | undefined> {
+  return (await db.parametres.get(cle))?.valeur as T | undefined;
+}
+
+export async function ecrireParametre(cle: string, valeur: unknown): Promise<void> {
+  await db.parametres.put({ cle, valeur });
+}
+
+export async function lireMeta<T = unknown>(cle: string): Promise<T | undefined> {
+  return (await db.meta.get(cle))?.valeur as T | undefined;
+}
+
+export async function ecrireMeta(cle: string, valeur: unknown): Promise<void> {
+  await db.meta.put({ cle, valeur });
+}
+
+/** Records per module id, practice records left out. */
+export async function compterFiches(): Promise<Record<string, number>> {
+  const comptes: Record<string, number> = {};
+  for (const m of catalogue) {
+    comptes[m.id] = await db.module(m.table).filter((f) => f.est_formation !== true).count();
+  }
+  return comptes;
+}

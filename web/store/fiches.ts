@@ -1,0 +1,184 @@
+// Writes to the five registers, keeping envelope, tombstones and journal consistent.
+import { calculerChamps, catalogue, tablesModules, type Valeurs } from '../engine/catalogue';
+import { db, lireMeta, type Fiche, type Tombstone } from './base';
+import { uuid } from './crypto';
+import { journaliser } from './journal';
+
+export const MAX_TOMBSTONES = 2000;
+const CLE_TOMBSTONES = 'tombstones_sync';
+
+const texteNonVide = (v: unknown) => (v === undefined || v === null ? '' : String(v));
+const cleTombstone = (t: { table: string; id: string }) => `${t.table}\u0000${t.id}`;
+const tablesTous = () => [...tablesModules.map((t) => db.module(t)), db.journal, db.meta];
+
+/**
+ * Merges incoming tombstones into a list: a known pair is replaced where it stands, a new pair is
+ * appended; the oldest entries beyond the bound are dropped.
+ */
+export function fusionnerListes(liste: readonly Tombstone[], entrants: readonly Tombstone[]): Tombstone[] {
+  const parCle = new Map<string, Tombstone>();
+  for (const t of liste) parCle.set(cleTombstone(t), t);
+  for (const t of entrants) parCle.set(cleTombstone(t), t);
+  return [...parCle.values()].slice(-MAX_TOMBSTONES);
+}
+
+export async function lireTombstones(): Promise<Tombstone[]> {
+  const v = await lireMeta(CLE_TOMBSTONES);
+  return Array.isArray(v) ? (v as Tombstone[]) : [];
+}
+
+async function ecrireTombstones(liste: Tombstone[]): Promise<void> {
+  await db.meta.put({ cle: CLE_TOMBSTONES, valeur: liste });
+}
+
+/** Create-or-update of one register record; a replayed `op_uuid` returns the stored record untouched. */
+export async function enregistrerFiche(
+  table: string,
+  valeurs: Valeurs,
+  utilisateur: string,
+  formation = false,
+): Promise<Fiche> {
+  const now = new Date().toISOString();
+  const id = texteNonVide(valeurs.id) || uuid();
+  const op = texteNonVide(valeurs.op_uuid) || uuid();
+  const t = db.module(table);
+  return db.transaction('rw', [t, db.journal, db.meta], async () => {
+    const stocke = await t.get(id);
+    if (stocke && stocke.op_uuid === op) return stocke;
+    const fiche: Fiche = {
+      ...stocke,
+      ...valeurs,
+      id,
+      op_uuid: op,
+      version_enregistrement: (Number(stocke?.version_enregistrement) || 0) + 1,
+      cree_le: stocke?.cree_le ?? now,
+      modifie_le: now,
+      est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple ?? false) === true,
+      est_formation: formation,
+    };
+    await t.put(fiche);
+    if (!formation) {
+      const liste = await lireTombstones();
+      const reste = liste.filter((x) => !(x.table === table && x.id === id));
+      if (reste.length !== liste.length) await ecrireTombstones(reste);
+      await journaliser(utilisateur, stocke ? 'MODIFICATION' : 'CREATION', `${table}:${id}`, `version=${fiche.version_enregistrement}`);
+    }
+    return fiche;
+  });
+}
+
+/** Deletes the given ids and remembers each deletion for other devices. Returns the number of ids given. */
+export async function supprimerFiches(table: string, ids: readonly string[], utilisateur: string): Promise<number> {
+  if (ids.length === 0) return 0;
+  const now = new Date().toISOString();
+  const t = db.module(table);
+  await db.transaction('rw', [t, db.journal, db.meta], async () => {
+    await t.bulkDelete([...ids]);
+    const nouveaux = ids.map((id) => ({ table, id, deleted_at: now, deleted_by: utilisateur }));
+    await ecrireTombstones(fusionnerListes(await lireTombstones(), nouveaux));
+    await journaliser(utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`);
+  });
+  return ids.length;
+}
+
+export async function fusionnerTombstones(entrants: readonly Tombstone[]): Promise<Tombstone[]> {
+  return db.transaction('rw', db.meta, async () => {
+    const liste = fusionnerListes(await lireTombstones(), entrants);
+    await ecrireTombstones(liste);
+    return liste;
+  });
+}
+
+/** Deletes the records named by incoming tombstones; unknown tables are kept in the list but delete nothing. */
+export async function appliquerTombstones(entrants: readonly Tombstone[], utilisateur: string): Promise<number> {
+  if (entrants.length === 0) return 0;
+  return db.transaction('rw', tablesTous(), async () => {
+    let n = 0;
+    for (const t of entrants) {
+      if (!tablesModules.includes(t.table) || !t.id) continue;
+      const table = db.module(t.table);
+      if (await table.get(t.id)) {
+        await table.delete(t.id);
+        n++;
+      }
+    }
+    await fusionnerTombstones(entrants);
+    if (n > 0) await journaliser(utilisateur, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${n}`);
+    return n;
+  });
+}
+
+/** Creates the samples that do not exist yet, with their computed fields. */
+export async function genererExemples(utilisateur: string): Promise<number> {
+  const now = new Date().toISOString();
+  return db.transaction('rw', tablesTous(), async () => {
+    let n = 0;
+    for (const m of catalogue) {
+      const table = db.module(m.table);
+      for (const [i, exemple] of m.exemples.entries()) {
+        const id = `ex-${m.id}-${i + 1}`;
+        if (await table.get(id)) continue;
+        await table.put({
+          ...calculerChamps(m, exemple),
+          id,
+          op_uuid: `op-${id}`,
+          version_enregistrement: 1,
+          cree_le: now,
+          modifie_le: now,
+          est_exemple: true,
+          est_formation: false,
+        });
+        n++;
+      }
+    }
+    await journaliser(utilisateur, 'GENERATION_EXEMPLES', 'tous_modules', `nb=${n}`);
+    return n;
+  });
+}
+
+/** Removes the samples only; a local clean-up, so no tombstone is written. */
+export async function effacerExemples(utilisateur: string): Promise<number> {
+  return db.transaction('rw', tablesTous(), async () => {
+    let n = 0;
+    for (const m of catalogue) {
+      const table = db.module(m.table);
+      const ids = (await table.filter((f) => f.est_exemple === true).primaryKeys()) as string[];
+      await table.bulkDelete(ids);
+      n += ids.length;
+    }
+    await journaliser(utilisateur, 'EFFACEMENT_EXEMPLES', 'tous_modules', `nb=${n}`);
+    return n;
+  });
+}
+
+export interface ResultatRestauration {
+  tablesRestaurees: number;
+  lignesRestaurees: number;
+  structure?: Record<string, unknown>;
+}
+
+const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+/**
+ * Replaces every register table present in the payload, and the profile when given. All or nothing:
+ * a restore that failed half-way would leave registers emptied without their backup.
+ */
+export async function restaurerSauvegarde(payload: Record<string, unknown>, utilisateur: string): Promise<ResultatRestauration> {
+  return db.transaction('rw', [...tablesModules.map((t) => db.module(t)), db.parametres, db.journal], async () => {
+    let tables = 0;
+    let lignes = 0;
+    for (const m of catalogue) {
+      const liste = payload[m.table];
+      if (!Array.isArray(liste)) continue;
+      const table = db.module(m.table);
+      await table.clear();
+      await table.bulkPut(liste as Fiche[]);
+      tables++;
+      lignes += liste.length;
+    }
+    const structure = estObjet(payload.structure) ? payload.structure : undefined;
+    if (structure) await db.parametres.put({ cle: 'structure', valeur: structure });
+    await journaliser(utilisateur, 'RESTAURATION_SAUVEGARDE', 'base_locale', `tables=${tables};lignes=${lignes}`);
+    return { tablesRestaurees: tables, lignesRestaurees: lignes, ...(structure ? { structure } : {}) };
+  });
+}
