@@ -3,7 +3,7 @@ import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
 
-const racine = resolve(process.argv[2] && !process.argv[2].startsWith('--') ? process.argv[2] : 'dist');
+const racineParDefaut = resolve(process.argv[2] && !process.argv[2].startsWith('--') ? process.argv[2] : 'dist');
 const portDemande = Number(process.env.PORT ?? 5180);
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
@@ -11,7 +11,9 @@ const types = {
   '.woff2': 'font/woff2', '.webp': 'image/webp', '.jpg': 'image/jpeg',
 };
 
-export function demarrerServeur(port = portDemande) {
+/** Serves `dossier` (dist/ by default) on 127.0.0.1; port 0 picks a free one. */
+export function demarrerServeur(port = portDemande, dossier = racineParDefaut) {
+  const racine = resolve(dossier);
   const serveur = createServer(async (req, res) => {
     try {
       let chemin = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
