@@ -1,0 +1,89 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { base64EnOctets, enregistrerFichier, nomDossierApp, texteEnBase64 } from './fichiers';
+
+type Global = { __VELMOR_HOTE__?: unknown; Capacitor?: unknown };
+const g = window as unknown as Global;
+
+describe('texteEnBase64', () => {
+  it.each([['déjà vu ; "ok"\r\n'], ['a'.repeat(70000) + 'é'], ['']])('round-trips UTF-8 (%#)', (t) => {
+    expect(new TextDecoder().decode(base64EnOctets(texteEnBase64(t)))).toBe(t);
+  });
+  it('matches standard Base64', () => expect(texteEnBase64('é')).toBe('w6k='));
+});
+
+describe('nomDossierApp', () => {
+  it.each([
+    ['VELMOR Kadro Pro', 'VELMOR Kadro Pro'],
+    ['Éléphant à Brazzaville', 'Elephant a Brazzaville'],
+    [' a/b:c*_-x ', 'abc_-x'],
+    ['!!!', 'VELMOR'],
+  ])('%j → %j', (n, d) => expect(nomDossierApp(n)).toBe(d));
+});
+
+describe('enregistrerFichier', () => {
+  afterEach(() => {
+    delete g.__VELMOR_HOTE__;
+    delete g.Capacitor;
+    vi.restoreAllMocks();
+    vi.useRealTimers();
+  });
+
+  it('uses the desktop host and reports its path', async () => {
+    const invoke = vi.fn(async () => '/home/u/Documents/VELMOR Kadro Pro/a.csv');
+    g.__VELMOR_HOTE__ = Object.freeze({ invoke });
+    expect(await enregistrerFichier('a.csv', 'text/csv;charset=utf-8', 'QQ==')).toEqual({
+      ok: true, chemin: '/home/u/Documents/VELMOR Kadro Pro/a.csv',
+      message: 'Fichier enregistré dans : /home/u/Documents/VELMOR Kadro Pro/a.csv',
+    });
+    expect(invoke).toHaveBeenCalledWith('enregistrer_fichier_local', {
+      dossierApp: 'VELMOR Kadro Pro', nomFichier: 'a.csv', contenuBase64: 'QQ==', ouvrirApres: false,
+    });
+  });
+
+  it('reports a failing host without trying anything else', async () => {
+    g.__VELMOR_HOTE__ = { invoke: vi.fn(async () => { throw new Error('Accès refusé'); }) };
+    const saveFile = vi.fn();
+    g.Capacitor = { isNativePlatform: () => true, Plugins: { VelmorNative: { saveFile } } };
+    const url = vi.fn();
+    URL.createObjectURL = url;
+    expect(await enregistrerFichier('a.csv', 'text/csv', 'QQ==')).toEqual({
+      ok: false, message: "Échec d'enregistrement Windows : Accès refusé",
+    });
+    expect(saveFile).not.toHaveBeenCalled();
+    expect(url).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    [async () => ({ path: '/sdcard/Documents/a.pdf' }), { ok: true, chemin: '/sdcard/Documents/a.pdf', message: 'Fichier enregistré dans : /sdcard/Documents/a.pdf' }],
+    [async () => { throw 'stockage plein'; }, { ok: false, message: "Échec d'enregistrement Android : stockage plein" }],
+  ])('uses the Android plugin (%#)', async (impl, attendu) => {
+    const saveFile = vi.fn(impl);
+    g.Capacitor = { isNativePlatform: () => true, Plugins: { VelmorNative: { saveFile } } };
+    expect(await enregistrerFichier('a.pdf', 'application/pdf', 'QQ==', true)).toEqual(attendu);
+    expect(saveFile).toHaveBeenCalledWith({ filename: 'a.pdf', mimeType: 'application/pdf', base64: 'QQ==', folder: 'VELMOR Kadro Pro', openAfter: true });
+  });
+
+  it('downloads in a plain browser and releases the address later', async () => {
+    vi.useFakeTimers();
+    URL.createObjectURL = vi.fn(() => 'blob:x');
+    URL.revokeObjectURL = vi.fn();
+    const clics: string[] = [];
+    vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clics.push(this.download);
+    });
+    expect(await enregistrerFichier('module1-portrait-1.pdf', 'application/pdf', 'QQ==')).toEqual({
+      ok: true, chemin: 'module1-portrait-1.pdf', message: 'Fichier « module1-portrait-1.pdf » téléchargé.',
+    });
+    expect(clics).toEqual(['module1-portrait-1.pdf']);
+    expect(document.querySelector('a[download]')).toBeNull();
+    expect(URL.revokeObjectURL).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1500);
+    expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:x');
+  });
+
+  it('reports a broken Base64 content as a download failure', async () => {
+    const r = await enregistrerFichier('a.csv', 'text/csv', '%%%');
+    expect(r.ok).toBe(false);
+    expect(r.message.startsWith('Échec du téléchargement : ')).toBe(true);
+  });
+});

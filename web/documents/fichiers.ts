@@ -1,0 +1,99 @@
+// Every file the application produces leaves through `enregistrerFichier`: the desktop host first,
+// then the Android shell, else a browser download.
+
+import { pluginAndroid } from '../shell/android';
+import { hotePresent, invoquerHote, texteErreur } from '../shell/hote';
+
+export const NOM_APPLICATION = 'VELMOR Kadro Pro';
+
+export interface ResultatFichier {
+  ok: boolean;
+  message: string;
+  chemin?: string;
+}
+
+/** Folder name the hosts save under: the display name without accents or unsafe characters. */
+export function nomDossierApp(nom = NOM_APPLICATION): string {
+  const t = nom
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .replace(/[^A-Za-z0-9 _-]/g, '')
+    .trim();
+  return t || 'VELMOR';
+}
+
+const TRANCHE = 32768;
+
+export function octetsEnBase64(octets: Uint8Array): string {
+  let binaire = '';
+  // Chunked so that String.fromCharCode never receives more arguments than the engine accepts.
+  for (let i = 0; i < octets.length; i += TRANCHE)
+    binaire += String.fromCharCode(...octets.subarray(i, i + TRANCHE));
+  return btoa(binaire);
+}
+
+/** The text's UTF-8 bytes in standard Base64. */
+export function texteEnBase64(texte: string): string {
+  return octetsEnBase64(new TextEncoder().encode(texte));
+}
+
+export function base64EnOctets(b64: string): Uint8Array {
+  const binaire = atob(b64);
+  const octets = new Uint8Array(binaire.length);
+  for (let i = 0; i < binaire.length; i++) octets[i] = binaire.charCodeAt(i);
+  return octets;
+}
+
+export async function enregistrerFichier(
+  nomFichier: string,
+  typeMime: string,
+  contenuBase64: string,
+  ouvrirApres = false,
+): Promise<ResultatFichier> {
+  const dossierApp = nomDossierApp();
+
+  if (hotePresent()) {
+    try {
+      const chemin = String(
+        await invoquerHote('enregistrer_fichier_local', { dossierApp, nomFichier, contenuBase64, ouvrirApres }),
+      );
+      return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
+    } catch (e) {
+      return { ok: false, message: `Échec d'enregistrement Windows : ${texteErreur(e)}` };
+    }
+  }
+
+  const android = pluginAndroid();
+  if (android) {
+    try {
+      if (typeof android.saveFile !== 'function') throw new Error('saveFile indisponible');
+      const r = await android.saveFile({
+        filename: nomFichier,
+        mimeType: typeMime,
+        base64: contenuBase64,
+        folder: dossierApp,
+        openAfter: ouvrirApres,
+      });
+      const chemin = String(r?.path ?? '');
+      return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
+    } catch (e) {
+      return { ok: false, message: `Échec d'enregistrement Android : ${texteErreur(e)}` };
+    }
+  }
+
+  try {
+    const blob = new Blob([base64EnOctets(contenuBase64) as BlobPart], { type: typeMime });
+    const url = URL.createObjectURL(blob);
+    const lien = document.createElement('a');
+    lien.href = url;
+    lien.download = nomFichier;
+    lien.style.display = 'none';
+    document.body.appendChild(lien);
+    lien.click();
+    lien.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1500);
+    return { ok: true, chemin: nomFichier, message: `Fichier « ${nomFichier} » téléchargé.` };
+  } catch (e) {
+    return { ok: false, message: `Échec du téléchargement : ${texteErreur(e)}` };
+  }
+}

@@ -1,0 +1,199 @@
+// Field controls and the row grid shared by the record form and the quick-create dialog.
+import { useState, type CSSProperties, type ReactNode } from 'react';
+import type { DefinitionChamp } from './catalogue';
+import { ChampDate } from './ChampDate';
+import {
+  aideChamp,
+  infobulleChamp,
+  libellePresentation,
+  lignesLarges,
+  lignesTelephone,
+  placeholderChamp,
+  typeSaisie,
+} from './formulaire';
+import { afficherNombreSaisi, formaterMontant, lireNombreSaisi } from './valeurs';
+
+export type Disposition = 'large' | 'moyen' | 'telephone';
+
+/** Wide rows from 768 px, one field per row from 640 px, phone pairs below. */
+export function dispositionPour(largeur: number): Disposition {
+  return largeur >= 768 ? 'large' : largeur >= 640 ? 'moyen' : 'telephone';
+}
+
+export function GrilleChamps({
+  champs,
+  disposition,
+  devise,
+  rendre,
+}: {
+  champs: readonly DefinitionChamp[];
+  disposition: Disposition;
+  devise: string;
+  rendre: (c: DefinitionChamp, style: CSSProperties, compact: boolean) => ReactNode;
+}) {
+  const parCle = new Map(champs.map((c) => [c.cle, c]));
+  if (disposition === 'large') {
+    return (
+      <div className="velmor-grille">
+        {lignesLarges(champs).map((ligne) => (
+          <div className="velmor-ligne" key={ligne[0].cle}>
+            {ligne.map((k) => rendre(parCle.get(k.cle)!, { width: `${k.pourcent}%` }, k.compact))}
+          </div>
+        ))}
+      </div>
+    );
+  }
+  const lignes = disposition === 'telephone' ? lignesTelephone(champs, devise) : champs.map((c) => [c.cle]);
+  return (
+    <div className="velmor-grille">
+      {lignes.map((ligne) => (
+        <div className="velmor-ligne" key={ligne[0]}>
+          {ligne.map((cle) => rendre(parCle.get(cle)!, { width: ligne.length === 2 ? '50%' : '100%' }, false))}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+interface ChampSaisieProps {
+  champ: DefinitionChamp;
+  identifiant: string;
+  valeur: unknown;
+  erreur?: string;
+  devise: string;
+  style: CSSProperties;
+  compact: boolean;
+  onChange: (valeur: unknown) => void;
+  /** Form mode: presentation labels, hints and the empty first option; the quick-create dialog has none. */
+  complet: boolean;
+  suggestions?: readonly string[];
+  creationRapide?: { titre: string; onClick: () => void };
+}
+
+const texte = (v: unknown) => (v === undefined || v === null ? '' : String(v));
+
+export function ChampSaisie(p: ChampSaisieProps) {
+  const { champ: c, identifiant: id } = p;
+  const [focus, setFocus] = useState(false);
+  const classe = `velmor-champ${p.compact ? ' velmor-champ-compact' : ''}`;
+
+  if (c.type === 'date') {
+    return (
+      <ChampDate
+        key={c.cle}
+        identifiant={id}
+        libelle={c.libelle}
+        obligatoire={c.obligatoire}
+        valeur={texte(p.valeur)}
+        erreurExterne={p.erreur}
+        className={classe}
+        style={p.style}
+        onChange={(t) => p.onChange(t)}
+      />
+    );
+  }
+
+  const libelle = (p.complet ? libellePresentation(c, p.devise) : c.libelle) + (c.obligatoire ? ' *' : '');
+  const idAide = `${id}-aide`;
+  const idErreur = `${id}-erreur`;
+  const decrit = [p.complet ? idAide : '', p.erreur ? idErreur : ''].filter(Boolean).join(' ') || undefined;
+  const commun = {
+    id,
+    'aria-invalid': p.erreur ? true : undefined,
+    'aria-describedby': decrit,
+  } as const;
+
+  let controle: ReactNode;
+  if (c.type === 'select' || c.type === 'statut') {
+    controle = (
+      <select {...commun} value={texte(p.valeur)} onChange={(e) => p.onChange(e.target.value)}>
+        {p.complet && <option value="">Sélectionner...</option>}
+        {(c.options ?? []).map((o) => (
+          <option key={o} value={o}>
+            {o}
+          </option>
+        ))}
+      </select>
+    );
+  } else if (c.type === 'textarea') {
+    controle = (
+      <textarea {...commun} rows={3} placeholder={placeholderChamp(c)} value={texte(p.valeur)} onChange={(e) => p.onChange(e.target.value)} />
+    );
+  } else if (c.type === 'calcule') {
+    const v = p.valeur;
+    controle = <input {...commun} readOnly tabIndex={-1} value={typeof v === 'number' ? formaterMontant(v, p.devise) : texte(v)} />;
+  } else if (c.type === 'entier' || c.type === 'montant') {
+    controle = (
+      <input
+        {...commun}
+        type="text"
+        inputMode="numeric"
+        autoComplete="off"
+        placeholder={placeholderChamp(c)}
+        value={afficherNombreSaisi(p.valeur, c.type, focus)}
+        onFocus={() => setFocus(true)}
+        onBlur={() => setFocus(false)}
+        onChange={(e) => p.onChange(lireNombreSaisi(e.target.value))}
+      />
+    );
+  } else {
+    const { type, inputMode } = typeSaisie(c);
+    const liste = c.type === 'reference' && p.suggestions ? `${id}-suggestions` : undefined;
+    controle = (
+      <div className="velmor-saisie-reference">
+        <input
+          {...commun}
+          type={type}
+          inputMode={inputMode}
+          list={liste}
+          autoComplete="off"
+          placeholder={placeholderChamp(c)}
+          value={texte(p.valeur)}
+          onChange={(e) => p.onChange(e.target.value)}
+        />
+        {liste && (
+          <datalist id={liste}>
+            {p.suggestions!.map((s, i) => (
+              <option key={`${s}-${i}`} value={s} />
+            ))}
+          </datalist>
+        )}
+        {p.creationRapide && (
+          <button
+            type="button"
+            className="velmor-bouton carre"
+            title={p.creationRapide.titre}
+            aria-label={p.creationRapide.titre}
+            onClick={p.creationRapide.onClick}
+          >
+            +
+          </button>
+        )}
+      </div>
+    );
+  }
+
+  return (
+    <div className={classe} style={p.style}>
+      <div className="velmor-champ-tete">
+        <label htmlFor={id}>{libelle}</label>
+        {p.complet && (
+          <span className="velmor-aide-marque" title={infobulleChamp(c)} aria-hidden="true">
+            ?
+          </span>
+        )}
+      </div>
+      {controle}
+      {p.complet && (
+        <div className="velmor-aide" id={idAide}>
+          {aideChamp(c)}
+        </div>
+      )}
+      {p.erreur && (
+        <div className="velmor-erreur-champ" id={idErreur}>
+          {p.erreur}
+        </div>
+      )}
+    </div>
+  );
+}

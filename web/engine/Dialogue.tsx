@@ -1,0 +1,157 @@
+// Modal dialogs of the register screen.
+import { useEffect, useId, useRef, type ReactNode } from 'react';
+
+interface DialogueProps {
+  titre: ReactNode;
+  onFermer: () => void;
+  children: ReactNode;
+  className?: string;
+  /** Buttons in the dialog's head (action sheet bar, quick-create "Fermer"). */
+  entete?: ReactNode;
+  /** Button placed before the title (the action sheet's "Retour"). */
+  avant?: ReactNode;
+}
+
+export function Dialogue({ titre, onFermer, children, className, entete, avant }: DialogueProps) {
+  const id = useId();
+  const boite = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    // Keyboard users land inside the dialog; the first control is the safe choice.
+    const premier = boite.current?.querySelector<HTMLElement>('input, select, textarea, button');
+    premier?.focus();
+  }, []);
+  return (
+    <div className="velmor-dialogue-fond" onMouseDown={(e) => e.target === e.currentTarget && onFermer()}>
+      <div
+        ref={boite}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={id}
+        className={`velmor-dialogue ${className ?? ''}`}
+        onKeyDown={(e) => {
+          if (e.key === 'Escape') {
+            e.stopPropagation();
+            onFermer();
+          }
+        }}
+      >
+        <div className="velmor-dialogue-tete">
+          {avant}
+          <h2 id={id}>{titre}</h2>
+          {entete}
+        </div>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+export function DialogueSuppression({
+  libelle,
+  onAnnuler,
+  onConfirmer,
+  enCours,
+}: {
+  libelle: string;
+  onAnnuler: () => void;
+  onConfirmer: () => void;
+  enCours: boolean;
+}) {
+  return (
+    <Dialogue titre="Confirmer la suppression" onFermer={onAnnuler}>
+      <p>
+        Voulez-vous supprimer définitivement {libelle} ? Cette opération est enregistrée dans le journal d'audit SHA-256.
+      </p>
+      <div className="velmor-dialogue-actions">
+        <button type="button" className="velmor-bouton" onClick={onAnnuler}>
+          Annuler
+        </button>
+        <button type="button" className="velmor-bouton destructif" onClick={onConfirmer} disabled={enCours}>
+          Confirmer la suppression
+        </button>
+      </div>
+    </Dialogue>
+  );
+}
+
+export function DialogueNonEnregistre({
+  onContinuer,
+  onAbandonner,
+  onEnregistrer,
+}: {
+  onContinuer: () => void;
+  onAbandonner: () => void;
+  onEnregistrer: () => void;
+}) {
+  return (
+    <Dialogue titre="Modifications non enregistrées" onFermer={onContinuer}>
+      <p>
+        Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos
+        modifications ?
+      </p>
+      <div className="velmor-dialogue-actions">
+        <button type="button" className="velmor-bouton" onClick={onContinuer}>
+          Continuer la saisie
+        </button>
+        <button type="button" className="velmor-bouton destructif" onClick={onAbandonner}>
+          Abandonner
+        </button>
+        <button type="button" className="velmor-bouton primaire" onClick={onEnregistrer}>
+          Enregistrer
+        </button>
+      </div>
+    </Dialogue>
+  );
+}
+
+export function FeuilleActions({
+  titre,
+  peutEcrire,
+  peutSupprimer,
+  onFermer,
+  onOuvrir,
+  onModifier,
+  onSupprimer,
+}: {
+  titre: string;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  onFermer: () => void;
+  onOuvrir: () => void;
+  onModifier: () => void;
+  onSupprimer: () => void;
+}) {
+  return (
+    <Dialogue
+      titre={titre}
+      onFermer={onFermer}
+      className="velmor-feuille-actions"
+      avant={
+        <button type="button" className="velmor-bouton discret" onClick={onFermer}>
+          Retour
+        </button>
+      }
+      entete={
+        <button type="button" className="velmor-bouton discret" onClick={onFermer}>
+          Fermer
+        </button>
+      }
+    >
+      <div className="velmor-feuille-entrees">
+        <button type="button" className="velmor-bouton" onClick={onOuvrir}>
+          Ouvrir la fiche détaillée
+        </button>
+        {peutEcrire && (
+          <button type="button" className="velmor-bouton" onClick={onModifier}>
+            Modifier l'enregistrement
+          </button>
+        )}
+        {peutSupprimer && (
+          <button type="button" className="velmor-bouton destructif" onClick={onSupprimer}>
+            Supprimer
+          </button>
+        )}
+      </div>
+    </Dialogue>
+  );
+}

@@ -1,0 +1,241 @@
+import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { lireTable } from '../store/base';
+import { enregistrerFiche, genererExemples } from '../store/fiches';
+import { baseVide } from '../store/test-outils';
+import { moduleParId, type DefinitionModule } from './catalogue';
+import { EcranModule } from './EcranModule';
+import { oublierEtatsListe } from './liste';
+import { formaterMontant } from './valeurs';
+
+const m = (id: string) => moduleParId(id)!;
+const montant = (n: number) => formaterMontant(n, 'FCFA');
+
+function monter(module: DefinitionModule, o: { role?: string; formation?: boolean } = {}) {
+  const rappels = {
+    onDirtyChange: vi.fn(),
+    onSousVueChange: vi.fn(),
+    onFormationDemandee: vi.fn(),
+    onDonneesChangees: vi.fn(),
+  };
+  const props = { module, identifiant: 'gerante', role: o.role ?? 'proprietaire', devise: 'FCFA', structure: {}, formation: o.formation ?? false, ...rappels };
+  const vue = render(<EcranModule {...props} />);
+  return { ...rappels, vue, props };
+}
+
+const largeur = (px: number) => Object.defineProperty(window, 'innerWidth', { value: px, configurable: true });
+const attendreListe = () => waitFor(() => expect(screen.queryByText('Chargement des données locales...')).toBeNull());
+const indicateur = (libelle: string) => screen.getByText(libelle).nextElementSibling?.textContent;
+
+beforeEach(async () => {
+  await baseVide();
+  localStorage.clear();
+  oublierEtatsListe();
+  largeur(1280);
+});
+afterEach(cleanup);
+
+describe('record form', () => {
+  it('shows the bill totals live and copies the chosen article price', async () => {
+    await enregistrerFiche('carte_boissons', { designation: 'Poulet DG maison', prix_unitaire: 6000 }, 'gerante');
+    const u = userEvent.setup();
+    monter(m('module2'));
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Ajouter Addition table' }));
+    expect(screen.getByRole('heading', { name: 'Enregistrer — Addition table' })).toBeInTheDocument();
+    await u.type(screen.getByLabelText('Article principal *'), 'Poulet');
+    expect(screen.getByLabelText('Prix unitaire (FCFA) *')).toHaveValue('');
+    await u.type(screen.getByLabelText('Article principal *'), ' DG maison');
+    expect(screen.getByLabelText('Prix unitaire (FCFA) *')).toHaveValue('6\u202F000');
+    await u.clear(screen.getByLabelText('Prix unitaire (FCFA) *'));
+    await u.type(screen.getByLabelText('Prix unitaire (FCFA) *'), '4500');
+    await u.type(screen.getByLabelText('Quantité servie *'), '3');
+    expect(screen.getByLabelText('Total addition (FCFA)')).toHaveValue(montant(13500));
+    await u.type(screen.getByLabelText('Montant encaissé (FCFA) *'), '10000');
+    expect(screen.getByLabelText('Reste / Ardoise (FCFA)')).toHaveValue(montant(3500));
+  });
+
+  it('creates an article on the spot and selects it with its price', async () => {
+    const u = userEvent.setup();
+    const { onDonneesChangees } = monter(m('module2'));
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Ajouter Addition table' }));
+    await u.click(screen.getByRole('button', { name: 'Créer rapidement : Plat / Boisson' }));
+    const d = screen.getByRole('dialog', { name: 'Création rapide — Plat / Boisson' });
+    await u.type(within(d).getByLabelText('Plat ou boisson *'), 'Jus de bissap');
+    await u.type(within(d).getByLabelText('Stock disponible *'), '10');
+    await u.type(within(d).getByLabelText('Seuil alerte *'), '2');
+    await u.click(within(d).getByRole('button', { name: 'Créer et sélectionner' }));
+    expect(within(d).getByRole('alert')).toHaveTextContent('Le champ « Prix de vente » est obligatoire.');
+    await u.type(within(d).getByLabelText('Prix de vente *'), '700');
+    await u.click(within(d).getByRole('button', { name: 'Créer et sélectionner' }));
+    expect(await screen.findByText('Plat / Boisson « Jus de bissap » créé et sélectionné.')).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByLabelText('Prix unitaire (FCFA) *')).toHaveValue('700'));
+    expect(screen.getByLabelText('Article principal *')).toHaveValue('Jus de bissap');
+    expect((await lireTable('carte_boissons'))[0]).toMatchObject({ designation: 'Jus de bissap', prix_unitaire: 700, valeur_stock: 7000 });
+    expect(onDonneesChangees).toHaveBeenCalled();
+  });
+
+  it('shows the save messages under the fields and writes nothing', async () => {
+    const u = userEvent.setup();
+    monter(m('module1'));
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
+    await u.click(screen.getByLabelText('Stock disponible *'));
+    await u.paste('-1');
+    await u.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    expect(screen.getByLabelText('Plat ou boisson *')).toHaveAccessibleDescription(/Le champ « Plat ou boisson » est obligatoire\./);
+    expect(screen.getByText('Le champ « Stock disponible » ne peut pas être négatif.')).toBeInTheDocument();
+    expect(await lireTable('carte_boissons')).toEqual([]);
+  });
+
+  it('creates a record, moves the indicators and keeps the abandoned draft', async () => {
+    const u = userEvent.setup();
+    const { onDonneesChangees, onDirtyChange } = monter(m('module5'));
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Ajouter Opération caisse maquis' }));
+    await u.type(screen.getByLabelText('Libellé opération *'), 'Recette bar');
+    expect(onDirtyChange).toHaveBeenLastCalledWith(true);
+    await u.click(screen.getByRole('button', { name: 'Annuler' }));
+    const dialogue = screen.getByRole('dialog', { name: 'Modifications non enregistrées' });
+    await u.click(within(dialogue).getByRole('button', { name: 'Abandonner' }));
+    expect(onDirtyChange).toHaveBeenLastCalledWith(false);
+
+    await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
+    expect(screen.getByLabelText('Libellé opération *')).toHaveValue('Recette bar');
+    await u.type(screen.getByLabelText('Serveuse / Gérante *'), 'Mado');
+    await u.type(screen.getByLabelText('Montant (FCFA) *'), '25000');
+    await u.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    expect(await screen.findByText('Enregistrement créé avec succès.')).toBeInTheDocument();
+    await waitFor(() => expect(indicateur('Total entrées')).toBe(montant(25000)));
+    expect(indicateur('Solde net')).toBe(montant(25000));
+    expect(onDonneesChangees).toHaveBeenCalled();
+    expect(localStorage.getItem('velmor-draft-module5-op')).toBeNull();
+  });
+
+  it('turns an edited sample into an ordinary record', async () => {
+    await genererExemples('gerante');
+    const u = userEvent.setup();
+    monter(m('module3'));
+    await attendreListe();
+    expect(screen.getByText('3 éléments (exemples)')).toBeInTheDocument();
+    const ligne = screen.getByRole('checkbox', { name: 'Sélectionner HAB-KPR-003' }).closest('tr')!;
+    await u.click(within(ligne).getByRole('button', { name: 'Modifier' }));
+    expect(screen.getByRole('heading', { name: 'Modifier — Client habitué' })).toBeInTheDocument();
+    await u.click(screen.getByRole('button', { name: 'Mettre à jour' }));
+    expect(await screen.findByText('Modifications enregistrées.')).toBeInTheDocument();
+    const fiche = (await lireTable('clients_habitues')).find((f) => f.id === 'ex-module3-3')!;
+    expect(fiche).toMatchObject({ est_exemple: false, version_enregistrement: 2 });
+    await waitFor(() => expect(screen.getByText('3 éléments')).toBeInTheDocument());
+  });
+
+  it('writes practice records apart and offers practice from a new form', async () => {
+    await enregistrerFiche('carte_boissons', { designation: 'Réel' }, 'gerante');
+    const u = userEvent.setup();
+    const { onFormationDemandee, vue, props } = monter(m('module1'));
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Ajouter Plat / Boisson' }));
+    await u.click(screen.getByRole('button', { name: "S'entraîner sur ce formulaire" }));
+    expect(onFormationDemandee).toHaveBeenCalledWith('module1');
+    vue.rerender(<EcranModule {...props} formation />);
+    await attendreListe();
+    expect(screen.getByText('Aucun élément enregistré dans Carte, plats et boissons.')).toBeInTheDocument();
+  });
+});
+
+describe('rights', () => {
+  it('a reader sees neither "+" nor "Modifier"', async () => {
+    await genererExemples('gerante');
+    monter(m('module1'), { role: 'lecteur' });
+    await attendreListe();
+    expect(screen.getByText('4 éléments (exemples) · Lecture seule')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Ajouter Plat / Boisson' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Modifier' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Importer CSV' })).toBeNull();
+    await userEvent.click(screen.getAllByRole('button', { name: 'Ouvrir' })[0]);
+    expect(screen.queryByRole('button', { name: 'Modifier' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Supprimer' })).toBeNull();
+  });
+});
+
+describe('list', () => {
+  it('deletes hidden selected records too', async () => {
+    await genererExemples('gerante');
+    const u = userEvent.setup();
+    const { onDonneesChangees } = monter(m('module2'));
+    await attendreListe();
+    await u.click(screen.getByRole('checkbox', { name: 'Tout sélectionner' }));
+    await u.selectOptions(screen.getByRole('combobox', { name: 'Filtrer par statut' }), 'Ardoise');
+    expect(screen.getAllByRole('checkbox', { name: /^Sélectionner ADD/ })).toHaveLength(1);
+    await u.click(screen.getByRole('button', { name: 'Supprimer (3)' }));
+    const d = screen.getByRole('dialog', { name: 'Confirmer la suppression' });
+    expect(d).toHaveTextContent('Voulez-vous supprimer définitivement 3 élément(s) sélectionné(s) ?');
+    await u.click(within(d).getByRole('button', { name: 'Confirmer la suppression' }));
+    expect(await screen.findByText('3 élément(s) supprimé(s) définitivement.')).toBeInTheDocument();
+    expect(await lireTable('tables_additions')).toEqual([]);
+    expect(onDonneesChangees).toHaveBeenCalled();
+  });
+
+  it('remembers search, filter and sort while the page lives', async () => {
+    await genererExemples('gerante');
+    const u = userEvent.setup();
+    monter(m('module1'));
+    await attendreListe();
+    await u.type(screen.getByRole('searchbox', { name: 'Rechercher dans Carte, plats et boissons' }), 'bière');
+    await u.click(screen.getByRole('button', { name: /^Plat ou boisson/ }));
+    expect(screen.getByText('1 élément (exemples)')).toBeInTheDocument();
+    cleanup();
+    monter(m('module1'));
+    await attendreListe();
+    expect(screen.getByRole('searchbox')).toHaveValue('bière');
+    expect(screen.getByRole('button', { name: 'Plat ou boisson [A-Z]' })).toBeInTheDocument();
+    await u.clear(screen.getByRole('searchbox'));
+    await u.type(screen.getByRole('searchbox'), 'introuvable');
+    await u.click(screen.getByRole('button', { name: 'Effacer les filtres' }));
+    expect(screen.getByText('4 éléments (exemples)')).toBeInTheDocument();
+  });
+
+  it('closes a dialog, then leaves the form, on the back event', async () => {
+    await genererExemples('gerante');
+    const u = userEvent.setup();
+    const { onSousVueChange } = monter(m('module1'));
+    await attendreListe();
+    await u.click(screen.getAllByRole('button', { name: 'Ouvrir' })[0]);
+    expect(onSousVueChange).toHaveBeenLastCalledWith('fiche');
+    await u.click(screen.getByRole('button', { name: 'Supprimer' }));
+    const retour = () => {
+      const e = new Event('velmor-back-module', { cancelable: true });
+      act(() => void window.dispatchEvent(e));
+      return e.defaultPrevented;
+    };
+    expect(retour()).toBe(true);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(retour()).toBe(true);
+    expect(onSousVueChange).toHaveBeenLastCalledWith('liste');
+    expect(retour()).toBe(false);
+  });
+});
+
+describe('phone', () => {
+  it('shows three columns with a total and acts through the action sheet', async () => {
+    largeur(390);
+    await genererExemples('gerante');
+    const u = userEvent.setup();
+    monter(m('module2'));
+    await attendreListe();
+    const entetes = screen.getAllByRole('columnheader').map((th) => th.textContent);
+    expect(entetes).toEqual(['', 'Réf.', 'Date ▼', 'Total', '⋮']);
+    expect(screen.getByText('Total (3)').parentElement!.textContent).toContain(montant(37500));
+    expect(screen.queryByRole('button', { name: 'CSV' })).toBeNull();
+    await u.click(screen.getByRole('button', { name: 'Outils ▾' }));
+    expect(screen.getByRole('button', { name: 'CSV' })).toBeEnabled();
+
+    await u.click(screen.getByRole('button', { name: 'Actions pour KPR-ART-002' }));
+    const feuille = screen.getByRole('dialog', { name: 'KPR-ART-002' });
+    await u.click(within(feuille).getByRole('button', { name: 'Supprimer' }));
+    expect(screen.getByRole('dialog', { name: 'Confirmer la suppression' })).toHaveTextContent('supprimer définitivement KPR-ART-002 ?');
+    await u.click(screen.getByRole('button', { name: 'Confirmer la suppression' }));
+    await waitFor(() => expect(screen.getByText('Total (2)')).toBeInTheDocument());
+  });
+});

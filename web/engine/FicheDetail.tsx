@@ -1,0 +1,68 @@
+// The record sheet: every field of one record with its actions.
+import { champStatut, estMonetaire, type DefinitionModule, type Valeurs } from './catalogue';
+import { libellePresentation } from './formulaire';
+import { couleurBadge, valeurPremiereColonne } from './liste';
+import { formaterMontant } from './valeurs';
+
+export function Badge({ statut }: { statut: unknown }) {
+  const c = couleurBadge(statut);
+  return <span className={`velmor-badge${c ? ` velmor-badge-${c}` : ''}`}>{String(statut ?? '')}</span>;
+}
+
+export function FicheDetail({
+  module,
+  fiche,
+  devise,
+  peutEcrire,
+  peutSupprimer,
+  onModifier,
+  onSupprimer,
+}: {
+  module: DefinitionModule;
+  fiche: Valeurs;
+  devise: string;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  onModifier: () => void;
+  onSupprimer: () => void;
+}) {
+  const premiere = fiche[module.colonnes[0]];
+  const titre = premiere === undefined || premiere === null || premiere === '' ? String(fiche.id ?? '').slice(0, 8) : valeurPremiereColonne(module, fiche);
+  const statut = champStatut(module);
+  const valeurStatut = statut ? fiche[statut.cle] : undefined;
+  return (
+    <section className="velmor-fiche">
+      <h2>{`Fiche ${module.objetCentral} — ${titre}`}</h2>
+      <div className="velmor-fiche-version">
+        {`Version ${fiche.version_enregistrement ?? 1}`}
+        {valeurStatut !== undefined && valeurStatut !== '' && <Badge statut={valeurStatut} />}
+      </div>
+      <dl className="velmor-fiche-grille">
+        {module.champs.map((c) => {
+          const v = fiche[c.cle];
+          const absent = v === undefined || v === null || v === '';
+          const montre = absent ? '—' : estMonetaire(c) ? formaterMontant(v, devise) : String(v);
+          const plein = c.type === 'textarea' || montre.length > 26;
+          return (
+            <div key={c.cle} className={`velmor-fiche-champ${plein ? ' velmor-fiche-plein' : ''}`}>
+              <dt>{libellePresentation(c, devise)}</dt>
+              <dd>{montre}</dd>
+            </div>
+          );
+        })}
+      </dl>
+      <div className="velmor-fiche-actions">
+        {peutSupprimer && (
+          <button type="button" className="velmor-bouton destructif" onClick={onSupprimer}>
+            Supprimer
+          </button>
+        )}
+        {peutEcrire && (
+          <button type="button" className="velmor-bouton primaire" onClick={onModifier}>
+            Modifier
+          </button>
+        )}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,327 @@
+// The list view: indicators, search bar, selection bar and the wide or phone table. Rows are
+// windowed against the page scroll so that thousands of records stay fast and all reachable.
+import { useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useWindowVirtualizer } from '@tanstack/react-virtual';
+import {
+  champParCle,
+  champStatut,
+  estMonetaire,
+  referenceAffichage,
+  type DefinitionChamp,
+  type DefinitionModule,
+  type Valeurs,
+} from './catalogue';
+import { Badge } from './FicheDetail';
+import { colonnesTelephone, estExemple, totauxColonnes, TOUS, valeurPremiereColonne, type Sens } from './liste';
+import { formaterMontant } from './valeurs';
+
+export interface ListeFichesProps {
+  module: DefinitionModule;
+  devise: string;
+  telephone: boolean;
+  chargement: boolean;
+  total: number;
+  affichees: readonly Valeurs[];
+  indicateurs: readonly string[];
+  recherche: string;
+  filtreStatut: string;
+  triColonne: string | null;
+  triSens: Sens;
+  selection: readonly string[];
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  onRecherche: (t: string) => void;
+  onFiltre: (s: string) => void;
+  onTri: (cle: string) => void;
+  onEffacerFiltres: () => void;
+  onSelection: (ids: string[]) => void;
+  onNouveau: () => void;
+  onOuvrir: (f: Valeurs) => void;
+  onModifier: (f: Valeurs) => void;
+  onActions: (f: Valeurs) => void;
+  onSupprimerSelection: () => void;
+}
+
+const texte = (v: unknown) => (v === undefined || v === null ? '' : String(v));
+
+function contenuCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string): ReactNode {
+  const v = f[c?.cle ?? ''];
+  if (!c) return texte(v);
+  if (c.type === 'statut') return v === undefined || v === null || v === '' ? '' : <Badge statut={v} />;
+  if (estMonetaire(c)) return formaterMontant(v, devise);
+  return texte(v);
+}
+
+/** Keeps the windowed rows aligned with the table's place in the page. */
+function useFenetrage(nombre: number, hauteurLigne: number) {
+  const corps = useRef<HTMLTableSectionElement>(null);
+  const [marge, setMarge] = useState(0);
+  useLayoutEffect(() => {
+    const el = corps.current;
+    if (!el) return;
+    const haut = el.getBoundingClientRect().top + window.scrollY;
+    if (Math.abs(haut - marge) > 0.5) setMarge(haut);
+  });
+  const v = useWindowVirtualizer({ count: nombre, estimateSize: () => hauteurLigne, overscan: 8, scrollMargin: marge });
+  const items = v.getVirtualItems();
+  const avant = items.length ? items[0].start - marge : 0;
+  const apres = items.length ? v.getTotalSize() - (items[items.length - 1].end - marge) : 0;
+  return { corps, items, avant, apres };
+}
+
+function Espaceur({ hauteur, colonnes }: { hauteur: number; colonnes: number }) {
+  if (hauteur <= 0) return null;
+  return (
+    <tr aria-hidden="true" className="velmor-espaceur">
+      <td colSpan={colonnes} style={{ height: hauteur, padding: 0, border: 0 }} />
+    </tr>
+  );
+}
+
+export function ListeFiches(p: ListeFichesProps) {
+  const { module } = p;
+  const statut = champStatut(module);
+  const choisis = useMemo(() => new Set(p.selection), [p.selection]);
+  const toutesChoisies = p.affichees.length > 0 && p.affichees.every((f) => choisis.has(String(f.id)));
+
+  const basculer = (id: string) =>
+    p.onSelection(choisis.has(id) ? p.selection.filter((x) => x !== id) : [...p.selection, id]);
+  const basculerTout = () => {
+    if (p.selection.length === p.affichees.length) p.onSelection([]);
+    else {
+      const tous = new Set(p.selection);
+      for (const f of p.affichees) tous.add(String(f.id));
+      p.onSelection([...tous]);
+    }
+  };
+
+  let corps: ReactNode;
+  if (p.chargement) corps = <p className="velmor-liste-vide">Chargement des données locales...</p>;
+  else if (p.total === 0)
+    corps = (
+      <div className="velmor-liste-vide">
+        <p>{`Aucun élément enregistré dans ${module.nom}.`}</p>
+        {p.peutEcrire && (
+          <button type="button" className="velmor-bouton primaire" onClick={p.onNouveau}>
+            Créer le premier élément
+          </button>
+        )}
+      </div>
+    );
+  else if (p.affichees.length === 0)
+    corps = (
+      <div className="velmor-liste-vide">
+        <p>Aucun résultat ne correspond à votre recherche ou à vos filtres.</p>
+        <button type="button" className="velmor-bouton" onClick={p.onEffacerFiltres}>
+          Effacer les filtres
+        </button>
+      </div>
+    );
+  else if (p.telephone) corps = <TableTelephone {...p} choisis={choisis} basculer={basculer} toutesChoisies={toutesChoisies} basculerTout={basculerTout} />;
+  else corps = <TableLarge {...p} choisis={choisis} basculer={basculer} toutesChoisies={toutesChoisies} basculerTout={basculerTout} />;
+
+  return (
+    <div className="velmor-liste">
+      <div className="velmor-indicateurs">
+        {module.indicateurs.map((ind, i) => (
+          <div className="velmor-indicateur" key={ind.libelle}>
+            <div className="velmor-indicateur-libelle">{ind.libelle}</div>
+            <div className="velmor-indicateur-valeur">{p.indicateurs[i]}</div>
+          </div>
+        ))}
+      </div>
+      <div className="velmor-barre-recherche">
+        <input
+          type="search"
+          placeholder="Rechercher…"
+          aria-label={`Rechercher dans ${module.nom}`}
+          value={p.recherche}
+          onChange={(e) => p.onRecherche(e.target.value)}
+        />
+        {statut && (statut.options?.length ?? 0) > 0 && (
+          <select aria-label="Filtrer par statut" value={p.filtreStatut} onChange={(e) => p.onFiltre(e.target.value)}>
+            <option value={TOUS}>Tous</option>
+            {statut.options!.map((o) => (
+              <option key={o} value={o}>
+                {o}
+              </option>
+            ))}
+          </select>
+        )}
+        {p.peutEcrire && (
+          <button
+            type="button"
+            className="velmor-bouton primaire carre"
+            aria-label={`Ajouter ${module.objetCentral}`}
+            title={`Ajouter ${module.objetCentral}`}
+            onClick={p.onNouveau}
+          >
+            +
+          </button>
+        )}
+      </div>
+      {p.selection.length > 0 && p.peutSupprimer && (
+        <div className="velmor-barre-selection">
+          <button type="button" className="velmor-bouton destructif" onClick={p.onSupprimerSelection}>
+            {`Supprimer (${p.selection.length})`}
+          </button>
+        </div>
+      )}
+      {corps}
+    </div>
+  );
+}
+
+type TableProps = ListeFichesProps & {
+  choisis: ReadonlySet<string>;
+  basculer: (id: string) => void;
+  toutesChoisies: boolean;
+  basculerTout: () => void;
+};
+
+function CaseTout({ p }: { p: TableProps }) {
+  return (
+    <input type="checkbox" aria-label="Tout sélectionner" checked={p.toutesChoisies} onChange={p.basculerTout} />
+  );
+}
+
+function CaseLigne({ p, f }: { p: TableProps; f: Valeurs }) {
+  const id = String(f.id);
+  return (
+    <input
+      type="checkbox"
+      aria-label={`Sélectionner ${valeurPremiereColonne(p.module, f)}`}
+      checked={p.choisis.has(id)}
+      onChange={() => p.basculer(id)}
+    />
+  );
+}
+
+function TableLarge(p: TableProps) {
+  const { module } = p;
+  const colonnes = module.colonnes.slice(0, 6).map((k) => ({ cle: k, champ: champParCle(module, k) }));
+  const { corps, items, avant, apres } = useFenetrage(p.affichees.length, 45);
+  const nb = colonnes.length + 2;
+  return (
+    <table className="velmor-table velmor-table-large">
+      <thead>
+        <tr>
+          <th className="velmor-col-choix">
+            <CaseTout p={p} />
+          </th>
+          {colonnes.map(({ cle, champ }) => (
+            <th key={cle} aria-sort={p.triColonne === cle ? (p.triSens === 'asc' ? 'ascending' : 'descending') : undefined}>
+              <button type="button" className="velmor-tri" title="Cliquer pour trier (double-clic pour aligner)" onClick={() => p.onTri(cle)}>
+                {(champ?.libelle ?? cle) + (p.triColonne === cle ? (p.triSens === 'asc' ? ' [A-Z]' : ' [Z-A]') : '')}
+              </button>
+            </th>
+          ))}
+          <th>Actions</th>
+        </tr>
+      </thead>
+      <tbody ref={corps}>
+        <Espaceur hauteur={avant} colonnes={nb} />
+        {items.map((it) => {
+          const f = p.affichees[it.index];
+          return (
+            <tr key={String(f.id)} className={p.choisis.has(String(f.id)) ? 'velmor-ligne-choisie' : undefined}>
+              <td className="velmor-col-choix">
+                <CaseLigne p={p} f={f} />
+              </td>
+              {colonnes.map(({ cle, champ }, j) => (
+                <td key={cle} className={champ && (estMonetaire(champ) || champ.type === 'entier') ? 'velmor-nombre' : undefined}>
+                  {j === 0 && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EXEMPLE</span>}
+                  {contenuCellule(champ, f, p.devise)}
+                </td>
+              ))}
+              <td className="velmor-col-actions">
+                <button type="button" className="velmor-bouton petit" onClick={() => p.onOuvrir(f)}>
+                  Ouvrir
+                </button>
+                {p.peutEcrire && (
+                  <button type="button" className="velmor-bouton petit" aria-label="Modifier" title="Modifier" onClick={() => p.onModifier(f)}>
+                    ✎
+                  </button>
+                )}
+              </td>
+            </tr>
+          );
+        })}
+        <Espaceur hauteur={apres} colonnes={nb} />
+      </tbody>
+    </table>
+  );
+}
+
+function TableTelephone(p: TableProps) {
+  const { module } = p;
+  const colonnes = useMemo(() => colonnesTelephone(module), [module]);
+  const totaux = useMemo(() => totauxColonnes(colonnes, p.affichees), [colonnes, p.affichees]);
+  const { corps, items, avant, apres } = useFenetrage(p.affichees.length, 49);
+  const avecPied = colonnes.some((c) => c.argent);
+  const nb = colonnes.length + 2;
+  return (
+    <table className="velmor-table velmor-table-telephone">
+      <thead>
+        <tr>
+          <th className="velmor-col-choix">
+            <CaseTout p={p} />
+          </th>
+          {colonnes.map((c) => (
+            <th key={c.cle} className={`velmor-al-${c.alignement}`}>
+              <button type="button" className="velmor-tri" onClick={() => p.onTri(c.cle)}>
+                {c.titre + (p.triColonne === c.cle ? (p.triSens === 'asc' ? ' ▲' : ' ▼') : '')}
+              </button>
+            </th>
+          ))}
+          <th className="velmor-col-menu" aria-label="Actions">
+            ⋮
+          </th>
+        </tr>
+      </thead>
+      <tbody ref={corps}>
+        <Espaceur hauteur={avant} colonnes={nb} />
+        {items.map((it) => {
+          const f = p.affichees[it.index];
+          return (
+            <tr key={String(f.id)} className={p.choisis.has(String(f.id)) ? 'velmor-ligne-choisie' : undefined}>
+              <td className="velmor-col-choix">
+                <CaseLigne p={p} f={f} />
+              </td>
+              {colonnes.map((c, j) => (
+                <td key={c.cle} className={`velmor-al-${c.alignement} velmor-cellule-ouvrir`} onClick={() => p.onOuvrir(f)}>
+                  {j === 0 && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EX</span>}
+                  {contenuCellule(champParCle(module, c.cle), f, p.devise)}
+                </td>
+              ))}
+              <td className="velmor-col-menu">
+                <button
+                  type="button"
+                  className="velmor-bouton petit"
+                  aria-label={`Actions pour ${referenceAffichage(f)}`}
+                  onClick={() => p.onActions(f)}
+                >
+                  ⋮
+                </button>
+              </td>
+            </tr>
+          );
+        })}
+        <Espaceur hauteur={apres} colonnes={nb} />
+      </tbody>
+      {avecPied && (
+        <tfoot>
+          <tr>
+            <td />
+            {colonnes.map((c, j) => (
+              <td key={c.cle} className={`velmor-al-${c.alignement}`}>
+                {j === 0 ? `Total (${p.affichees.length})` : c.argent ? formaterMontant(totaux[c.cle], p.devise) : ''}
+              </td>
+            ))}
+            <td />
+          </tr>
+        </tfoot>
+      )}
+    </table>
+  );
+}

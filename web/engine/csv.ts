@@ -1,0 +1,136 @@
+// CSV exchange in French spreadsheet conventions: UTF-8 with BOM, ";" separator, CR LF.
+
+import { calculerChamps, type DefinitionModule, type Valeurs } from './catalogue';
+import type { CheminEcriture } from './ecriture';
+import { aujourdhui } from './valeurs';
+
+const BOM = '\uFEFF';
+
+export const MESSAGE_CSV_VIDE = 'Le fichier CSV ne contient aucune donnée à importer.';
+export const MESSAGE_CSV_ILLISIBLE = "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.";
+
+export function celluleCsv(v: unknown): string {
+  const t = v === undefined || v === null ? '' : String(v);
+  return /[;"\r\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
+}
+
+export function ecrireCsv(module: DefinitionModule, fiches: readonly Valeurs[]): string {
+  const lignes = [module.champs.map((c) => celluleCsv(c.libelle)).join(';')];
+  for (const f of fiches) lignes.push(module.champs.map((c) => celluleCsv(f[c.cle])).join(';'));
+  return BOM + lignes.join('\r\n');
+}
+
+export const nomFichierCsv = (module: DefinitionModule) => `${module.id}-${aujourdhui().replace(/\//g, '-')}.csv`;
+
+/** Lines cut at LF or CR LF outside quoted cells; blank lines dropped. */
+export function decouperLignes(texte: string): string[] {
+  const lignes: string[] = [];
+  let dansGuillemets = false;
+  let debut = 0;
+  for (let i = 0; i < texte.length; i++) {
+    const ch = texte[i];
+    if (ch === '"') dansGuillemets = !dansGuillemets;
+    else if (ch === '\n' && !dansGuillemets) {
+      const fin = i > debut && texte[i - 1] === '\r' ? i - 1 : i;
+      lignes.push(texte.slice(debut, fin));
+      debut = i + 1;
+    }
+  }
+  lignes.push(texte.slice(debut));
+  return lignes.filter((l) => l.trim() !== '');
+}
+
+export function decouperCellules(ligne: string, separateur: string): string[] {
+  const cellules: string[] = [];
+  let courante = '';
+  let dansGuillemets = false;
+  for (let i = 0; i < ligne.length; i++) {
+    const ch = ligne[i];
+    if (dansGuillemets) {
+      if (ch === '"') {
+        if (ligne[i + 1] === '"') {
+          courante += '"';
+          i++;
+        } else dansGuillemets = false;
+      } else courante += ch;
+    } else if (ch === '"') dansGuillemets = true;
+    else if (ch === separateur) {
+      cellules.push(courante.trim());
+      courante = '';
+    } else courante += ch;
+  }
+  cellules.push(courante.trim());
+  return cellules;
+}
+
+const nombreCsv = (cellule: string) => {
+  const n = Number(cellule.replace(/\s/g, '').replace(',', '.'));
+  return Number.isFinite(n) ? n : 0;
+};
+
+/** Records read from a CSV text, with automatic values and formulas filled; null when it holds no row. */
+export function lireCsv(module: DefinitionModule, texte: string): Valeurs[] | null {
+  const lignes = decouperLignes(texte.replace(/^\uFEFF/, ''));
+  if (lignes.length < 2) return null;
+  const separateur = lignes[0].includes(';') ? ';' : ',';
+  const entetes = decouperCellules(lignes[0], separateur).map((e) => e.toLowerCase());
+  const champs = entetes.map((e) =>
+    module.champs.find((c) => c.cle.toLowerCase() === e || c.libelle.toLowerCase() === e),
+  );
+  return lignes.slice(1).map((ligne) => {
+    const cellules = decouperCellules(ligne, separateur);
+    let v: Valeurs = { est_exemple: false };
+    champs.forEach((c, i) => {
+      if (!c || i >= cellules.length) return;
+      v[c.cle] = c.type === 'entier' || c.type === 'montant' ? nombreCsv(cellules[i]) : cellules[i];
+    });
+    v = calculerChamps(module, v);
+    for (const c of module.champs) {
+      if (c.type === 'calcule' || !c.auto) continue;
+      const x = v[c.cle];
+      if (x === undefined || x === null || x === '') v[c.cle] = c.auto();
+    }
+    return v;
+  });
+}
+
+/**
+ * Writes each row as a new record through the write path and returns the screen message. Rows are
+ * queued in order; a path that allows it keeps several writes in flight so that the store never
+ * waits for the page between two transactions.
+ */
+export async function importerCsv(
+  module: DefinitionModule,
+  texte: string,
+  chemin: Pick<CheminEcriture, 'ecrire' | 'ecrituresSimultanees'>,
+): Promise<{ n: number; message: string }> {
+  let n = 0;
+  let panne = false;
+  const fenetre = Math.max(1, chemin.ecrituresSimultanees ?? 1);
+  const enCours = new Set<Promise<void>>();
+  try {
+    const fiches = lireCsv(module, texte);
+    if (!fiches) return { n: 0, message: MESSAGE_CSV_VIDE };
+    for (const f of fiches) {
+      if (panne) break;
+      const ecriture: Promise<void> = chemin
+        .ecrire(module.table, f)
+        .then(
+          (r) => {
+            if (r.ok) n++;
+          },
+          () => {
+            panne = true;
+          },
+        )
+        .finally(() => enCours.delete(ecriture));
+      enCours.add(ecriture);
+      if (enCours.size >= fenetre) await Promise.race(enCours);
+    }
+    await Promise.all(enCours);
+  } catch {
+    panne = true;
+  }
+  if (panne) return { n, message: MESSAGE_CSV_ILLISIBLE };
+  return { n, message: `${n} ligne(s) importée(s) depuis le fichier CSV.` };
+}

@@ -1,0 +1,143 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { calculerChamps, catalogue, moduleParId, type Valeurs } from './catalogue';
+import {
+  champsCreationRapide,
+  changerChamp,
+  ecrireBrouillon,
+  effacerBrouillon,
+  libellePresentation,
+  lignesLarges,
+  lignesTelephone,
+  lireBrouillon,
+  placeholderChamp,
+  aideChamp,
+  valeursNouvelleFiche,
+  verifierCreationRapide,
+  verifierFiche,
+} from './formulaire';
+
+const m = (id: string) => moduleParId(id)!;
+const champ = (id: string, cle: string) => m(id).champs.find((c) => c.cle === cle)!;
+
+describe('form layout', () => {
+  it.each([
+    ['module1', 'code_produit 22, designation 45, categorie 33 · conditionnement 33, quantite_stock 17, seuil_alerte 17, prix_unitaire 33 · valeur_stock 34, date_maj 33, statut 33 · observations 100', 'none'],
+    ['module2', 'numero_ticket 20, date_vente 20, numero_table 20, client_nom 40 · code_produit 29, serveuse 29, quantite 14, prix_unitaire 28 · montant_total 34, montant_verse 33, reste_a_payer 33 · mode_reglement 50, statut 50 · observations 100', 'numero_ticket+date_vente, serveuse+quantite, mode_reglement+statut'],
+    ['module3', 'code_client 20, nom_complet 40, telephone 20, preference 20 · date_visite 25, plafond_ardoise 25, montant_attendu 25, montant_verse 25 · reste_a_payer 50, statut 50 · observations 100', 'none'],
+    ['module4', 'reference_appro 22, date_appro 22, fournisseur 34, type_appro 22 · designation 45, quantite 11, prix_unitaire 22, montant_total 22 · montant_verse 29, reste_a_payer 29, casiers_vides 14, statut 28 · observations 100', 'reference_appro+date_appro, casiers_vides+statut'],
+    ['module5', 'reference_mvt 20, date_mvt 20, type_mouvement 20, designation 40 · responsable 40, mode_paiement 20, montant_mvt 20, statut 20 · observations 100', 'reference_mvt+date_mvt, mode_paiement+montant_mvt'],
+  ])('%s: wide rows and phone pairs', (id, larges, paires) => {
+    const lignes = lignesLarges(m(id).champs);
+    expect(lignes.map((l) => l.map((c) => `${c.cle} ${c.pourcent}`).join(', ')).join(' · ')).toBe(larges);
+    const telephone = lignesTelephone(m(id).champs, 'FCFA').filter((l) => l.length === 2);
+    expect(telephone.map((l) => l.join('+')).join(', ') || 'none').toBe(paires);
+    // every field appears exactly once on a phone
+    expect(lignesTelephone(m(id).champs, 'FCFA').flat()).toEqual(m(id).champs.map((c) => c.cle));
+  });
+
+  it('marks compact fields for centred input', () => {
+    const l = lignesLarges(m('module1').champs).flat();
+    expect(l.filter((c) => c.compact).map((c) => c.cle)).toEqual(['quantite_stock', 'seuil_alerte']);
+  });
+});
+
+describe('presentation texts', () => {
+  it.each([
+    ['module1', 'prix_unitaire', 'Prix de vente (FCFA)', 'Ex. 25 000', 'Chiffres uniquement (espaces auto)'],
+    ['module1', 'valeur_stock', 'Valeur stock', 'Saisir valeur stock', 'Calcul automatique en temps réel'],
+    ['module2', 'montant_total', 'Total addition (FCFA)', 'Saisir total addition', 'Calcul automatique en temps réel'],
+    ['module1', 'quantite_stock', 'Stock disponible', 'Ex. 1', 'Renseigner : stock disponible'],
+    ['module3', 'telephone', 'Téléphone', 'Ex. +242 06 612 34 56', 'Renseigner : téléphone'],
+    ['module1', 'observations', 'Garniture et notes', 'Précisions ou notes (facultatif)', 'Notes facultatives'],
+    ['module1', 'statut', 'Disponibilité', 'Saisir disponibilité', 'Choisir une option'],
+  ])('%s.%s', (id, cle, libelle, placeholder, aide) => {
+    const c = champ(id, cle);
+    expect([libellePresentation(c, 'FCFA'), placeholderChamp(c), aideChamp(c)]).toEqual([libelle, placeholder, aide]);
+  });
+});
+
+describe('new record values and drafts', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    localStorage.clear();
+  });
+
+  it('opens a new article with its automatic code, today and the first options', () => {
+    vi.useFakeTimers({ now: new Date(2026, 10, 20, 10, 0, 0, 1234) });
+    const v = valeursNouvelleFiche(m('module1'), null);
+    expect(v.code_produit).toMatch(/^PRD-2026-\d{4}$/);
+    expect(v).toMatchObject({
+      date_maj: '20/11/2026', categorie: 'Grillades & Braisés', conditionnement: 'Assiette', statut: 'Disponible',
+      quantite_stock: '', prix_unitaire: '', designation: '',
+    });
+  });
+
+  it('takes non-empty draft values over the defaults, per module and mode', () => {
+    ecrireBrouillon(m('module1'), false, { designation: 'Bœuf braisé', categorie: '', quantite_stock: 4 });
+    expect(lireBrouillon(m('module1'), true)).toBeNull();
+    const v = valeursNouvelleFiche(m('module1'), lireBrouillon(m('module1'), false));
+    expect(v).toMatchObject({ designation: 'Bœuf braisé', quantite_stock: 4, categorie: 'Grillades & Braisés' });
+    expect(localStorage.getItem('velmor-draft-module1-op')).not.toBeNull();
+    effacerBrouillon(m('module1'), false);
+    expect(lireBrouillon(m('module1'), false)).toBeNull();
+  });
+
+  it('ignores an unreadable draft', () => {
+    localStorage.setItem('velmor-draft-module2-form', '{pas du json');
+    expect(lireBrouillon(m('module2'), true)).toBeNull();
+  });
+});
+
+describe('field changes', () => {
+  const articles: Valeurs[] = [
+    { id: 'a1', code_produit: 'PRD-1', designation: 'Poulet DG', prix_unitaire: 6000 },
+    { id: 'a2', code_produit: 'PRD-2', designation: 'Sans prix', prix_unitaire: '' },
+  ];
+  const refs = { carte_boissons: articles };
+
+  it.each([
+    ['Poulet DG', 6000],
+    ['  Poulet DG ', 6000],
+    ['Poulet', 1500],
+    ['Sans prix', 1500],
+  ])('choosing "%s" as the article leaves the price at %s', (texte, prix) => {
+    const v = changerChamp(m('module2'), { prix_unitaire: 1500 }, 'code_produit', texte, refs);
+    expect(v).toMatchObject({ code_produit: texte, prix_unitaire: prix });
+  });
+});
+
+describe('save checks', () => {
+  it('reports one message per field, in field order', () => {
+    const v: Valeurs = { ...valeursNouvelleFiche(m('module1'), null), quantite_stock: -1, seuil_alerte: 2, prix_unitaire: 100 };
+    v.date_maj = '31/02/2026';
+    const e = verifierFiche(m('module1'), v);
+    expect(Object.keys(e)).toEqual(['designation', 'quantite_stock', 'date_maj']);
+    expect(e).toEqual({
+      designation: 'Le champ « Plat ou boisson » est obligatoire.',
+      quantite_stock: 'Le champ « Stock disponible » ne peut pas être négatif.',
+      date_maj: "La date 31/02/2026 n'existe pas dans le calendrier.",
+    });
+  });
+
+  it('accepts a complete bill and checks computed values, not typed ones', () => {
+    const v = { ...valeursNouvelleFiche(m('module2'), null), client_nom: 'Ya Mado', code_produit: 'Poulet DG',
+      serveuse: 'Grâce', quantite: 3, prix_unitaire: 4500, montant_verse: 0, montant_total: '' };
+    expect(verifierFiche(m('module2'), v)).toEqual({});
+  });
+
+  it('shows the six first fields plus a required one without default in quick create', () => {
+    expect(champsCreationRapide(m('module1')).map((c) => c.cle)).toEqual([
+      'code_produit', 'designation', 'categorie', 'conditionnement', 'quantite_stock', 'seuil_alerte', 'prix_unitaire',
+    ]);
+    for (const mod of catalogue) expect(champsCreationRapide(mod).every((c) => c.type !== 'calcule' && c.type !== 'textarea')).toBe(true);
+  });
+
+  it('stops quick create on the first failure', () => {
+    const base = valeursNouvelleFiche(m('module1'), null);
+    expect(verifierCreationRapide(m('module1'), { ...base, designation: 'Jus', quantite_stock: 1, seuil_alerte: 1 }))
+      .toBe('Le champ « Prix de vente » est obligatoire.');
+    expect(verifierCreationRapide(m('module1'), { ...base, designation: 'Jus', quantite_stock: 1, seuil_alerte: 1, prix_unitaire: 500, date_maj: '1/2/2026' }))
+      .toBe('Date mise à jour : Format attendu : JJ/MM/AAAA (ex. 20/11/2026).');
+    expect(verifierCreationRapide(m('module1'), calculerChamps(m('module1'), { ...base, designation: 'Jus', quantite_stock: 1, seuil_alerte: 1, prix_unitaire: 500 }))).toBeNull();
+  });
+});

@@ -1,0 +1,52 @@
+import { beforeEach, expect, it } from 'vitest';
+import { creerCompteProprietaire } from '../access/comptes';
+import { CLE_SESSION, RAISON_DEMARRAGE } from '../access/session';
+import { ecrireMeta } from '../store/base';
+import { enregistrerFiche, genererExemples } from '../store/fiches';
+import { baseVide } from '../store/test-outils';
+import { demarrerPrincipal } from './demarrage';
+import { structureDepuisAssistant, brouillonInitial } from './structure';
+
+beforeEach(async () => {
+  await baseVide();
+  sessionStorage.clear();
+});
+
+it('boots an empty device to the assistant', async () => {
+  expect(await demarrerPrincipal()).toMatchObject({ compte: null, verrouille: false, structure: null, invitations: null });
+});
+
+it('restores the session of this window, the profile, the invitations and the counts without practice records', async () => {
+  const structure = structureDepuisAssistant({ ...brouillonInitial(), paysCode: 'SN' });
+  const owner = await creerCompteProprietaire('Awa', '482915', structure);
+  await ecrireMeta('invitations_equipe', [{ code: '123456' }]);
+  await genererExemples('Awa');
+  await enregistrerFiche('carte_boissons', { designation: 'Essai' }, 'Awa', true);
+  sessionStorage.setItem(CLE_SESSION, owner.id);
+
+  const r = await demarrerPrincipal();
+  expect(r).toMatchObject({ compte: { id: owner.id }, verrouille: false, telephoneCollaborateur: '+221 ', invitations: [{ code: '123456' }] });
+  expect(r.structure).toMatchObject({ paysCode: 'SN', devise: 'FCFA' });
+  expect(Object.values(r.comptesFiches).reduce((a, b) => a + b, 0)).toBe(16);
+
+  sessionStorage.clear();
+  expect(await demarrerPrincipal()).toMatchObject({ compte: { id: owner.id }, verrouille: true, raison: RAISON_DEMARRAGE });
+});
+
+it.each([
+  ['an object', { actif: true, ip: '192.168.1.20', port: 47820, url_base: 'http://192.168.1.20:47820', sessions: [], revision: 3 }, true],
+  ['JSON text', JSON.stringify({ actif: true, ip: '192.168.1.20', port: 47820, url_base: 'http://192.168.1.20:47820', sessions: [], revision: 3 }), true],
+  ['a refusal', new Error('Hôte indisponible'), false],
+])('takes the sharing state from the host when it answers %s', async (_cas, reponse, pris) => {
+  const invoke = async () => {
+    if (reponse instanceof Error) throw reponse;
+    return reponse;
+  };
+  (window as unknown as { __VELMOR_HOTE__?: unknown }).__VELMOR_HOTE__ = { invoke };
+  try {
+    const r = await demarrerPrincipal();
+    expect(r.etatWifi?.actif).toBe(pris ? true : undefined);
+  } finally {
+    delete (window as unknown as { __VELMOR_HOTE__?: unknown }).__VELMOR_HOTE__;
+  }
+});

@@ -1,0 +1,43 @@
+// The principal's boot reads, in order: accounts and session, profile, invitations, counts.
+import { lireComptes } from '../access/comptes';
+import { etatInitialSession, lireCleSession } from '../access/session';
+import { compterFiches, lireMeta, lireParametre } from '../store/base';
+import type { Action, EtatWifi } from './etat';
+import { hotePresent, invoquerHote } from './hote';
+import { fusionnerStructure, paysParCode } from './structure';
+
+export type ResultatDemarrage = Extract<Action, { type: 'demarre' }>;
+
+export async function demarrerPrincipal(): Promise<ResultatDemarrage> {
+  const comptes = await lireComptes();
+  const session = etatInitialSession(comptes, lireCleSession());
+  const stockee = await lireParametre('structure');
+  const structure = stockee !== undefined && stockee !== null ? fusionnerStructure(stockee) : null;
+  const invitations = await lireMeta('invitations_equipe');
+  const etatWifi = await lireEtatWifi();
+  const comptesFiches = await compterFiches();
+  return {
+    type: 'demarre',
+    comptes,
+    compte: session.compte,
+    verrouille: session.verrouille,
+    raison: session.raison,
+    structure,
+    telephoneCollaborateur: structure ? `${paysParCode(structure.paysCode).indicatif} ` : undefined,
+    invitations: Array.isArray(invitations) ? invitations : null,
+    etatWifi,
+    comptesFiches,
+  };
+}
+
+/** The server may still run from before a reload; a failed or odd answer keeps the initial state. */
+async function lireEtatWifi(): Promise<EtatWifi | undefined> {
+  if (!hotePresent()) return undefined;
+  try {
+    const brut = await invoquerHote<unknown>('etat_serveur_wifi');
+    const doc = typeof brut === 'string' ? JSON.parse(brut) : brut;
+    return doc && typeof doc === 'object' && typeof (doc as EtatWifi).actif === 'boolean' ? (doc as EtatWifi) : undefined;
+  } catch {
+    return undefined;
+  }
+}

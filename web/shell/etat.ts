@@ -1,0 +1,318 @@
+// The shell state and its reducer: gate, navigation with history, the leave-the-form guard and the
+// back step. Pure: side effects (recounts, events, storage) are the root component's.
+import { capacitesDuRole, type Compte } from '../access/comptes';
+import { catalogue } from '../engine/catalogue';
+import { ECRANS, peutOuvrir, type IdEcran } from './ecrans';
+import { DEFAUTS_BUREAU, type AffichageFormulaire, type Theme } from './preferences';
+import { structureParDefaut, type Structure } from './structure';
+
+export type SousVue = 'liste' | 'formulaire' | 'fiche';
+
+export interface Position {
+  ecran: IdEcran;
+  moduleId?: string;
+}
+
+export type Navigation = { type: 'module'; moduleId: string } | { type: 'ecran'; ecran: IdEcran; reinitialiser?: boolean };
+
+export const TAILLE_HISTORIQUE = 40;
+
+export interface EtatWifi {
+  actif: boolean;
+  ip: string;
+  port: number;
+  url_base: string;
+  sessions: unknown[];
+  revision: number;
+}
+
+export interface EtatShell {
+  pret: boolean;
+  estSecondaire: boolean;
+  compte: Compte | null;
+  comptes: Compte[];
+  verrouille: boolean;
+  raisonVerrouillage: string;
+  structure: Structure;
+  ecran: IdEcran;
+  moduleId: string;
+  historique: Position[];
+  sousVue: SousVue;
+  formulaireModifie: boolean;
+  navigationEnAttente: Navigation | null;
+  formation: boolean;
+  tiroirModules: boolean;
+  tiroirPlus: boolean;
+  barreRepliee: boolean;
+  comptesFiches: Record<string, number>;
+  theme: Theme;
+  affichage: AffichageFormulaire;
+  conflits: unknown[];
+  sauvegardeOuverte: boolean;
+  etatWifi: EtatWifi;
+  invitations: unknown[];
+  telephoneCollaborateur: string;
+  /** Screens that have a component in this build; menus never lead elsewhere. */
+  ecransDisponibles: readonly IdEcran[];
+  /** Bumped by every completed navigation so the root runs its side effects once per move. */
+  navigation: { numero: number; ouverture: boolean };
+}
+
+export function etatInitial(ecransDisponibles: readonly IdEcran[] = Object.keys(ECRANS) as IdEcran[]): EtatShell {
+  return {
+    pret: false,
+    estSecondaire: false,
+    compte: null,
+    comptes: [],
+    verrouille: false,
+    raisonVerrouillage: '',
+    structure: structureParDefaut(),
+    ecran: 'accueil',
+    moduleId: catalogue[0].id,
+    historique: [],
+    sousVue: 'liste',
+    formulaireModifie: false,
+    navigationEnAttente: null,
+    formation: false,
+    tiroirModules: false,
+    tiroirPlus: false,
+    barreRepliee: false,
+    comptesFiches: {},
+    theme: 'clair',
+    affichage: { ...DEFAUTS_BUREAU },
+    conflits: [],
+    sauvegardeOuverte: false,
+    etatWifi: { actif: false, ip: '127.0.0.1', port: 47820, url_base: '', sessions: [], revision: 0 },
+    invitations: [],
+    telephoneCollaborateur: '+242 ',
+    ecransDisponibles,
+    navigation: { numero: 0, ouverture: false },
+  };
+}
+
+export type Porte = 'chargement' | 'rejoindre' | 'assistant' | 'connexion' | 'cadre';
+
+export function porte(e: EtatShell): Porte {
+  if (!e.pret) return 'chargement';
+  if (e.estSecondaire && !e.compte) return 'rejoindre';
+  if (!e.compte) return 'assistant';
+  if (!e.estSecondaire && e.verrouille) return 'connexion';
+  return 'cadre';
+}
+
+export function capacites(e: EtatShell) {
+  return capacitesDuRole(e.compte?.role);
+}
+
+/** Whether a menu may offer this screen now. */
+export function ecranAccessible(e: EtatShell, ecran: IdEcran): boolean {
+  return e.ecransDisponibles.includes(ecran) && peutOuvrir(ecran, capacites(e), e.estSecondaire);
+}
+
+export function totalFiches(e: EtatShell): number {
+  return catalogue.reduce((s, m) => s + (e.comptesFiches[m.id] ?? 0), 0);
+}
+
+/** The bottom bar: phones only, screens that allow it, and a module only in its list. */
+export function barreInferieureVisible(e: EtatShell): boolean {
+  if (!ECRANS[e.ecran].afficherBarreInferieure) return false;
+  return e.ecran !== 'module' || e.sousVue === 'liste';
+}
+
+function positionCourante(e: EtatShell): Position {
+  return e.ecran === 'module' ? { ecran: 'module', moduleId: e.moduleId } : { ecran: e.ecran };
+}
+
+export function empiler(historique: readonly Position[], courante: Position, destination: Position): Position[] {
+  const meme = courante.ecran === destination.ecran && (courante.moduleId ?? '') === (destination.moduleId ?? '');
+  if (meme) return [...historique];
+  return [...historique, courante].slice(-TAILLE_HISTORIQUE);
+}
+
+const fermerTiroirs = { tiroirModules: false, tiroirPlus: false };
+
+function suivante(e: EtatShell, ouverture: boolean) {
+  return { numero: e.navigation.numero + 1, ouverture };
+}
+
+/** Runs a navigation without the guard; refusals leave the state unchanged. */
+function executer(e: EtatShell, n: Navigation): EtatShell {
+  if (n.type === 'module') {
+    if (!catalogue.some((m) => m.id === n.moduleId)) return e;
+    return {
+      ...e,
+      ...fermerTiroirs,
+      historique: empiler(e.historique, positionCourante(e), { ecran: 'module', moduleId: n.moduleId }),
+      formulaireModifie: false,
+      sousVue: 'liste',
+      moduleId: n.moduleId,
+      ecran: 'module',
+      navigation: suivante(e, true),
+    };
+  }
+  if (!ecranAccessible(e, n.ecran)) return e;
+  const vider = n.reinitialiser === true || n.ecran === 'accueil';
+  return {
+    ...e,
+    ...fermerTiroirs,
+    historique: vider ? [] : empiler(e.historique, positionCourante(e), { ecran: n.ecran }),
+    formulaireModifie: false,
+    sousVue: 'liste',
+    ecran: n.ecran,
+    navigation: suivante(e, true),
+  };
+}
+
+export type RegleRetour = 'calendrier' | 'navigationEnAttente' | 'sauvegarde' | 'conflits' | 'tiroirs' | 'module';
+
+/** Rules 1 to 6 of the back step: what a back request does first. */
+export function regleRetour(e: EtatShell, calendrierOuvert: boolean): RegleRetour {
+  if (calendrierOuvert) return 'calendrier';
+  if (e.navigationEnAttente) return 'navigationEnAttente';
+  if (e.sauvegardeOuverte) return 'sauvegarde';
+  if (e.conflits.length > 0) return 'conflits';
+  if (e.tiroirModules || e.tiroirPlus) return 'tiroirs';
+  return 'module';
+}
+
+/** Rule 7: the position a back step returns to, or null when there is none. */
+export function positionPrecedente(e: EtatShell): Position | null {
+  if (e.historique.length > 0) return e.historique[e.historique.length - 1];
+  return e.ecran !== 'accueil' ? { ecran: 'accueil' } : null;
+}
+
+export type Action =
+  | {
+      type: 'demarre';
+      comptes: Compte[];
+      compte: Compte | null;
+      verrouille: boolean;
+      raison: string;
+      structure: Structure | null;
+      telephoneCollaborateur?: string;
+      invitations: unknown[] | null;
+      etatWifi?: EtatWifi;
+      comptesFiches: Record<string, number>;
+    }
+  | { type: 'naviguer'; cible: Navigation }
+  | { type: 'continuerSaisie' }
+  | { type: 'quitterSansEnregistrer' }
+  | { type: 'retour'; regle: Exclude<RegleRetour, 'calendrier' | 'module'> }
+  | { type: 'retourPrecedent' }
+  | { type: 'compteCree'; compte: Compte; structure: Structure }
+  | { type: 'sessionOuverte'; compte: Compte }
+  | { type: 'verrouiller'; raison: string }
+  | { type: 'comptes'; comptes: Compte[] }
+  | { type: 'structure'; structure: Structure }
+  | { type: 'comptesFiches'; comptesFiches: Record<string, number> }
+  | { type: 'theme'; theme: Theme }
+  | { type: 'affichage'; affichage: AffichageFormulaire }
+  | { type: 'basculerTiroirModules' }
+  | { type: 'basculerTiroirPlus' }
+  | { type: 'fermerTiroirs' }
+  | { type: 'basculerBarreLaterale' }
+  | { type: 'sousVue'; sousVue: SousVue }
+  | { type: 'formulaireModifie'; modifie: boolean }
+  | { type: 'formation'; active: boolean; moduleId?: string };
+
+export function reducteur(e: EtatShell, a: Action): EtatShell {
+  switch (a.type) {
+    case 'demarre':
+      return {
+        ...e,
+        pret: true,
+        comptes: a.comptes,
+        compte: a.compte,
+        verrouille: a.verrouille,
+        raisonVerrouillage: a.raison,
+        structure: a.structure ?? e.structure,
+        telephoneCollaborateur: a.telephoneCollaborateur ?? e.telephoneCollaborateur,
+        invitations: a.invitations ?? e.invitations,
+        etatWifi: a.etatWifi ?? e.etatWifi,
+        comptesFiches: a.comptesFiches,
+      };
+    case 'naviguer': {
+      // The guard: a changed module form holds the move until the user decides.
+      if (e.ecran === 'module' && e.formulaireModifie && ECRANS.module.protegerSaisie) {
+        return { ...e, ...fermerTiroirs, navigationEnAttente: a.cible };
+      }
+      return executer(e, a.cible);
+    }
+    case 'continuerSaisie':
+      return { ...e, navigationEnAttente: null };
+    case 'quitterSansEnregistrer': {
+      const cible = e.navigationEnAttente;
+      const sans = { ...e, navigationEnAttente: null, formulaireModifie: false };
+      return cible ? executer(sans, cible) : sans;
+    }
+    case 'retour':
+      if (a.regle === 'navigationEnAttente') return { ...e, navigationEnAttente: null };
+      if (a.regle === 'sauvegarde') return { ...e, sauvegardeOuverte: false };
+      if (a.regle === 'conflits') return { ...e, conflits: [] };
+      return { ...e, ...fermerTiroirs };
+    case 'retourPrecedent': {
+      const p = positionPrecedente(e);
+      if (!p) return e;
+      return {
+        ...e,
+        historique: e.historique.length > 0 ? e.historique.slice(0, -1) : e.historique,
+        moduleId: p.ecran === 'module' && p.moduleId ? p.moduleId : e.moduleId,
+        ecran: p.ecran,
+        sousVue: 'liste',
+        formulaireModifie: false,
+        navigation: suivante(e, false),
+      };
+    }
+    case 'compteCree':
+      return {
+        ...e,
+        compte: a.compte,
+        comptes: [a.compte],
+        structure: a.structure,
+        verrouille: false,
+        raisonVerrouillage: '',
+        ecran: 'accueil',
+        historique: [],
+        navigation: suivante(e, true),
+      };
+    case 'sessionOuverte':
+      return {
+        ...e,
+        compte: a.compte,
+        verrouille: false,
+        raisonVerrouillage: '',
+        ecran: 'accueil',
+        sousVue: 'liste',
+        formulaireModifie: false,
+        navigationEnAttente: null,
+        navigation: suivante(e, true),
+      };
+    case 'verrouiller':
+      // The frame unmounts: open menus, the pending move and unsaved form state go with it.
+      return { ...e, ...fermerTiroirs, verrouille: true, raisonVerrouillage: a.raison, navigationEnAttente: null, formulaireModifie: false, sousVue: 'liste' };
+    case 'comptes':
+      return { ...e, comptes: a.comptes };
+    case 'structure':
+      return { ...e, structure: a.structure };
+    case 'comptesFiches':
+      return { ...e, comptesFiches: a.comptesFiches };
+    case 'theme':
+      return { ...e, theme: a.theme };
+    case 'affichage':
+      return { ...e, affichage: a.affichage };
+    case 'basculerTiroirModules':
+      return { ...e, tiroirModules: !e.tiroirModules, tiroirPlus: false };
+    case 'basculerTiroirPlus':
+      return { ...e, tiroirPlus: !e.tiroirPlus, tiroirModules: false };
+    case 'fermerTiroirs':
+      return { ...e, ...fermerTiroirs };
+    case 'basculerBarreLaterale':
+      return { ...e, barreRepliee: !e.barreRepliee };
+    case 'sousVue':
+      return { ...e, sousVue: a.sousVue, formulaireModifie: a.sousVue === 'formulaire' ? e.formulaireModifie : false };
+    case 'formulaireModifie':
+      return { ...e, formulaireModifie: a.modifie };
+    case 'formation':
+      return { ...e, formation: a.active, moduleId: a.moduleId ?? e.moduleId };
+  }
+}
