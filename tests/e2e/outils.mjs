@@ -64,3 +64,14 @@ export async function environnement(argsSupplementaires = []) {
     },
   };
 }
+
+export const PIN = '482915';
+
+/** Completes the first-run assistant from step 1 and waits for the home screen. */
+export async function premierDemarrage(page, { identifiant = 'Awa', pin = PIN } = {}) {
+  await page.getByText("Initialisation de l'appareil maître").waitFor();
+  await page.getByLabel('Identifiant du Propriétaire *').fill(identifiant);
+  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill(pin);
+  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
+  await page.getByRole('heading', { name: 'Tableau de bord — Mon Entreprise' }).waitFor();
+}

@@ -1,7 +1,7 @@
 // The front door and the frame, as a user meets them in Chromium.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { environnement } from './outils.mjs';
+import { environnement, PIN, premierDemarrage } from './outils.mjs';
 
 let env;
 before(async () => {
@@ -10,17 +10,6 @@ before(async () => {
 after(async () => {
   await env?.fermer();
 });
-
-const PIN = '482915';
-
-/** Completes the first-run assistant from step 1 and waits for the home screen. */
-async function premierDemarrage(page, { identifiant = 'Awa', pin = PIN } = {}) {
-  await page.getByText("Initialisation de l'appareil maître").waitFor();
-  await page.getByLabel('Identifiant du Propriétaire *').fill(identifiant);
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill(pin);
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: 'Tableau de bord — Mon Entreprise' }).waitFor();
-}
 
 const total = (page) => page.getByTestId('total-enregistrements');
 
