@@ -107,11 +107,11 @@ export async function ecrireMeta(cle: string, valeur: unknown): Promise<void> {
   await db.meta.put({ cle, valeur });
 }
 
-/** Records per module id, practice records left out. */
+/**
+ * Records per module id, practice records left out. Booleans cannot be indexed, so the tables are
+ * read whole: one getAll per table is several times faster than a filtering cursor.
+ */
 export async function compterFiches(): Promise<Record<string, number>> {
-  const comptes: Record<string, number> = {};
-  for (const m of catalogue) {
-    comptes[m.id] = await db.module(m.table).filter((f) => f.est_formation !== true).count();
-  }
-  return comptes;
+  const tables = await Promise.all(catalogue.map((m) => db.module(m.table).toArray()));
+  return Object.fromEntries(catalogue.map((m, i) => [m.id, tables[i].filter((f) => f.est_formation !== true).length]));
 }
