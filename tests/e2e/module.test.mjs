@@ -2,7 +2,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { environnement } from './outils.mjs';
+import { environnement, premierDemarrage } from './outils.mjs';
 
 let env;
 before(async () => {
@@ -16,10 +16,7 @@ const montant = (n) => `${String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\u00A0')} 
 
 /** First-run assistant from step 1, then the sample records; ends on the home screen. */
 async function demarrerAvecExemples(page) {
-  await page.getByText("Initialisation de l'appareil maître").waitFor();
-  await page.getByLabel('Identifiant du Propriétaire *').fill('gerante');
-  await page.getByLabel('Code PIN personnel (6 chiffres) *').fill('482915');
-  await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
+  await premierDemarrage(page, { identifiant: 'gerante' });
   await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
   await page.getByTestId('total-enregistrements').filter({ hasText: '16' }).waitFor();
 }

@@ -6,20 +6,24 @@ import { enregistrerFiche, genererExemples } from '../store/fiches';
 import { baseVide } from '../store/test-outils';
 import { moduleParId, type DefinitionModule } from './catalogue';
 import { EcranModule } from './EcranModule';
+import { cheminMagasin, type CheminEcriture } from './ecriture';
 import { oublierEtatsListe } from './liste';
 import { formaterMontant } from './valeurs';
+
+// Rendering whole screens on a shared, loaded machine can exceed the default 5 s.
+vi.setConfig({ testTimeout: 20000 });
 
 const m = (id: string) => moduleParId(id)!;
 const montant = (n: number) => formaterMontant(n, 'FCFA');
 
-function monter(module: DefinitionModule, o: { role?: string; formation?: boolean } = {}) {
+function monter(module: DefinitionModule, o: { role?: string; formation?: boolean; chemin?: CheminEcriture } = {}) {
   const rappels = {
     onDirtyChange: vi.fn(),
     onSousVueChange: vi.fn(),
     onFormationDemandee: vi.fn(),
     onDonneesChangees: vi.fn(),
   };
-  const props = { module, identifiant: 'gerante', role: o.role ?? 'proprietaire', devise: 'FCFA', structure: {}, formation: o.formation ?? false, ...rappels };
+  const props = { module, identifiant: 'gerante', role: o.role ?? 'proprietaire', devise: 'FCFA', structure: {}, formation: o.formation ?? false, chemin: o.chemin, ...rappels };
   const vue = render(<EcranModule {...props} />);
   return { ...rappels, vue, props };
 }
@@ -39,7 +43,7 @@ afterEach(cleanup);
 describe('record form', () => {
   it('shows the bill totals live and copies the chosen article price', async () => {
     await enregistrerFiche('carte_boissons', { designation: 'Poulet DG maison', prix_unitaire: 6000 }, 'gerante');
-    const u = userEvent.setup();
+    const u = userEvent.setup({ delay: null });
     monter(m('module2'));
     await attendreListe();
     await u.click(screen.getByRole('button', { name: 'Ajouter Addition table' }));
@@ -57,7 +61,7 @@ describe('record form', () => {
   });
 
   it('creates an article on the spot and selects it with its price', async () => {
-    const u = userEvent.setup();
+    const u = userEvent.setup({ delay: null });
     const { onDonneesChangees } = monter(m('module2'));
     await attendreListe();
     await u.click(screen.getByRole('button', { name: 'Ajouter Addition table' }));
@@ -78,7 +82,7 @@ describe('record form', () => {
   });
 
   it('shows the save messages under the fields and writes nothing', async () => {
-    const u = userEvent.setup();
+    const u = userEvent.setup({ delay: null });
     monter(m('module1'));
     await attendreListe();
     await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
@@ -91,7 +95,7 @@ describe('record form', () => {
   });
 
   it('creates a record, moves the indicators and keeps the abandoned draft', async () => {
-    const u = userEvent.setup();
+    const u = userEvent.setup({ delay: null });
     const { onDonneesChangees, onDirtyChange } = monter(m('module5'));
     await attendreListe();
     await u.click(screen.getByRole('button', { name: 'Ajouter Opération caisse maquis' }));
@@ -116,7 +120,7 @@ describe('record form', () => {
 
   it('turns an edited sample into an ordinary record', async () => {
     await genererExemples('gerante');
-    const u = userEvent.setup();
+    const u = userEvent.setup({ delay: null });
     monter(m('module3'));
     await attendreListe();
     expect(screen.getByText('3 éléments (exemples)')).toBeInTheDocument();
@@ -132,7 +136,7 @@ describe('record form', () => {
 
   it('writes practice records apart and offers practice from a new form', async () => {
     await enregistrerFiche('carte_boissons', { designation: 'Réel' }, 'gerante');
-    const u = userEvent.setup();
+    const u = userEvent.setup({ delay: null });
     const { onFormationDemandee, vue, props } = monter(m('module1'));
     await attendreListe();
     await u.click(screen.getByRole('button', { name: 'Ajouter Plat / Boisson' }));
@@ -162,7 +166,7 @@ describe('rights', () => {
 describe('list', () => {
   it('deletes hidden selected records too', async () => {
     await genererExemples('gerante');
-    const u = userEvent.setup();
+    const u = userEvent.setup({ delay: null });
     const { onDonneesChangees } = monter(m('module2'));
     await attendreListe();
     await u.click(screen.getByRole('checkbox', { name: 'Tout sélectionner' }));
@@ -177,9 +181,24 @@ describe('list', () => {
     expect(onDonneesChangees).toHaveBeenCalled();
   });
 
+  it('reports a failed deletion and keeps the records and the selection', async () => {
+    await genererExemples('gerante');
+    const magasin = cheminMagasin('gerante', false);
+    const chemin: CheminEcriture = { ...magasin, supprimer: async () => { throw new Error('disque plein'); } };
+    const u = userEvent.setup({ delay: null });
+    monter(m('module4'), { chemin });
+    await attendreListe();
+    await u.click(screen.getByRole('checkbox', { name: 'Sélectionner APP-KPR-201' }));
+    await u.click(screen.getByRole('button', { name: 'Supprimer (1)' }));
+    await u.click(screen.getByRole('button', { name: 'Confirmer la suppression' }));
+    expect(await screen.findByText('Suppression impossible : disque plein')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Supprimer (1)' })).toBeInTheDocument();
+    expect(await lireTable('appro_casiers')).toHaveLength(3);
+  });
+
   it('remembers search, filter and sort while the page lives', async () => {
     await genererExemples('gerante');
-    const u = userEvent.setup();
+    const u = userEvent.setup({ delay: null });
     monter(m('module1'));
     await attendreListe();
     await u.type(screen.getByRole('searchbox', { name: 'Rechercher dans Carte, plats et boissons' }), 'bière');
@@ -198,7 +217,7 @@ describe('list', () => {
 
   it('closes a dialog, then leaves the form, on the back event', async () => {
     await genererExemples('gerante');
-    const u = userEvent.setup();
+    const u = userEvent.setup({ delay: null });
     const { onSousVueChange } = monter(m('module1'));
     await attendreListe();
     await u.click(screen.getAllByRole('button', { name: 'Ouvrir' })[0]);
@@ -221,7 +240,7 @@ describe('phone', () => {
   it('shows three columns with a total and acts through the action sheet', async () => {
     largeur(390);
     await genererExemples('gerante');
-    const u = userEvent.setup();
+    const u = userEvent.setup({ delay: null });
     monter(m('module2'));
     await attendreListe();
     const entetes = screen.getAllByRole('columnheader').map((th) => th.textContent);

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { capacitesDuRole } from '../access/comptes';
 import { enregistrerFichier, texteEnBase64 } from '../documents/fichiers';
 import { estTelephone } from '../shell/appareil';
+import { texteErreur } from '../shell/hote';
 import { calculerChamps, calculerIndicateurs, referenceAffichage, type DefinitionModule, type Valeurs } from './catalogue';
 import { dispositionPour } from './ChampsFormulaire';
 import { CreationRapide } from './CreationRapide';
@@ -51,7 +52,7 @@ export interface EcranModuleProps {
   onSousVueChange: (v: SousVue) => void;
   onFormationDemandee: (moduleId: string) => void;
   onDonneesChangees: () => void;
-  /** Read and write path; the record store when absent. */
+  /** Read and write path; the record store when absent. Keep it stable: a new object reloads the list. */
   chemin?: CheminEcriture;
 }
 
@@ -111,7 +112,7 @@ export function EcranModule(props: EcranModuleProps) {
   const [fiches, setFiches] = useState<Valeurs[]>([]);
   const [references, setReferences] = useState<Record<string, Valeurs[]>>({});
   const [chargement, setChargement] = useState(true);
-  const initial = lireEtatListe(module);
+  const [initial] = useState(() => lireEtatListe(module));
   const [recherche, setRecherche] = useState(initial.recherche);
   const [filtreStatut, setFiltreStatut] = useState(initial.filtreStatut);
   const [triColonne, setTriColonne] = useState<string | null>(initial.triColonne);
@@ -139,8 +140,9 @@ export function EcranModule(props: EcranModuleProps) {
     let lues: Valeurs[] = [];
     try {
       lues = ordreChargement(await chemin.lire(module.table));
-    } catch {
-      lues = [];
+    } catch (e) {
+      // An empty list would read as "nothing recorded": say the read failed instead.
+      if (n === lecture.current) setMessage(`Lecture des données locales impossible : ${texteErreur(e)}`);
     }
     const refs: Record<string, Valeurs[]> = {};
     for (const c of module.champs) {
@@ -343,18 +345,22 @@ export function EcranModule(props: EcranModuleProps) {
     try {
       r = await chemin.supprimer(module.table, ids);
     } catch (e) {
-      r = { ok: false, n: 0, message: `Suppression impossible : ${e instanceof Error ? e.message : String(e)}` };
+      r = { ok: false, n: 0, message: `Suppression impossible : ${texteErreur(e)}` };
     }
     setSuppressionEnCours(false);
     setSuppression(null);
+    void charger();
+    if (r.n > 0) props.onDonneesChangees();
+    if (!r.ok) {
+      setMessage(r.message ?? 'Suppression refusée.');
+      return;
+    }
     setSelection((s) => s.filter((id) => !ids.includes(id)));
     if (vue === 'fiche' && ficheCourante && ids.includes(String(ficheCourante.id))) {
       setFicheCourante(null);
       retourListe();
     }
-    void charger();
-    props.onDonneesChangees();
-    setMessage(r.ok ? `${r.n} élément(s) supprimé(s) définitivement.` : (r.message ?? 'Suppression refusée.'));
+    setMessage(`${r.n} élément(s) supprimé(s) définitivement.`);
   }
 
   // ---------- CSV ----------

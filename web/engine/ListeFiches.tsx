@@ -52,6 +52,12 @@ function contenuCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: stri
   return texte(v);
 }
 
+/** Full text of a cell, offered as a tooltip when the column is too narrow. */
+function texteCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string): string {
+  const v = f[c?.cle ?? ''];
+  return c && estMonetaire(c) ? formaterMontant(v, devise) : texte(v);
+}
+
 /** Keeps the windowed rows aligned with the table's place in the page. */
 function useFenetrage(nombre: number, hauteurLigne: number) {
   const corps = useRef<HTMLTableSectionElement>(null);
@@ -216,7 +222,7 @@ function TableLarge(p: TableProps) {
               </button>
             </th>
           ))}
-          <th>Actions</th>
+          <th className="velmor-col-actions">Actions</th>
         </tr>
       </thead>
       <tbody ref={corps}>
@@ -229,7 +235,11 @@ function TableLarge(p: TableProps) {
                 <CaseLigne p={p} f={f} />
               </td>
               {colonnes.map(({ cle, champ }, j) => (
-                <td key={cle} className={champ && (estMonetaire(champ) || champ.type === 'entier') ? 'velmor-nombre' : undefined}>
+                <td
+                  key={cle}
+                  title={texteCellule(champ, f, p.devise)}
+                  className={champ && (estMonetaire(champ) || champ.type === 'entier') ? 'velmor-nombre' : undefined}
+                >
                   {j === 0 && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EXEMPLE</span>}
                   {contenuCellule(champ, f, p.devise)}
                 </td>
@@ -289,7 +299,12 @@ function TableTelephone(p: TableProps) {
                 <CaseLigne p={p} f={f} />
               </td>
               {colonnes.map((c, j) => (
-                <td key={c.cle} className={`velmor-al-${c.alignement} velmor-cellule-ouvrir`} onClick={() => p.onOuvrir(f)}>
+                <td
+                  key={c.cle}
+                  title={texteCellule(champParCle(module, c.cle), f, p.devise)}
+                  className={`velmor-al-${c.alignement} velmor-cellule-ouvrir`}
+                  onClick={() => p.onOuvrir(f)}
+                >
                   {j === 0 && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EX</span>}
                   {contenuCellule(champParCle(module, c.cle), f, p.devise)}
                 </td>
