@@ -1,10 +1,9 @@
 // Every file the application produces leaves through `enregistrerFichier`: the desktop host first,
 // then the Android shell, else a browser download.
 
+import { APPLICATION } from '../application';
 import { pluginAndroid } from '../shell/android';
 import { hotePresent, invoquerHote, texteErreur } from '../shell/hote';
-
-export const NOM_APPLICATION = 'VELMOR Kadro Pro';
 
 export interface ResultatFichier {
   ok: boolean;
@@ -13,7 +12,7 @@ export interface ResultatFichier {
 }
 
 /** Folder name the hosts save under: the display name without accents or unsafe characters. */
-export function nomDossierApp(nom = NOM_APPLICATION): string {
+export function nomDossierApp(nom: string = APPLICATION.nom): string {
   const t = nom
     .normalize('NFD')
     .replace(/[\u0300-\u036f]/g, '')
