@@ -170,14 +170,5 @@ describe('journal', () => {
     expect(await verifierJournal()).toEqual({ intact: false, total: 4, anomalieIndex: 1 });
   });
 
-  it('verifies across read batches, equal instants at a batch edge included', async () => {
-    for (let i = 0; i < 7; i++) await enregistrerFiche(T, { id: `b${i}` }, 'u');
-    expect(await verifierJournal(2)).toEqual({ intact: true, total: 7 });
-    const e = await db.journal.orderBy('horodatage').toArray();
-    await db.journal.update(e[2].id, { horodatage: e[1].horodatage });
-    expect(await verifierJournal(2)).toMatchObject({ intact: false, anomalieIndex: expect.any(Number) });
-    await db.journal.update(e[2].id, { horodatage: e[2].horodatage });
-    await db.journal.update(e[5].id, { action: 'SUPPRESSION_GROUPEE' });
-    expect(await verifierJournal(2)).toEqual({ intact: false, total: 7, anomalieIndex: 5 });
-  });
+
 });

@@ -46,37 +46,20 @@ export interface ResultatVerification {
   anomalieIndex?: number;
 }
 
-/** Entries after the given position in chain order, one batch at a time. */
-async function lireLot(taille: number, apres?: EntreeJournal): Promise<EntreeJournal[]> {
-  if (!apres) return db.journal.orderBy('horodatage').limit(taille).toArray();
-  // Equal instants can only come from outside this code; fetch them again and skip those already seen.
-  const lot = await db.journal.where('horodatage').aboveOrEqual(apres.horodatage).limit(taille + 64).toArray();
-  const i = lot.findIndex((e) => e.id === apres.id);
-  return lot.slice(i + 1, i + 1 + taille);
+export function verifierChaine(entrees: readonly EntreeJournal[]): ResultatVerification {
+  let attendu = HASH_INITIAL;
+  for (let i = 0; i < entrees.length; i++) {
+    const e = entrees[i];
+    if (e.hash_precedent !== attendu || empreinteEntree(e) !== e.hash_courant) {
+      return { intact: false, total: entrees.length, anomalieIndex: i };
+    }
+    attendu = e.hash_courant;
+  }
+  return { intact: true, total: entrees.length };
 }
 
-/**
- * Reads the journal in batches and hashes one batch while the next is being read: with a long
- * journal, reading and hashing take about the same time.
- */
-export async function verifierJournal(taille = 5000): Promise<ResultatVerification> {
-  const total = await db.journal.count();
-  let attendu = HASH_INITIAL;
-  let position = 0;
-  let lot = await lireLot(taille);
-  while (lot.length > 0) {
-    const suivant = lot.length === taille ? lireLot(taille, lot[lot.length - 1]) : Promise.resolve([]);
-    for (const e of lot) {
-      if (e.hash_precedent !== attendu || empreinteEntree(e) !== e.hash_courant) {
-        await suivant.catch(() => undefined);
-        return { intact: false, total, anomalieIndex: position };
-      }
-      attendu = e.hash_courant;
-      position++;
-    }
-    lot = await suivant;
-  }
-  return { intact: true, total };
+export async function verifierJournal(): Promise<ResultatVerification> {
+  return verifierChaine(await db.journal.orderBy('horodatage').toArray());
 }
 
 /** The most recent entries, newest first. */
