@@ -1,0 +1,121 @@
+#include "server/commandes_wifi.h"
+
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "server/json_outils.h"
+#include "server/transport.h"
+
+namespace velmor {
+
+using nlohmann::json;
+
+namespace {
+
+std::uint16_t port_demande(const json& args) {
+  const json* p = membre(args, "port");
+  if (p == nullptr || !p->is_number_integer()) return 0;
+  if (p->is_number_unsigned()) return p->get<std::uint64_t>() > 65535 ? 0 : p->get<std::uint16_t>();
+  std::int64_t v = p->get<std::int64_t>();
+  return v < 0 || v > 65535 ? 0 : static_cast<std::uint16_t>(v);
+}
+
+// The reader's own description, without the library's "[json.exception…]" prefix.
+std::string description_json(const std::exception& e) {
+  std::string texte = e.what();
+  if (!texte.empty() && texte.front() == '[') {
+    std::size_t fin = texte.find("] ");
+    if (fin != std::string::npos) texte.erase(0, fin + 2);
+  }
+  return texte;
+}
+
+}  // namespace
+
+json demarrer_serveur_wifi(WifiRuntime& runtime, const json& args) {
+  std::string snapshot = texte(args, "snapshotJson");
+  json valeur = json::parse(snapshot, nullptr, false);
+  if (!valeur.is_discarded()) {
+    std::lock_guard verrou(runtime.verrou);
+    appliquer_snapshot(runtime.etat, std::move(valeur));
+    charger_etat(runtime.etat, runtime.fichier_etat(), runtime.maintenant());
+  }
+
+  if (runtime.actif.load()) {
+    std::lock_guard verrou(runtime.verrou);
+    return document_statut(runtime.etat, true, runtime.maintenant());
+  }
+  // A previous loop still closing its listener would hold on to the port.
+  arreter_boucle_acceptation(runtime);
+
+  auto ouverture = ouvrir_ecoute(port_demande(args), runtime.options.adresse_ecoute);
+  if (auto* erreur = std::get_if<std::string>(&ouverture)) throw ErreurCommande(*erreur);
+  Ecoute ecoute = std::get<Ecoute>(ouverture);
+  std::string ip = detecter_ip_locale();
+  {
+    std::lock_guard verrou(runtime.verrou);
+    runtime.etat.ip = ip;
+    runtime.etat.port = ecoute.port;
+  }
+  runtime.actif.store(true);
+  try {
+    lancer_boucle_acceptation(runtime, ecoute);
+  } catch (const std::exception& e) {
+    runtime.actif.store(false);
+    ::close(ecoute.socket);
+    throw ErreurCommande(std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what());
+  }
+  std::lock_guard verrou(runtime.verrou);
+  return document_statut(runtime.etat, true, runtime.maintenant());
+}
+
+json arreter_serveur_wifi(WifiRuntime& runtime, const json&) {
+  arreter_boucle_acceptation(runtime);
+  return nullptr;
+}
+
+json etat_serveur_wifi(WifiRuntime& runtime, const json&) {
+  std::lock_guard verrou(runtime.verrou);
+  return document_statut(runtime.etat, runtime.actif.load(), runtime.maintenant());
+}
+
+json maj_snapshot_wifi(WifiRuntime& runtime, const json& args) {
+  std::string snapshot = texte(args, "snapshotJson");
+  json valeur;
+  try {
+    valeur = json::parse(snapshot);
+  } catch (const json::exception& e) {
+    throw ErreurCommande("Snapshot JSON invalide : " + description_json(e));
+  }
+  std::lock_guard verrou(runtime.verrou);
+  appliquer_snapshot(runtime.etat, std::move(valeur));
+  return json{{"ok", true}, {"revision", runtime.etat.revision}};
+}
+
+json tirer_mutations_wifi(WifiRuntime& runtime, const json&) {
+  std::lock_guard verrou(runtime.verrou);
+  WifiState& etat = runtime.etat;
+  json reponse = json::object();
+  reponse["mutations"] = std::exchange(etat.mutations, json::array());
+  reponse["comptes_maj"] = etat.comptes_modifies ? etat.comptes : json(nullptr);
+  reponse["invitations_maj"] = etat.invitations_modifiees ? etat.invitations : json(nullptr);
+  etat.comptes_modifies = false;
+  etat.invitations_modifiees = false;
+  reponse["sessions"] = sessions_actives(etat, runtime.maintenant());
+  reponse["revision"] = etat.revision;
+  return reponse;
+}
+
+json revoquer_session_wifi(WifiRuntime& runtime, const json& args) {
+  std::string jeton = texte(args, "token");
+  std::lock_guard verrou(runtime.verrou);
+  for (json& session : runtime.etat.sessions)
+    if (texte(session, "token") == jeton && est_texte(session, "token")) session["revoquee"] = true;
+  sauver_etat(runtime.etat, runtime.fichier_etat());
+  return nullptr;
+}
+
+}  // namespace velmor

@@ -1,0 +1,51 @@
+#include "server/wifi_runtime.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "server/transport.h"
+
+namespace velmor {
+
+std::int64_t horloge_systeme() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
+}
+
+namespace {
+
+OptionsWifi completer(OptionsWifi options) {
+  if (!options.horloge) options.horloge = horloge_systeme;
+  if (!options.chemin_etat) options.chemin_etat = chemin_etat_par_defaut;
+  // End-to-end tests of the whole application keep the server on the loopback address.
+  const char* adresse = std::getenv("VELMOR_WIFI_ECOUTE");
+  in_addr valide{};
+  if (adresse != nullptr && options.adresse_ecoute == "0.0.0.0" && ::inet_pton(AF_INET, adresse, &valide) == 1)
+    options.adresse_ecoute = adresse;
+  return options;
+}
+
+}  // namespace
+
+WifiRuntime::WifiRuntime(OptionsWifi opts) : options(completer(std::move(opts))) {}
+
+WifiRuntime::~WifiRuntime() {
+  arreter_boucle_acceptation(*this);
+  std::unique_lock garde(connexions.verrou);
+  // Cut open connections short and wake idle threads, so that every thread has ended
+  // before the state goes away.
+  connexions.arret = true;
+  for (int fd : connexions.sockets) ::shutdown(fd, SHUT_RDWR);
+  connexions.travail.notify_all();
+  connexions.fin.wait(garde, [this] { return connexions.fils == 0; });
+}
+
+std::int64_t WifiRuntime::maintenant() const { return options.horloge(); }
+
+std::filesystem::path WifiRuntime::fichier_etat() const { return options.chemin_etat(etat.identifiant_paquet); }
+
+}  // namespace velmor

@@ -1,0 +1,197 @@
+#include "server/wifi_state.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "commun/chemins.h"
+#include "commun/nettoyer_segment.h"
+#include "server/json_outils.h"
+
+namespace velmor {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Lays one queued change over a table map coming from the principal.
+void rejouer_mutation(json& tables, const json& mutation) {
+  std::string table = texte(mutation, "table");
+  std::string type = texte(mutation, "type");
+  if (table.empty()) return;
+  if (type == "upsert") {
+    const json* record = membre(mutation, "record");
+    if (record == nullptr) return;
+    if (!tables.contains(table)) tables[table] = json::array();
+    json& lignes = tables[table];
+    if (!lignes.is_array()) return;
+    const json* id = membre(*record, "id");
+    for (json& ligne : lignes) {
+      const json* id_ligne = membre(ligne, "id");
+      if (id != nullptr && id_ligne != nullptr && *id_ligne == *id) {
+        ligne = *record;
+        return;
+      }
+    }
+    lignes.push_back(*record);
+  } else if (type == "delete") {
+    auto it = tables.find(table);
+    if (it == tables.end() || !it->is_array()) return;
+    const json* id = membre(mutation, "id");
+    json gardees = json::array();
+    for (json& ligne : *it) {
+      const json* id_ligne = membre(ligne, "id");
+      if (id != nullptr && id_ligne != nullptr && *id_ligne == *id) continue;
+      gardees.push_back(std::move(ligne));
+    }
+    *it = std::move(gardees);
+  }
+}
+
+}  // namespace
+
+fs::path chemin_etat_par_defaut(const std::string& identifiant_paquet) {
+  fs::path base = dossier_donnees_locales();
+  if (base.empty()) return {};
+  return base / "VELMOR" / nettoyer_segment(identifiant_paquet, "com.velmor.app") / "wifi_state.json";
+}
+
+void appliquer_snapshot(WifiState& etat, json snapshot) {
+  if (est_texte(snapshot, "app_nom")) etat.app_nom = texte(snapshot, "app_nom");
+  if (est_texte(snapshot, "app_version")) etat.app_version = texte(snapshot, "app_version");
+  if (est_texte(snapshot, "identifiant_paquet")) etat.identifiant_paquet = texte(snapshot, "identifiant_paquet");
+
+  if (json* s = membre_modifiable(snapshot, "structure"); s != nullptr && s->is_object())
+    etat.structure = std::move(*s);
+
+  // While a device's account change is unpulled, the principal's older accounts would undo it.
+  if (json* c = membre_modifiable(snapshot, "comptes"); c != nullptr && c->is_array() && !etat.comptes_modifies) {
+    etat.comptes = std::move(*c);
+    for (json& session : etat.sessions) {
+      if (!session.is_object()) continue;
+      const json* compte_id = membre(session, "compte_id");
+      bool garde = false;
+      for (const json& compte : etat.comptes) {
+        const json* id = membre(compte, "id");
+        if (compte_id != nullptr && id != nullptr && *id == *compte_id && vrai(compte, "actif")) {
+          garde = true;
+          break;
+        }
+      }
+      if (!garde) session["revoquee"] = true;
+    }
+  }
+
+  if (json* i = membre_modifiable(snapshot, "invitations");
+      i != nullptr && i->is_array() && !etat.invitations_modifiees)
+    etat.invitations = std::move(*i);
+
+  // Unpulled changes must not vanish from what devices see.
+  if (json* t = membre_modifiable(snapshot, "tables"); t != nullptr && t->is_object()) {
+    json tables = std::move(*t);
+    for (const json& mutation : etat.mutations) rejouer_mutation(tables, mutation);
+    auto& cache = etat.cache_snapshot.tables;
+    for (auto it = cache.begin(); it != cache.end();) {
+      auto ancienne = etat.tables.find(it->first);
+      auto nouvelle = tables.find(it->first);
+      bool inchangee = ancienne != etat.tables.end() && nouvelle != tables.end() && *ancienne == *nouvelle;
+      it = inchangee ? std::next(it) : cache.erase(it);
+    }
+    etat.tables = std::move(tables);
+  }
+
+  if (json* t = membre_modifiable(snapshot, "tombstones"); t != nullptr && t->is_array()) {
+    if (*t != etat.tombstones) etat.cache_snapshot.tombstones.reset();
+    etat.tombstones = std::move(*t);
+  }
+
+  ++etat.revision;
+}
+
+void charger_etat(WifiState& etat, const fs::path& fichier, std::int64_t maintenant) {
+  if (fichier.empty()) return;
+  std::ifstream entree(fichier, std::ios::binary);
+  if (!entree) return;
+  std::string contenu((std::istreambuf_iterator<char>(entree)), std::istreambuf_iterator<char>());
+  json doc = json::parse(contenu, nullptr, false);
+  if (!doc.is_object()) return;
+
+  if (const json* s = membre(doc, "sessions"); s != nullptr && s->is_array()) {
+    json gardees = json::array();
+    for (const json& session : *s)
+      if (!vrai(session, "revoquee") && millisecondes(session, "expire_le_ms") > maintenant) gardees.push_back(session);
+    etat.sessions = std::move(gardees);
+  }
+  if (const json* a = membre(doc, "applied_op_uuids"); a != nullptr && a->is_array()) {
+    etat.applied_op_uuids.clear();
+    for (const json& op : *a)
+      if (op.is_string()) etat.applied_op_uuids.push_back(op.get<std::string>());
+  }
+  if (auto r = entier_positif(doc, "revision"); r && *r > etat.revision) etat.revision = *r;
+}
+
+void sauver_etat(const WifiState& etat, const fs::path& fichier) {
+  if (fichier.empty()) return;
+  json doc = {{"applied_op_uuids", etat.applied_op_uuids}, {"revision", etat.revision}, {"sessions", etat.sessions}};
+  std::string texte_doc = json_texte(doc);
+
+  std::error_code ec;
+  fs::create_directories(fichier.parent_path(), ec);
+  // Bearer tokens are inside: readable by the user only. Written beside and renamed,
+  // so a crash mid-write never leaves a truncated file.
+  fs::path provisoire = fichier;
+  provisoire += ".tmp";
+  int fd = ::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const char* p = texte_doc.data();
+  std::size_t reste = texte_doc.size();
+  bool complet = true;
+  while (reste > 0) {
+    ssize_t n = ::write(fd, p, reste);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      complet = false;
+      break;
+    }
+    p += n;
+    reste -= static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!complet || std::rename(provisoire.c_str(), fichier.c_str()) != 0) fs::remove(provisoire, ec);
+}
+
+std::uint64_t inactivite_ms(std::int64_t derniere_activite, std::int64_t maintenant) {
+  if (derniere_activite > maintenant) return 0;
+  // Unsigned: a forged very old time must not overflow.
+  return static_cast<std::uint64_t>(maintenant) - static_cast<std::uint64_t>(derniere_activite);
+}
+
+bool session_active(const json& session, std::int64_t maintenant) {
+  if (vrai(session, "revoquee")) return false;
+  if (millisecondes(session, "expire_le_ms") <= maintenant) return false;
+  return inactivite_ms(millisecondes(session, "derniere_activite_ms"), maintenant) <= kInactiviteMaxMs;
+}
+
+json sessions_actives(const WifiState& etat, std::int64_t maintenant) {
+  json actives = json::array();
+  for (const json& session : etat.sessions)
+    if (session.is_object() && session_active(session, maintenant)) actives.push_back(session);
+  return actives;
+}
+
+json document_statut(const WifiState& etat, bool actif, std::int64_t maintenant) {
+  return {{"actif", actif},
+          {"ip", etat.ip},
+          {"port", etat.port},
+          {"url_base", actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : ""},
+          {"sessions", sessions_actives(etat, maintenant)},
+          {"revision", etat.revision}};
+}
+
+}  // namespace velmor

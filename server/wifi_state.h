@@ -1,0 +1,75 @@
+#pragma once
+// Sharing state kept by the server: the principal's snapshot, devices' sessions and
+// the queue of accepted changes, plus the operations that read or change it as a whole.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace velmor {
+
+// Consecutive failed PIN or password checks of one account and the end of its lock-out.
+struct EchecsConnexion {
+  int nombre = 0;
+  std::int64_t bloque_jusqu_ms = 0;
+};
+
+struct WifiState {
+  std::string app_nom = "VELMOR";
+  std::string app_version = "1.2.0";
+  std::string identifiant_paquet = "com.velmor.app";
+  nlohmann::json comptes = nlohmann::json::array();
+  nlohmann::json invitations = nlohmann::json::array();
+  nlohmann::json tombstones = nlohmann::json::array();
+  nlohmann::json sessions = nlohmann::json::array();
+  nlohmann::json mutations = nlohmann::json::array();
+  std::deque<std::string> applied_op_uuids;
+  std::string ip = "127.0.0.1";
+  nlohmann::json structure = nlohmann::json::object();
+  nlohmann::json tables = nlohmann::json::object();
+  std::uint64_t revision = 1;
+  std::uint16_t port = 47820;
+  bool comptes_modifies = false;
+  bool invitations_modifiees = false;
+
+  // Keyed by the lower-cased identifier; only existing accounts ever get an entry.
+  std::map<std::string, EchecsConnexion> echecs_connexion;
+
+  // Encoded text of each table and of `tombstones`, reused by every snapshot read until
+  // that part changes: the principal republishes every 2 s, mostly unchanged, and
+  // re-encoding megabytes under the mutex would stall everyone. Code that changes
+  // `tables` or `tombstones` drops the entries it touched.
+  struct CacheSnapshot {
+    std::map<std::string, std::shared_ptr<const std::string>> tables;
+    std::shared_ptr<const std::string> tombstones;
+  } cache_snapshot;
+  void invalider_cache() { cache_snapshot = {}; }
+};
+
+// Path of the state file for a package identifier; an empty path means no state file.
+using CheminEtat = std::function<std::filesystem::path(const std::string& identifiant_paquet)>;
+
+// Default location: <local data folder>/VELMOR/<cleaned package id>/wifi_state.json,
+// or an empty path when the local data folder is unknown.
+std::filesystem::path chemin_etat_par_defaut(const std::string& identifiant_paquet);
+
+// Takes the snapshot by value: pass it with std::move to avoid copying its tables.
+void appliquer_snapshot(WifiState& etat, nlohmann::json snapshot);
+void charger_etat(WifiState& etat, const std::filesystem::path& fichier, std::int64_t maintenant);
+void sauver_etat(const WifiState& etat, const std::filesystem::path& fichier);
+
+constexpr std::uint64_t kInactiviteMaxMs = 300000;
+constexpr std::int64_t kDureeSessionMs = 86400000;
+
+// Idle time of a session: 0 when its last activity is in the future.
+std::uint64_t inactivite_ms(std::int64_t derniere_activite, std::int64_t maintenant);
+bool session_active(const nlohmann::json& session, std::int64_t maintenant);
+nlohmann::json sessions_actives(const WifiState& etat, std::int64_t maintenant);
+nlohmann::json document_statut(const WifiState& etat, bool actif, std::int64_t maintenant);
+
+}  // namespace velmor

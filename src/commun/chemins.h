@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+
+namespace velmor {
+
+// The user's documents folder; empty when the environment names none.
+std::filesystem::path dossier_documents();
+
+// The user's local application-data folder (LOCALAPPDATA on Windows); empty when the
+// environment names none, in which case nothing is kept there.
+std::filesystem::path dossier_donnees_locales();
+
+// The system temporary folder; never empty.
+std::filesystem::path dossier_temporaire();
+
+// Where files saved for the user go: the documents folder, else the local
+// application-data folder, else the temporary folder.
+std::filesystem::path dossier_base_enregistrement();
+
+}  // namespace velmor

@@ -1,0 +1,66 @@
+#include "fichiers.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "base64.h"
+#include "commandes.h"
+#include "commun/chemins.h"
+#include "commun/nettoyer_segment.h"
+
+namespace velmor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes all bytes, replacing the file; answers the system's error text on failure,
+// including a failed flush at close (a full disk shows up there).
+std::optional<std::string> ecrire_fichier(const fs::path& chemin, const std::string& octets) {
+  errno = 0;
+  std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
+  if (fichier == nullptr) return std::generic_category().message(errno);
+  const std::size_t ecrits = octets.empty() ? 0 : std::fwrite(octets.data(), 1, octets.size(), fichier);
+  const int erreur_ecriture = ecrits == octets.size() ? 0 : (errno != 0 ? errno : EIO);
+  errno = 0;
+  const bool ferme = std::fclose(fichier) == 0;
+  if (erreur_ecriture != 0) return std::generic_category().message(erreur_ecriture);
+  if (!ferme) return std::generic_category().message(errno != 0 ? errno : EIO);
+  return std::nullopt;
+}
+
+}  // namespace
+
+nlohmann::json enregistrer_fichier_local(const nlohmann::json& args, const Lanceur& lanceur) {
+  const std::string dossier = nettoyer_segment(args.at("dossierApp").get_ref<const std::string&>(), "VELMOR");
+  const std::string nom = nettoyer_segment(args.at("nomFichier").get_ref<const std::string&>(), "document-velmor.pdf");
+
+  const auto octets = decoder_base64(args.at("contenuBase64").get_ref<const std::string&>());
+  if (!octets) throw RefusCommande("Caractère base64 invalide");
+
+  const fs::path cible_dossier = dossier_base_enregistrement() / dossier;
+  std::error_code code;
+  fs::create_directories(cible_dossier, code);
+  if (code) throw RefusCommande("Création dossier impossible : " + code.message());
+
+  const fs::path cible = cible_dossier / nom;
+  if (auto erreur = ecrire_fichier(cible, *octets)) throw RefusCommande("Écriture fichier impossible : " + *erreur);
+
+  // The save stands even when no handler can show the file.
+  if (args.at("ouvrirApres").get<bool>()) (void)lanceur(cible.string());
+  return cible.string();
+}
+
+nlohmann::json ouvrir_url_externe(const nlohmann::json& args, const Lanceur& lanceur) {
+  const auto& url = args.at("url").get_ref<const std::string&>();
+  if (url.compare(0, prefixe_whatsapp.size(), prefixe_whatsapp) != 0) {
+    throw RefusCommande(
+        "Adresse refusée : seuls les liens WhatsApp commençant par « https://wa.me/ » peuvent être ouverts");
+  }
+  if (auto erreur = lanceur(url)) throw RefusCommande("Ouverture externe impossible : " + *erreur);
+  return nullptr;
+}
+
+}  // namespace velmor

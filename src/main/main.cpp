@@ -1,0 +1,81 @@
+// Desktop host start-up: options, single-instance lock, shared runtime, command table,
+// then the window.
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "commandes_hote.h"
+#include "fenetre.h"
+#include "identite.h"
+#include "options.h"
+#include "plateforme.h"
+
+#ifdef VELMOR_AVEC_SERVEUR
+#include "ressources/ressources.h"
+#include "server/wifi_runtime.h"
+#endif
+
+namespace {
+
+int echec(const std::string& cause) {
+  std::cerr << velmor::message_erreur_demarrage << "\n" << cause << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    std::string erreur;
+    const auto options = velmor::lire_options(std::vector<std::string>(argv + 1, argv + argc), erreur);
+    if (!options) return echec(erreur);
+    // Only a driven window may expose the web view's debugging port.
+    if (!options->automation) velmor::retirer_variables_inspecteur();
+
+    std::filesystem::path dossier = options->dossier_donnees;
+    if (dossier.empty()) dossier = velmor::dossier_donnees_par_defaut();
+    if (dossier.empty()) return echec("Aucun dossier de données : définissez HOME ou XDG_DATA_HOME, ou --data-dir.");
+    std::error_code code;
+    dossier = std::filesystem::absolute(dossier, code);
+    if (!code) std::filesystem::create_directories(dossier, code);
+    if (code) return echec("Création du dossier de données impossible : " + code.message());
+
+    // Two instances on one profile would corrupt the page's store and run two servers.
+    bool deja_pris = false;
+    auto verrou = velmor::VerrouInstance::prendre(dossier, deja_pris, erreur);
+    if (!verrou) {
+      if (deja_pris) {
+        return echec("VELMOR Kadro Pro est déjà ouvert avec ce dossier de données : " + dossier.string());
+      }
+      return echec("Verrouillage du dossier de données impossible : " + erreur);
+    }
+
+#ifdef VELMOR_AVEC_SERVEUR
+    velmor::OptionsWifi options_wifi;
+    options_wifi.ressources = [](std::string_view chemin) -> std::optional<velmor::FichierServi> {
+      auto ressource = velmor::trouver_ressource(chemin);
+      if (!ressource) return std::nullopt;
+      return velmor::FichierServi{std::move(ressource->octets), std::move(ressource->type_media)};
+    };
+    velmor::WifiRuntime runtime(std::move(options_wifi));
+#endif
+
+    velmor::TableCommandes commandes;
+    velmor::ajouter_commandes_fichiers(commandes, velmor::ouvrir_avec_gestionnaire);
+#ifdef VELMOR_AVEC_SERVEUR
+    velmor::ajouter_commandes_wifi(commandes, runtime);
+#endif
+
+    velmor::ConfigurationFenetre configuration;
+    configuration.automation = options->automation;
+    configuration.dossier_donnees = dossier;
+    configuration.commandes = &commandes;
+    if (!velmor::lancer_fenetre(configuration, erreur)) return echec(erreur);
+    return 0;
+  } catch (const std::exception& e) {
+    return echec(e.what());
+  }
+}

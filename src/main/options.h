@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmor {
+
+struct OptionsHote {
+  // Lets WebKitWebDriver drive the window.
+  bool automation = false;
+  // The web view's profile folder; empty: the default under the local data folder.
+  std::filesystem::path dossier_donnees;
+};
+
+// Reads --automation, --data-dir=<folder> and --data-dir <folder>. Anything else gives
+// the French error text in `erreur`.
+std::optional<OptionsHote> lire_options(const std::vector<std::string>& arguments, std::string& erreur);
+
+// The web view's profile folder when --data-dir is not given; empty when the
+// environment names no local data folder.
+std::filesystem::path dossier_donnees_par_defaut();
+
+}  // namespace velmor

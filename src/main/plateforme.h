@@ -1,0 +1,35 @@
+#pragma once
+
+// What the host needs from the operating system beyond files and folders
+// (those are in commun/chemins.h). One implementation file per platform.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velmor {
+
+// Hands a file path or an address to the system's default handler, without a shell and
+// without waiting. Answers the system's error text when the handler cannot be started.
+std::optional<std::string> ouvrir_avec_gestionnaire(const std::string& cible);
+
+// Exclusive hold on a data folder, released when destroyed (or when the process ends).
+class VerrouInstance {
+ public:
+  // Answers nullopt when the folder is already held (`deja_pris`) or the lock file cannot
+  // be made (`erreur` tells why).
+  static std::optional<VerrouInstance> prendre(const std::filesystem::path& dossier, bool& deja_pris,
+                                               std::string& erreur);
+  VerrouInstance(VerrouInstance&& autre) noexcept;
+  VerrouInstance& operator=(VerrouInstance&&) = delete;
+  ~VerrouInstance();
+
+ private:
+  explicit VerrouInstance(int descripteur) : descripteur_(descripteur) {}
+  int descripteur_;
+};
+
+// Removes environment variables that would open a debugging port to the web view.
+void retirer_variables_inspecteur();
+
+}  // namespace velmor

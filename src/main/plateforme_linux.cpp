@@ -1,0 +1,71 @@
+// Linux: xdg-open for default handlers, flock for the single-instance lock.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "plateforme.h"
+
+extern char** environ;
+
+namespace velmor {
+
+std::optional<std::string> ouvrir_avec_gestionnaire(const std::string& cible) {
+  // An argument vector, never a shell: the target cannot become a command.
+  std::string programme = "xdg-open";
+  char* argv[] = {programme.data(), const_cast<char*>(cible.c_str()), nullptr};
+  // The handler (often a browser) may outlive us: it must not keep our sockets or files.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = 0;
+  const int code = posix_spawnp(&pid, programme.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (code != 0) return std::generic_category().message(code);
+  // Reap it off the event thread so it never lingers as a zombie.
+  std::thread([pid] {
+    int statut = 0;
+    while (waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return std::nullopt;
+}
+
+std::optional<VerrouInstance> VerrouInstance::prendre(const std::filesystem::path& dossier, bool& deja_pris,
+                                                      std::string& erreur) {
+  deja_pris = false;
+  const auto chemin = dossier / "velmor-kadro-pro.lock";
+  const int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    erreur = std::generic_category().message(errno);
+    return std::nullopt;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    deja_pris = errno == EWOULDBLOCK;
+    erreur = std::generic_category().message(errno);
+    ::close(fd);
+    return std::nullopt;
+  }
+  return VerrouInstance(fd);
+}
+
+VerrouInstance::VerrouInstance(VerrouInstance&& autre) noexcept : descripteur_(autre.descripteur_) {
+  autre.descripteur_ = -1;
+}
+
+VerrouInstance::~VerrouInstance() {
+  if (descripteur_ >= 0) ::close(descripteur_);
+}
+
+void retirer_variables_inspecteur() {
+  ::unsetenv("WEBKIT_INSPECTOR_SERVER");
+  ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+}
+
+}  // namespace velmor

@@ -1,0 +1,169 @@
+// Helpers for end-to-end tests of the desktop window: WebKitWebDriver over raw HTTP.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const racineProjet = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const HOTE = process.env.VELMOR_HOTE ?? join(racineProjet, 'build', 'src', 'main', 'velmor-kadro-pro');
+// The page the host embedded at build time.
+export const DIST = process.env.VELMOR_DIST ?? join(racineProjet, 'dist');
+const DELAI_MAX_MS = 60_000;
+
+export function dossierTemporaire(prefixe = 'velmor-e2e-') {
+  const chemin = mkdtempSync(join(tmpdir(), prefixe));
+  return { chemin, supprimer: () => rmSync(chemin, { recursive: true, force: true }) };
+}
+
+async function portLibre() {
+  return new Promise((ok, echec) => {
+    const serveur = createServer();
+    serveur.on('error', echec);
+    serveur.listen(0, '127.0.0.1', () => {
+      const { port } = serveur.address();
+      serveur.close(() => ok(port));
+    });
+  });
+}
+
+/** Polls `condition` until it answers a truthy value; the cap only stops a hung run. */
+export async function attendre(condition, description, delaiMax = DELAI_MAX_MS) {
+  const fin = Date.now() + delaiMax;
+  let derniere;
+  for (;;) {
+    try {
+      const valeur = await condition();
+      if (valeur) return valeur;
+    } catch (e) {
+      derniere = e;
+    }
+    if (Date.now() > fin) throw new Error(`Toujours pas : ${description}${derniere ? ` (${derniere.message})` : ''}`);
+    await new Promise((ok) => setTimeout(ok, 50));
+  }
+}
+
+async function requete(base, methode, chemin, corps) {
+  const reponse = await fetch(base + chemin, {
+    method: methode,
+    // The driver waits forever for a host that failed to start: fail the test instead.
+    signal: AbortSignal.timeout(DELAI_MAX_MS),
+    headers: corps === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: corps === undefined ? undefined : JSON.stringify(corps),
+  });
+  const json = await reponse.json();
+  if (!reponse.ok) throw new Error(`${methode} ${chemin} : ${json.value?.error} ${json.value?.message ?? ''}`);
+  return json.value;
+}
+
+/** Host processes started with this data folder (the driver starts them, so we find them by argument). */
+export function processusHote(dossierDonnees) {
+  const trouves = [];
+  for (const nom of readdirSync('/proc')) {
+    if (!/^\d+$/.test(nom)) continue;
+    try {
+      const args = readFileSync(`/proc/${nom}/cmdline`, 'utf8').split('\0');
+      if (args[0].endsWith('velmor-kadro-pro') && args.includes(`--data-dir=${dossierDonnees}`)) trouves.push(Number(nom));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return trouves;
+}
+
+/** One WebKitWebDriver; `env` is inherited by every host it starts. */
+export async function demarrerPilote(env = {}) {
+  const port = await portLibre();
+  const processus = spawn('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'inherit'] });
+  const base = `http://127.0.0.1:${port}`;
+  await attendre(async () => (await requete(base, 'GET', '/status')).ready, 'WebKitWebDriver prêt');
+  return {
+    base,
+    arreter: () =>
+      new Promise((ok) => {
+        if (processus.exitCode !== null) return ok();
+        processus.once('exit', () => ok());
+        processus.kill('SIGTERM');
+      }),
+  };
+}
+
+export class Session {
+  static async ouvrir(pilote, dossierDonnees) {
+    const reponse = await requete(pilote.base, 'POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: HOTE, args: ['--automation', `--data-dir=${dossierDonnees}`] },
+        },
+      },
+    });
+    const session = new Session(pilote.base, reponse.sessionId, dossierDonnees);
+    await session.attendrePage();
+    return session;
+  }
+
+  constructor(base, id, dossierDonnees) {
+    this.base = base;
+    this.id = id;
+    this.dossierDonnees = dossierDonnees;
+  }
+
+  commande(methode, chemin, corps) {
+    return requete(this.base, methode, `/session/${this.id}${chemin}`, corps);
+  }
+
+  executer(script, ...args) {
+    return this.commande('POST', '/execute/sync', { script, args });
+  }
+
+  /** Runs `script`, an async function body receiving `args`, and returns what it returns. */
+  executerAsync(script, ...args) {
+    return this.commande('POST', '/execute/async', {
+      script: `const terminer = arguments[arguments.length - 1];
+        (async (...args) => { ${script} })(...Array.from(arguments).slice(0, -1))
+          .then((valeur) => terminer({ ok: true, valeur }), (e) => terminer({ ok: false, message: String(e?.message ?? e) }));`,
+      args,
+    }).then((r) => {
+      if (!r.ok) throw new Error(`script en échec : ${r.message}`);
+      return r.valeur;
+    });
+  }
+
+  /** Calls the host bridge; answers { ok, valeur } or { ok: false, message }. */
+  invoquer(commande, args) {
+    return this.commande('POST', '/execute/async', {
+      script: `const [commande, args, terminer] = arguments;
+        window.__VELMOR_HOTE__.invoke(commande, args)
+          .then((valeur) => terminer({ ok: true, valeur }), (e) => terminer({ ok: false, message: e instanceof Error ? e.message : String(e) }));`,
+      args: [commande, args],
+    });
+  }
+
+  /** The page has loaded its script and shows something. */
+  attendrePage() {
+    return attendre(
+      () =>
+        this.executer(
+          `return location.href.startsWith('velmor://app/') && document.readyState === 'complete'
+             && document.body !== null && document.body.innerText.trim().length > 0;`,
+        ),
+      'la page affichée',
+    );
+  }
+
+  naviguer(url) {
+    return this.commande('POST', '/url', { url });
+  }
+
+  async rafraichir() {
+    await this.commande('POST', '/refresh', {});
+    await this.attendrePage();
+  }
+
+  /** Ends the session, which closes the window, and waits for the host process to end. */
+  async fermer() {
+    await this.commande('DELETE', '');
+    await attendre(() => processusHote(this.dossierDonnees).length === 0, "la fin du processus de l'application");
+  }
+}

@@ -1,0 +1,98 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "environnement.h"
+#include "options.h"
+#include "plateforme.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velmor::test::DossierTemporaire;
+using velmor::test::Environnement;
+
+TEST(VerrouInstance, UnSeulDetenteurParDossier) {
+  DossierTemporaire a, b;
+  bool deja = false;
+  std::string erreur;
+  auto premier = velmor::VerrouInstance::prendre(a.chemin(), deja, erreur);
+  ASSERT_TRUE(premier) << erreur;
+  EXPECT_FALSE(velmor::VerrouInstance::prendre(a.chemin(), deja, erreur));
+  EXPECT_TRUE(deja);
+  EXPECT_TRUE(velmor::VerrouInstance::prendre(b.chemin(), deja, erreur));
+  premier.reset();
+  EXPECT_TRUE(velmor::VerrouInstance::prendre(a.chemin(), deja, erreur));
+
+  EXPECT_FALSE(velmor::VerrouInstance::prendre(a.chemin() / "absent", deja, erreur));
+  EXPECT_FALSE(deja);
+  EXPECT_FALSE(erreur.empty());
+}
+
+// The real launcher with a stand-in xdg-open on PATH: the target arrives as one argument,
+// untouched by any shell, and the handler inherits none of our descriptors.
+TEST(OuvrirAvecGestionnaire, VecteurDArgumentsSansShell) {
+  DossierTemporaire tmp;
+  const fs::path script = tmp.chemin() / "xdg-open";
+  const std::string sortie = (tmp.chemin() / "appel.txt").string();
+  velmor::test::ecrire_fichier(script,
+                               "#!/bin/sh\n"
+                               "if [ -e /proc/self/fd/$VELMOR_FD_TEST ]; then fd=herite; else fd=ferme; fi\n"
+                               "printf '%s|%s|%s' \"$#\" \"$fd\" \"$1\" > \"" +
+                                   sortie +
+                                   ".part\"\n"
+                                   "/bin/mv \"" +
+                                   sortie + ".part\" \"" + sortie + "\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+  const int descripteur = ::open(script.c_str(), O_RDONLY);  // deliberately not close-on-exec
+  ASSERT_GE(descripteur, 3);
+  Environnement env;
+  env.definir("PATH", tmp.chemin().string());
+  env.definir("VELMOR_FD_TEST", std::to_string(descripteur));
+
+  const std::string cible = "https://wa.me/225?text=a b&c;$(touch pirate)`id`";
+  EXPECT_EQ(velmor::ouvrir_avec_gestionnaire(cible), std::nullopt);
+  // The handler runs detached; wait for its trace (bounded only to avoid hanging).
+  for (int i = 0; i < 2000 && !fs::exists(sortie); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::close(descripteur);
+  EXPECT_EQ(velmor::test::lire_fichier(sortie), "1|ferme|" + cible);
+  EXPECT_FALSE(fs::exists(tmp.chemin() / "pirate"));
+  EXPECT_FALSE(fs::exists("pirate"));
+
+  env.definir("PATH", (tmp.chemin() / "vide").string());
+  const auto erreur = velmor::ouvrir_avec_gestionnaire("/un/fichier.pdf");
+  ASSERT_TRUE(erreur);
+  EXPECT_FALSE(erreur->empty());
+}
+
+TEST(Options, LigneDeCommande) {
+  std::string erreur;
+  auto options = velmor::lire_options({}, erreur);
+  ASSERT_TRUE(options);
+  EXPECT_FALSE(options->automation);
+  EXPECT_TRUE(options->dossier_donnees.empty());
+
+  options = velmor::lire_options({"--automation", "--data-dir=/tmp/a b"}, erreur);
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(options->automation);
+  EXPECT_EQ(options->dossier_donnees, fs::path("/tmp/a b"));
+
+  options = velmor::lire_options({"--data-dir", "/tmp/c"}, erreur);
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->dossier_donnees, fs::path("/tmp/c"));
+
+  for (const auto& mauvais : std::vector<std::vector<std::string>>{{"--inconnue"}, {"--data-dir"}, {"--data-dir="}}) {
+    EXPECT_FALSE(velmor::lire_options(mauvais, erreur)) << mauvais[0];
+    EXPECT_FALSE(erreur.empty());
+  }
+
+  Environnement env;
+  env.definir("XDG_DATA_HOME", "/donnees");
+  EXPECT_EQ(velmor::dossier_donnees_par_defaut(), fs::path("/donnees/velmor-kadro-pro"));
+}
+
+}  // namespace

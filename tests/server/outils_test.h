@@ -1,0 +1,175 @@
+#pragma once
+// Shared fixtures of the server tests: a temporary folder, a hand-driven clock, calls to
+// the API as plain functions, and a raw HTTP client on 127.0.0.1.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "server/api_wifi.h"
+#include "server/wifi_runtime.h"
+
+namespace velmor::test {
+
+using nlohmann::json;
+
+class DossierTemporaire {
+ public:
+  DossierTemporaire() {
+    std::string modele = (std::filesystem::temp_directory_path() / "velmor-wifi-XXXXXX").string();
+    chemin_ = ::mkdtemp(modele.data());
+  }
+  ~DossierTemporaire() {
+    std::error_code ec;
+    std::filesystem::remove_all(chemin_, ec);
+  }
+  const std::filesystem::path& chemin() const { return chemin_; }
+
+ private:
+  std::filesystem::path chemin_;
+};
+
+inline constexpr std::int64_t kDebut = 1700000000000;  // 2023-11-14T22:13:20.000Z
+
+struct Horloge {
+  std::shared_ptr<std::atomic<std::int64_t>> ms = std::make_shared<std::atomic<std::int64_t>>(kDebut);
+  std::int64_t operator()() const { return ms->load(); }
+  void avancer(std::int64_t delta) { *ms += delta; }
+};
+
+inline OptionsWifi options_test(const Horloge& horloge, const std::filesystem::path& dossier) {
+  OptionsWifi options;
+  options.horloge = horloge;
+  options.chemin_etat = [dossier](const std::string& paquet) { return dossier / paquet / "wifi_state.json"; };
+  options.dossier_secours.clear();
+  options.adresse_ecoute = "127.0.0.1";
+  return options;
+}
+
+// A small business: an owner without password, a cashier with one, a reader, a manager.
+inline json compte(std::string id, std::string identifiant, json role, bool actif = true) {
+  json c = {{"id", id},
+            {"identifiant", identifiant},
+            {"nom_complet", "Nom " + identifiant},
+            {"actif", actif},
+            {"sel_hex", "00112233445566778899aabbccddeeff"},
+            {"pin_hash_hex", std::string(64, 'a')},
+            {"mot_de_passe_hash_hex", std::string(64, 'b')},
+            {"premier_acces", false}};
+  if (!role.is_null()) c["role"] = role;
+  return c;
+}
+
+inline json snapshot_exemple() {
+  json proprietaire = compte("c-prop", "patron", "proprietaire");
+  proprietaire["mot_de_passe_hash_hex"] = "";
+  return {
+      {"app_nom", "VELMOR Kadro Pro"},
+      {"app_version", "1.0.0"},
+      {"identifiant_paquet", "com.velmor.kadro_pro"},
+      {"structure", {{"nomOrganisme", "Maquis Le Baobab"}}},
+      {"comptes",
+       {proprietaire, compte("c-caisse", "Caisse Bar", "operateur"), compte("c-lect", "lecteur1", "lecteur"),
+        compte("c-gest", "gerant", "gestionnaire"), compte("c-sans", "sansrole", nullptr)}},
+      {"invitations", json::array()},
+      {"tables",
+       {{"module1",
+         {{{"id", "r1"}, {"nom", "Bière"}, {"version_enregistrement", 5}, {"cree_le", "2024-01-01T00:00:00.000Z"}}}},
+        {"module2", json::array()}}},
+      {"tombstones", json::array()}};
+}
+
+struct Reponse {
+  int statut;
+  json corps;
+};
+
+// One API call as the transport would make it, mutex taken.
+inline Reponse appel(WifiState& etat, const OptionsWifi& options, std::string methode, std::string chemin,
+                     const json& corps = json::object(), std::string jeton = "") {
+  Requete r;
+  r.methode = std::move(methode);
+  std::size_t q = chemin.find('?');
+  r.chemin = chemin.substr(0, q);
+  if (q != std::string::npos) r.requete = chemin.substr(q + 1);
+  r.jeton = std::move(jeton);
+  r.corps = corps.dump();
+  ReponseHttp h = repondre_api(r, lire_corps_json(r.corps), etat, options);
+  EXPECT_EQ(h.type_media, kTypeJson);
+  return {h.statut, json::parse(h.corps_complet())};
+}
+
+inline json identifiants(std::string identifiant, std::string pin = std::string(64, 'a'),
+                         std::string mdp = std::string(64, 'b')) {
+  return {{"identifiant", identifiant}, {"pin_hash_hex", pin}, {"mot_de_passe_hash_hex", mdp}};
+}
+
+// ---- raw HTTP over 127.0.0.1 ----
+
+inline int connecter(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline void envoyer(int fd, std::string_view octets) {
+  while (!octets.empty()) {
+    ssize_t n = ::send(fd, octets.data(), octets.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    octets.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Everything until the server closes.
+inline std::string lire_tout(int fd) {
+  std::string tout;
+  char tampon[65536];
+  ssize_t n;
+  while ((n = ::recv(fd, tampon, sizeof tampon, 0)) > 0) tout.append(tampon, static_cast<std::size_t>(n));
+  return tout;
+}
+
+struct ReponseBrute {
+  int statut = 0;
+  std::string tete;
+  std::string corps;
+};
+
+inline ReponseBrute decouper(const std::string& brut) {
+  ReponseBrute r;
+  std::size_t fin = brut.find("\r\n\r\n");
+  if (fin == std::string::npos) return r;
+  r.tete = brut.substr(0, fin + 4);
+  r.corps = brut.substr(fin + 4);
+  if (r.tete.size() > 12) r.statut = std::atoi(r.tete.c_str() + 9);
+  return r;
+}
+
+inline ReponseBrute http(std::uint16_t port, const std::string& requete) {
+  int fd = connecter(port);
+  if (fd < 0) return {};
+  envoyer(fd, requete);
+  std::string brut = lire_tout(fd);
+  ::close(fd);
+  return decouper(brut);
+}
+
+}  // namespace velmor::test

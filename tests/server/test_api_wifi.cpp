@@ -1,0 +1,566 @@
+// Device API as plain functions over the sharing state, with a hand-driven clock.
+#include <regex>
+
+#include "outils_test.h"
+#include "server/commandes_wifi.h"
+#include "server/json_outils.h"
+
+namespace velmor::test {
+namespace {
+
+class ApiWifi : public testing::Test {
+ protected:
+  DossierTemporaire dossier;
+  Horloge horloge;
+  WifiRuntime runtime{options_test(horloge, dossier.chemin())};
+  WifiState& etat = runtime.etat;
+  const OptionsWifi& options = runtime.options;
+
+  void SetUp() override { appliquer_snapshot(etat, snapshot_exemple()); }
+
+  Reponse get(std::string chemin, std::string jeton = "") {
+    return appel(etat, options, "GET", std::move(chemin), json::object(), std::move(jeton));
+  }
+  Reponse post(std::string chemin, const json& corps, std::string jeton = "") {
+    return appel(etat, options, "POST", std::move(chemin), corps, std::move(jeton));
+  }
+  std::string ouvrir_session(const std::string& identifiant) {
+    Reponse r = post("/api/wifi/login", identifiants(identifiant));
+    EXPECT_EQ(r.statut, 200) << r.corps;
+    return r.corps.value("token", "");
+  }
+  Reponse upsert(const std::string& jeton, json record, std::string op, json extra = json::object()) {
+    json corps = {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", op}, {"record", record}};
+    corps.update(extra);
+    return post("/api/wifi/mutate", corps, jeton);
+  }
+  json* compte_nomme(const std::string& identifiant) {
+    for (json& c : etat.comptes)
+      if (c["identifiant"] == identifiant) return &c;
+    return nullptr;
+  }
+};
+
+void attendre_refus(const Reponse& r, int statut, const std::string& erreur) {
+  EXPECT_EQ(r.statut, statut) << r.corps;
+  EXPECT_EQ(r.corps.value("ok", true), false) << r.corps;
+  EXPECT_EQ(r.corps.value("erreur", ""), erreur) << r.corps;
+}
+
+TEST_F(ApiWifi, InfoNeedsNoSessionAndNamesTheOrganisation) {
+  Reponse r = get("/api/wifi/info");
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps, (json{{"mode_principal", true},
+                           {"app_nom", "VELMOR Kadro Pro"},
+                           {"app_version", "1.0.0"},
+                           {"structure_nom", "Maquis Le Baobab"},
+                           {"revision", etat.revision}}));
+  etat.structure = {{"nomOrganisme", 12}};
+  EXPECT_EQ(get("/api/wifi/info").corps["structure_nom"], "Mon Entreprise");
+}
+
+TEST_F(ApiWifi, SaltFindsTheAccountByDecodedLowerCasedIdentifier) {
+  compte_nomme("gerant")->at("actif") = false;
+  compte_nomme("lecteur1")->at("identifiant") = "Élodie";
+  struct Cas {
+    std::string requete;
+    int statut;
+    std::string erreur;
+  } cas[] = {
+      {"identifiant=Caisse%20Bar", 200, ""},
+      {"identifiant=caisse+BAR", 200, ""},
+      {"identifiant=%C3%89LODIE", 200, ""},
+      {"identifiant=%c3%a9lodie", 200, ""},
+      {"x=1&identifiant=%20PATRON%20&identifiant=autre", 200, ""},
+      {"identifiant=inconnu", 404, "Identifiant collaborateur introuvable sur l'appareil maître."},
+      {"identifiants=patron", 404, "Identifiant collaborateur introuvable sur l'appareil maître."},
+      {"identifiant=%FF%FE", 404, "Identifiant collaborateur introuvable sur l'appareil maître."},
+      {"identifiant=gerant", 403, "Ce compte a été révoqué par le Propriétaire."},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.requete);
+    Reponse r = get("/api/wifi/salt?" + c.requete);
+    if (c.statut != 200) {
+      attendre_refus(r, c.statut, c.erreur);
+      continue;
+    }
+    EXPECT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps["sel_hex"], "00112233445566778899aabbccddeeff");
+    EXPECT_FALSE(r.corps.contains("pin_hash_hex"));
+  }
+  EXPECT_EQ(get("/api/wifi/salt?identifiant=Caisse%20Bar").corps["a_mot_de_passe"], true);
+  EXPECT_EQ(get("/api/wifi/salt?identifiant=patron").corps["a_mot_de_passe"], false);
+}
+
+TEST_F(ApiWifi, LoginChecksEachCredentialWithItsOwnMessage) {
+  compte_nomme("gerant")->at("actif") = false;
+  std::string autre(64, 'c');
+  struct Cas {
+    json corps;
+    int statut;
+    std::string erreur;
+  } cas[] = {
+      {identifiants("personne"), 401, "Identifiant introuvable sur l'appareil maître."},
+      {identifiants("gerant"), 403, "Ce compte collaborateur a été révoqué par le Propriétaire."},
+      {identifiants("caisse bar", autre), 401, "Code PIN incorrect."},
+      {identifiants("caisse bar", ""), 401, "Code PIN incorrect."},
+      {identifiants("caisse bar", std::string(63, 'a')), 401, "Code PIN incorrect."},
+      {identifiants("caisse bar", std::string(64, 'a'), autre), 401, "Mot de passe incorrect."},
+      {identifiants("caisse bar", std::string(64, 'a'), ""), 401, "Mot de passe incorrect."},
+      {json::object(), 401, "Identifiant introuvable sur l'appareil maître."},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.corps.dump());
+    attendre_refus(post("/api/wifi/login", c.corps), c.statut, c.erreur);
+  }
+  EXPECT_TRUE(etat.sessions.empty());
+
+  // The owner has no password digest: the PIN alone opens a session.
+  Reponse r = post("/api/wifi/login", identifiants(" PATRON ", std::string(64, 'a'), "ignoré"));
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_TRUE(std::regex_match(r.corps["token"].get<std::string>(), std::regex("[0-9a-f]{64}")));
+  EXPECT_EQ(r.corps["compte"]["identifiant"], "patron");
+  for (const char* secret : {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex"})
+    EXPECT_FALSE(r.corps["compte"].contains(secret)) << secret;
+  EXPECT_EQ(r.corps["structure"]["nomOrganisme"], "Maquis Le Baobab");
+}
+
+TEST_F(ApiWifi, LoginOpensASessionAndWritesTheStateFile) {
+  json corps = identifiants("sansrole");
+  corps["device_label"] = std::string(98, 'x') + "éé";
+  Reponse r = post("/api/wifi/login", corps);
+  ASSERT_EQ(r.statut, 200);
+  const json& s = etat.sessions.back();
+  EXPECT_EQ(s["token"], r.corps["token"]);
+  EXPECT_EQ(s["compte_id"], "c-sans");
+  EXPECT_EQ(s["role"], "operateur");
+  EXPECT_EQ(s["device_label"], std::string(80, 'x'));
+  EXPECT_EQ(s["cree_le_ms"], kDebut);
+  EXPECT_EQ(s["derniere_activite_ms"], kDebut);
+  EXPECT_EQ(s["expire_le_ms"], kDebut + 86400000);
+  EXPECT_EQ(s["revoquee"], false);
+
+  post("/api/wifi/login", identifiants("patron", std::string(64, 'a'), ""));
+  EXPECT_EQ(etat.sessions.back()["device_label"], "Appareil collaborateur");
+
+  WifiState relu;
+  charger_etat(relu, runtime.fichier_etat(), horloge());
+  EXPECT_EQ(relu.sessions, etat.sessions);
+}
+
+TEST_F(ApiWifi, RepeatedWrongCredentialsLockTheAccountForADoublingDelay) {
+  const std::string faux(64, 'f');
+  auto echouer = [&] {
+    attendre_refus(post("/api/wifi/login", identifiants("caisse bar", faux)), 401, "Code PIN incorrect.");
+  };
+  for (int i = 0; i < 4; ++i) echouer();
+  // A mistyped password counts like a wrong PIN.
+  attendre_refus(post("/api/wifi/login", identifiants("caisse bar", std::string(64, 'a'), faux)), 401,
+                 "Mot de passe incorrect.");
+
+  struct Palier {
+    std::int64_t delai_ms;
+    std::string texte;
+  } paliers[] = {{30000, "30 secondes"}, {60000, "60 secondes"}, {120000, "2 minutes"}, {240000, "4 minutes"},
+                 {480000, "8 minutes"},  {900000, "15 minutes"}, {900000, "15 minutes"}};
+  for (const Palier& p : paliers) {
+    SCOPED_TRACE(p.delai_ms);
+    // Locked: even the right credentials are refused, and the refusal says when to retry.
+    attendre_refus(post("/api/wifi/login", identifiants("caisse bar")), 401,
+                   "Trop de tentatives incorrectes pour ce compte. Réessayez dans " + p.texte + ".");
+    EXPECT_EQ(post("/api/wifi/login", identifiants("patron", std::string(64, 'a'), "")).statut, 200);
+    horloge.avancer(p.delai_ms - 1);
+    EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar")).corps["erreur"],
+              "Trop de tentatives incorrectes pour ce compte. Réessayez dans 1 seconde.");
+    horloge.avancer(1);
+    echouer();
+  }
+  horloge.avancer(900000);
+  EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar")).statut, 200);
+  // A success starts the count again: four more failures do not lock.
+  for (int i = 0; i < 4; ++i) echouer();
+  EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar")).statut, 200);
+}
+
+TEST_F(ApiWifi, FirstAccessReplacesDigestsThatSurviveSnapshotsUntilPulled) {
+  json* caisse = compte_nomme("Caisse Bar");
+  (*caisse)["premier_acces"] = true;
+  attendre_refus(post("/api/wifi/login", identifiants("caisse bar")), 400,
+                 "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ "
+                 "caractères) et votre nouveau PIN à 6 chiffres.");
+  json corps = identifiants("caisse bar");
+  corps.update({{"nouveau_sel_hex", "5e15"}, {"nouveau_pin_hash_hex", "d1"}, {"nouveau_mdp_hash_hex", "d2"}});
+  Reponse r = post("/api/wifi/login", corps);
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_EQ(r.corps["compte"]["premier_acces"], false);
+
+  appliquer_snapshot(etat, snapshot_exemple());  // the principal has not pulled yet
+  EXPECT_EQ((*compte_nomme("Caisse Bar"))["pin_hash_hex"], "d1");
+
+  json tire = tirer_mutations_wifi(runtime, json::object());
+  ASSERT_TRUE(tire["comptes_maj"].is_array());
+  EXPECT_EQ(tire["comptes_maj"][1]["sel_hex"], "5e15");
+  EXPECT_EQ(tire["comptes_maj"][1]["mot_de_passe_hash_hex"], "d2");
+  EXPECT_TRUE(tirer_mutations_wifi(runtime, json::object())["comptes_maj"].is_null());
+
+  appliquer_snapshot(etat, snapshot_exemple());
+  EXPECT_EQ((*compte_nomme("Caisse Bar"))["pin_hash_hex"], std::string(64, 'a'));
+}
+
+TEST_F(ApiWifi, InvitationsMoveThroughTheirStatuses) {
+  json snapshot = snapshot_exemple();
+  auto invitation = [](std::string code, std::string statut, std::int64_t expire, json compte) {
+    json i = {{"code", code}, {"statut", statut}, {"expire_le_ms", expire}};
+    i.update(compte);
+    return i;
+  };
+  snapshot["comptes"][3]["actif"] = false;
+  snapshot["invitations"] = {
+      invitation("OK1", "envoyee", kDebut + 60000, {{"collaborateur_id", "c-caisse"}}),
+      invitation("PAR-NOM", "envoyee", 0, {{"identifiant", "LECTEUR1"}}),
+      invitation("USEE", "consommee", 0, {{"collaborateur_id", "c-caisse"}}),
+      invitation("ANNUL", "annulee", 0, {{"collaborateur_id", "c-caisse"}}),
+      invitation("VIEILLE", "envoyee", kDebut - 1, {{"collaborateur_id", "c-caisse"}}),
+      invitation("ORPHELINE", "envoyee", 0, {{"collaborateur_id", "c-x"}}),
+      invitation("REVOQUE", "envoyee", 0, {{"collaborateur_id", "c-gest"}}),
+  };
+  appliquer_snapshot(etat, snapshot);
+
+  struct Cas {
+    std::string code;
+    int statut;
+    std::string erreur;
+    std::string statut_apres;
+  } cas[] = {
+      {" OK1 ", 200, "", "reservee"},
+      {"OK1", 200, "", "reservee"},
+      {"PAR-NOM", 200, "", "reservee"},
+      {"ok1", 404, "Code d'invitation introuvable sur l'appareil maître.", ""},
+      {"USEE", 400, "Cette invitation a déjà été utilisée.", "consommee"},
+      {"ANNUL", 400, "Cette invitation a été annulée.", "annulee"},
+      {"VIEILLE", 400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.", "expiree"},
+      {"ORPHELINE", 404, "Compte collaborateur associé introuvable.", "envoyee"},
+      {"REVOQUE", 403, "Ce compte collaborateur a été révoqué.", "envoyee"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.code);
+    Reponse r = post("/api/wifi/rejoindre", {{"code", c.code}, {"device_label", "Tel"}});
+    if (c.statut == 200) {
+      EXPECT_EQ(r.statut, 200) << r.corps;
+      EXPECT_EQ(r.corps.value("ok", false), true);
+    } else {
+      attendre_refus(r, c.statut, c.erreur);
+    }
+    for (const json& i : etat.invitations) {
+      if (i["code"] == rogner(c.code) && !c.statut_apres.empty()) {
+        EXPECT_EQ(i["statut"], c.statut_apres);
+      }
+    }
+  }
+  EXPECT_EQ(post("/api/wifi/rejoindre", {{"code", "OK1"}}).corps,
+            (json{{"ok", true},
+                  {"identifiant", "Caisse Bar"},
+                  {"nom_complet", "Nom Caisse Bar"},
+                  {"role", "operateur"},
+                  {"premier_acces", false},
+                  {"a_mot_de_passe", true},
+                  {"sel_hex", "00112233445566778899aabbccddeeff"}}));
+
+  json corps = identifiants("caisse bar");
+  corps["code_invite"] = " OK1 ";
+  ASSERT_EQ(post("/api/wifi/login", corps).statut, 200);
+  attendre_refus(post("/api/wifi/rejoindre", {{"code", "OK1"}}), 400, "Cette invitation a déjà été utilisée.");
+
+  // The principal gets the statuses back once, and its older list cannot undo them before.
+  appliquer_snapshot(etat, snapshot);
+  json tire = tirer_mutations_wifi(runtime, json::object());
+  ASSERT_TRUE(tire["invitations_maj"].is_array());
+  EXPECT_EQ(tire["invitations_maj"][0]["statut"], "consommee");
+  EXPECT_EQ(tire["invitations_maj"][4]["statut"], "expiree");
+  EXPECT_TRUE(tirer_mutations_wifi(runtime, json::object())["invitations_maj"].is_null());
+}
+
+TEST_F(ApiWifi, SessionCheckRefusesEachEndedSessionWithItsReason) {
+  attendre_refus(get("/api/wifi/snapshot"), 401, "Jeton de session manquant.");
+  attendre_refus(get("/api/wifi/snapshot", std::string(64, '0')), 401, "Session inconnue ou expirée.");
+
+  // Idle for exactly 5 minutes is accepted and restarts the clock; one millisecond more ends it.
+  std::string jeton = ouvrir_session("caisse bar");
+  horloge.avancer(300000);
+  EXPECT_EQ(get("/api/wifi/snapshot", jeton).statut, 200);
+  horloge.avancer(300001);
+  attendre_refus(get("/api/wifi/snapshot", jeton), 401, "Session expirée après 5 minutes d'inactivité.");
+  attendre_refus(get("/api/wifi/snapshot", jeton), 401, "Session révoquée par le Propriétaire.");
+
+  // Used every 4 minutes, a session still ends after 24 hours.
+  jeton = ouvrir_session("caisse bar");
+  std::int64_t ouverture = horloge();
+  while (horloge() + 240000 <= ouverture + 86400000) {
+    horloge.avancer(240000);
+    ASSERT_EQ(get("/api/wifi/snapshot", jeton).statut, 200);
+  }
+  horloge.avancer(240000);
+  attendre_refus(get("/api/wifi/snapshot", jeton), 401, "Session expirée (durée maximale de 24 heures atteinte).");
+
+  // Revoking the account on the principal ends its sessions at the next snapshot.
+  jeton = ouvrir_session("caisse bar");
+  std::string autre = ouvrir_session("gerant");
+  json snapshot = snapshot_exemple();
+  snapshot["comptes"][1]["actif"] = false;
+  appliquer_snapshot(etat, snapshot);
+  attendre_refus(get("/api/wifi/snapshot", jeton), 401, "Session révoquée par le Propriétaire.");
+  EXPECT_EQ(get("/api/wifi/snapshot", autre).statut, 200);
+
+  // An account that vanished leaves its session as it was.
+  snapshot["comptes"].erase(3);
+  etat.comptes = snapshot["comptes"];
+  attendre_refus(get("/api/wifi/snapshot", autre), 401, "Compte collaborateur introuvable.");
+}
+
+TEST_F(ApiWifi, SnapshotGivesEveryTableAndThePublicAccount) {
+  std::string jeton = ouvrir_session("lecteur1");
+  etat.tombstones = {{{"table", "module2"}, {"id", "x"}}};
+  etat.invalider_cache();
+  Reponse r = get("/api/wifi/snapshot", jeton);
+  ASSERT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps["ok"], true);
+  EXPECT_EQ(r.corps["revision"], etat.revision);
+  EXPECT_EQ(r.corps["tables"], etat.tables);
+  EXPECT_EQ(r.corps["tombstones"], etat.tombstones);
+  EXPECT_EQ(r.corps["structure"], etat.structure);
+  EXPECT_EQ(r.corps["compte"]["id"], "c-lect");
+  EXPECT_FALSE(r.corps["compte"].contains("pin_hash_hex"));
+
+  // A change shows up at the next read.
+  std::string gerant = ouvrir_session("gerant");
+  upsert(gerant, {{"id", "r9"}}, "op-9");
+  EXPECT_EQ(get("/api/wifi/snapshot", jeton).corps["tables"]["module1"].size(), 2u);
+  // So does a table the principal changed, beside one it left alone.
+  json snapshot = snapshot_exemple();
+  snapshot["tables"]["module2"] = {{{"id", "m2"}}};
+  appliquer_snapshot(etat, snapshot);
+  json tables = get("/api/wifi/snapshot", jeton).corps["tables"];
+  EXPECT_EQ(tables["module2"], snapshot["tables"]["module2"]);
+  EXPECT_EQ(tables["module1"].size(), 2u);  // the queued change laid over
+}
+
+TEST_F(ApiWifi, RolesDecideWhoMayWriteAndDelete) {
+  json suppression = {{"type", "delete"}, {"table", "module1"}, {"id", "r1"}};
+  struct Cas {
+    std::string identifiant;
+    std::string type;
+    int statut;
+    std::string erreur;
+  } cas[] = {
+      {"lecteur1", "upsert", 403, "Rôle Lecteur : accès strictement en lecture seule."},
+      {"lecteur1", "delete", 403, "Rôle Lecteur : accès strictement en lecture seule."},
+      {"sansrole", "upsert", 403, "Rôle Lecteur : accès strictement en lecture seule."},
+      {"caisse bar", "delete", 403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
+      {"caisse bar", "upsert", 200, ""},
+      {"gerant", "upsert", 200, ""},
+      {"gerant", "delete", 200, ""},
+      {"patron", "delete", 200, ""},
+  };
+  int n = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.identifiant + " " + c.type);
+    Reponse login = post("/api/wifi/login", identifiants(c.identifiant, std::string(64, 'a'),
+                                                         c.identifiant == "patron" ? "" : std::string(64, 'b')));
+    std::string jeton = login.corps["token"];
+    json corps =
+        c.type == "upsert" ? json{{"type", "upsert"}, {"table", "module1"}, {"record", {{"id", "r1"}}}} : suppression;
+    corps["op_uuid"] = "op-" + std::to_string(++n);
+    Reponse r = post("/api/wifi/mutate", corps, jeton);
+    if (c.statut == 200) {
+      EXPECT_EQ(r.statut, 200) << r.corps;
+    } else {
+      attendre_refus(r, c.statut, c.erreur);
+    }
+  }
+  // The account without a role shows as "operateur" in its session yet writes nothing.
+  for (const json& s : etat.sessions) {
+    if (s["identifiant"] == "sansrole") {
+      EXPECT_EQ(s["role"], "operateur");
+    }
+  }
+}
+
+TEST_F(ApiWifi, IncompleteOrUnknownMutationsAreRefused) {
+  std::string jeton = ouvrir_session("gerant");
+  const std::string incomplets = "Paramètres de mutation incomplets (table/op_uuid).";
+  struct Cas {
+    json corps;
+    std::string erreur;
+  } cas[] = {
+      {{{"type", "upsert"}, {"op_uuid", "a"}, {"record", {{"id", "x"}}}}, incomplets},
+      {{{"type", "upsert"}, {"table", "module1"}, {"record", {{"id", "x"}}}}, incomplets},
+      {{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", 7}, {"record", {{"id", "x"}}}}, incomplets},
+      {{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "a"}}, "Enregistrement manquant."},
+      {{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "a"}, {"record", json::array()}},
+       "Enregistrement manquant."},
+      {{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "a"}, {"record", {{"id", ""}}}},
+       "Identifiant d'enregistrement manquant."},
+      {{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "a"}, {"record", {{"id", 4}}}},
+       "Identifiant d'enregistrement manquant."},
+      {{{"type", "delete"}, {"table", "module1"}, {"op_uuid", "a"}}, "Identifiant à supprimer manquant."},
+      {{{"type", "vider"}, {"table", "module1"}, {"op_uuid", "a"}}, "Type de mutation inconnu."},
+      {{{"table", "module1"}, {"op_uuid", "a"}}, "Type de mutation inconnu."},
+  };
+  std::uint64_t revision = etat.revision;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.corps.dump());
+    attendre_refus(post("/api/wifi/mutate", c.corps, jeton), 400, c.erreur);
+  }
+  // A body that is not JSON reads as an empty object.
+  Requete brute{"POST", "/api/wifi/mutate", "", jeton, 9, "{pas json"};
+  ReponseHttp h = repondre_api(brute, lire_corps_json(brute.corps), etat, options);
+  EXPECT_EQ(h.statut, 400);
+  EXPECT_EQ(json::parse(h.corps)["erreur"], incomplets);
+  // So does one nested deeper than any record: copying it would recurse that deep.
+  brute.corps = R"({"type":"upsert","table":"module1","op_uuid":"p","record":{"id":"x","n":)" +
+                std::string(200000, '[') + std::string(200000, ']') + "}}";
+  h = repondre_api(brute, lire_corps_json(brute.corps), etat, options);
+  EXPECT_EQ(json::parse(h.corps)["erreur"], incomplets);
+
+  // A table the principal sent as something else than an array is refused, untouched.
+  etat.tables["module3"] = {{"pas", "un tableau"}};
+  json avant = etat.tables;
+  attendre_refus(post("/api/wifi/mutate",
+                      {{"type", "upsert"}, {"table", "module3"}, {"op_uuid", "b"}, {"record", {{"id", "x"}}}}, jeton),
+                 400, "Table de données invalide sur l'appareil maître.");
+  EXPECT_EQ(etat.tables, avant);
+  EXPECT_EQ(etat.revision, revision);
+  EXPECT_TRUE(etat.mutations.empty());
+  EXPECT_TRUE(etat.applied_op_uuids.empty());
+}
+
+TEST_F(ApiWifi, UpsertChecksVersionsUnlessForced) {
+  std::string jeton = ouvrir_session("caisse bar");
+  json record = {{"id", "r1"},
+                 {"nom", "Bière 65 cl"},
+                 {"cree_le", "2030-01-01T00:00:00.000Z"},
+                 {"est_formation", true},
+                 {"version_enregistrement", 99}};
+
+  Reponse conflit = upsert(jeton, record, "op-a", {{"base_version", 3}});
+  EXPECT_EQ(conflit.statut, 409);
+  EXPECT_EQ(conflit.corps["conflict"], true);
+  EXPECT_EQ(conflit.corps["erreur"], "Conflit de version : cette fiche a été modifiée ailleurs.");
+  EXPECT_EQ(conflit.corps["current"], snapshot_exemple()["tables"]["module1"][0]);
+  EXPECT_EQ(conflit.corps["revision"], etat.revision);
+  EXPECT_TRUE(etat.mutations.empty());
+
+  horloge.avancer(1234);
+  Reponse force = upsert(jeton, record, "op-a", {{"base_version", 3}, {"force", true}});
+  ASSERT_EQ(force.statut, 200) << force.corps;
+  const json& stocke = force.corps["record"];
+  EXPECT_EQ(stocke["version_enregistrement"], 6);
+  EXPECT_EQ(stocke["op_uuid"], "op-a");
+  EXPECT_EQ(stocke["cree_le"], "2024-01-01T00:00:00.000Z");
+  EXPECT_EQ(stocke["modifie_le"], "2023-11-14T22:13:21.234Z");
+  EXPECT_EQ(stocke["est_formation"], false);
+  EXPECT_EQ(stocke["nom"], "Bière 65 cl");
+  EXPECT_EQ(etat.tables["module1"][0], stocke);
+
+  struct Cas {
+    json extra;
+    std::string id;
+    int version;
+  } cas[] = {
+      {{{"base_version", 7}}, "r1", 8},
+      {json::object(), "r1", 9},
+      {{{"base_version", -2}}, "r1", 10},
+      {{{"base_version", 9}, {"force", "true"}}, "r1", 0},  // 9 < 10 and force is not the boolean
+      {{{"base_version", 9}}, "nouveau", 1},
+  };
+  int n = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.extra.dump());
+    Reponse r = upsert(jeton, {{"id", c.id}}, "op-v" + std::to_string(++n), c.extra);
+    if (c.version == 0) {
+      EXPECT_EQ(r.statut, 409);
+      continue;
+    }
+    ASSERT_EQ(r.statut, 200) << r.corps;
+    EXPECT_EQ(r.corps["record"]["version_enregistrement"], c.version);
+  }
+  EXPECT_EQ(etat.tables["module1"].size(), 2u);
+  EXPECT_EQ(etat.tables["module1"][1]["cree_le"], etat.tables["module1"][1]["modifie_le"]);
+}
+
+TEST_F(ApiWifi, RepeatedOperationIsAppliedOnceEvenAcrossARestart) {
+  std::string jeton = ouvrir_session("caisse bar");
+  Reponse premiere = upsert(jeton, {{"id", "r2"}}, "op-unique");
+  ASSERT_EQ(premiere.statut, 200);
+  std::uint64_t revision = etat.revision;
+  Reponse repetee = upsert(jeton, {{"id", "r2"}, {"nom", "autre"}}, "op-unique");
+  EXPECT_EQ(repetee.corps, (json{{"ok", true}, {"idempotent", true}, {"revision", revision}}));
+  EXPECT_EQ(etat.mutations.size(), 1u);
+
+  // A fresh process: new state, same snapshot, state file reloaded.
+  WifiRuntime apres{options_test(horloge, dossier.chemin())};
+  appliquer_snapshot(apres.etat, snapshot_exemple());
+  charger_etat(apres.etat, apres.fichier_etat(), horloge());
+  EXPECT_EQ(apres.etat.revision, revision);
+  Reponse r =
+      appel(apres.etat, apres.options, "POST", "/api/wifi/mutate",
+            {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "op-unique"}, {"record", {{"id", "r2"}}}}, jeton);
+  EXPECT_EQ(r.corps["idempotent"], true) << r.corps;
+  EXPECT_TRUE(apres.etat.mutations.empty());
+}
+
+TEST_F(ApiWifi, AppliedOperationsAreCappedAtAThousandAfterAnUpsert) {
+  std::string jeton = ouvrir_session("gerant");
+  for (int i = 0; i < 1000; ++i) etat.applied_op_uuids.push_back("ancien-" + std::to_string(i));
+  post("/api/wifi/mutate", {{"type", "delete"}, {"table", "module1"}, {"id", "zz"}, {"op_uuid", "sup"}}, jeton);
+  EXPECT_EQ(etat.applied_op_uuids.size(), 1001u);
+  upsert(jeton, {{"id", "r5"}}, "maj");
+  ASSERT_EQ(etat.applied_op_uuids.size(), 1000u);
+  EXPECT_EQ(etat.applied_op_uuids.front(), "ancien-2");
+  EXPECT_EQ(etat.applied_op_uuids.back(), "maj");
+}
+
+TEST_F(ApiWifi, DeletesLeaveTombstonesThatALaterWriteClears) {
+  std::string jeton = ouvrir_session("gerant");
+  auto supprimer = [&](std::string id, std::string op) {
+    return post("/api/wifi/mutate", {{"type", "delete"}, {"table", "module1"}, {"id", id}, {"op_uuid", op}}, jeton);
+  };
+  std::uint64_t revision = etat.revision;
+  Reponse r = supprimer("r1", "d1");
+  EXPECT_EQ(r.corps, (json{{"ok", true}, {"revision", revision + 1}}));
+  EXPECT_TRUE(etat.tables["module1"].empty());
+  EXPECT_EQ(
+      etat.tombstones,
+      (json{
+          {{"table", "module1"}, {"id", "r1"}, {"deleted_at", "2023-11-14T22:13:20.000Z"}, {"deleted_by", "gerant"}}}));
+
+  // Deleting again replaces the tombstone; deleting an absent record still records it.
+  supprimer("r1", "d2");
+  supprimer("absent", "d3");
+  EXPECT_EQ(etat.tombstones.size(), 2u);
+  EXPECT_EQ(etat.mutations.size(), 3u);
+  EXPECT_EQ(
+      etat.mutations[2],
+      (json{{"op_uuid", "d3"}, {"type", "delete"}, {"table", "module1"}, {"id", "absent"}, {"utilisateur", "gerant"}}));
+
+  upsert(jeton, {{"id", "r1"}}, "u1");
+  ASSERT_EQ(etat.tombstones.size(), 1u);
+  EXPECT_EQ(etat.tombstones[0]["id"], "absent");
+  EXPECT_EQ(etat.mutations.back()["utilisateur"], "gerant");
+  EXPECT_EQ(etat.revision, revision + 4);
+}
+
+TEST_F(ApiWifi, LogoutEndsTheSessionWhateverTheToken) {
+  std::string jeton = ouvrir_session("caisse bar");
+  EXPECT_EQ(post("/api/wifi/logout", json::object()).corps, (json{{"ok", true}}));
+  EXPECT_EQ(post("/api/wifi/logout", json::object(), "inconnu").corps, (json{{"ok", true}}));
+  EXPECT_EQ(etat.sessions[0]["revoquee"], false);
+  EXPECT_EQ(post("/api/wifi/logout", json::object(), jeton).statut, 200);
+  attendre_refus(get("/api/wifi/snapshot", jeton), 401, "Session révoquée par le Propriétaire.");
+  WifiState relu;
+  charger_etat(relu, runtime.fichier_etat(), horloge());
+  EXPECT_TRUE(relu.sessions.empty());
+}
+
+}  // namespace
+}  // namespace velmor::test

@@ -1,0 +1,482 @@
+// Request parsing and static serving through a memory stream; then the real server on
+// 127.0.0.1, spoken to in raw HTTP.
+#include <netinet/tcp.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "outils_test.h"
+#include "server/commandes_wifi.h"
+#include "server/fichiers_statiques.h"
+#include "server/routage.h"
+#include "server/transport.h"
+
+namespace velmor::test {
+namespace {
+
+// Hands its input out `morceau` bytes at a time, then reports the peer closing.
+class FluxMemoire : public Flux {
+ public:
+  explicit FluxMemoire(std::string entree, std::size_t morceau = 4096)
+      : entree_(std::move(entree)), morceau_(morceau) {}
+  std::ptrdiff_t lire(char* tampon, std::size_t taille) override {
+    std::size_t n = std::min({taille, morceau_, entree_.size() - position_});
+    std::copy_n(entree_.data() + position_, n, tampon);
+    position_ += n;
+    ++lectures;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  bool ecrire(std::string_view octets, bool) override {
+    sortie.append(octets);
+    return true;
+  }
+  std::string sortie;
+  int lectures = 0;
+
+ private:
+  std::string entree_;
+  std::size_t morceau_;
+  std::size_t position_ = 0;
+};
+
+std::optional<Requete> analyser(std::string brut, std::size_t morceau = 4096) {
+  FluxMemoire flux(std::move(brut), morceau);
+  return lire_requete(flux);
+}
+
+TEST(Transport, ContentLengthAcceptsOnlyAnOptionalPlusAndDigits) {
+  struct Cas {
+    const char* valeur;
+    std::size_t longueur;
+  } cas[] = {{"12", 12},
+             {"+12", 12},
+             {"0012", 12},
+             {"12a", 0},
+             {"-3", 0},
+             {"+", 0},
+             {"-", 0},
+             {"", 0},
+             {"1 2", 0},
+             {"9999999999", 4194304},
+             {"4194304", 4194304},
+             {"4194305", 4194304},
+             {"99999999999999999999999", 0}};
+  for (const Cas& c : cas) EXPECT_EQ(lire_longueur(c.valeur), c.longueur) << c.valeur;
+
+  std::string corps(30, 'x');
+  auto r = analyser("POST /api/wifi/login HTTP/1.1\r\nContent-Length:  +12 \r\n\r\n" + corps);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->corps, std::string(12, 'x'));
+  r = analyser("POST / HTTP/1.1\r\ncontent-length: 12a\r\n\r\n" + corps);
+  EXPECT_EQ(r->corps, "");
+  r = analyser("POST / HTTP/1.1\r\nCONTENT-LENGTH: 9999999999\r\n\r\n" + std::string(4194304 + 5000, 'y'));
+  EXPECT_EQ(r->corps.size(), 4194304u);
+  // Shorter than announced: what arrived before the peer closed.
+  r = analyser("POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabcd");
+  EXPECT_EQ(r->corps, "abcd");
+}
+
+TEST(Transport, BearerTokenComesOnlyFromABearerAuthorization) {
+  struct Cas {
+    std::string lignes;
+    std::string jeton;
+  } cas[] = {
+      {"Authorization: Bearer abc123\r\n", "abc123"},
+      {"authorization:bearer   abc  \r\n", "abc"},
+      {"AUTHORIZATION: Basic dXNlcg==\r\n", ""},
+      {"Authorization: Bearer \r\n", ""},
+      {"Authorization: BEARER abc\r\n", ""},
+      {"Authorization: Bearer a\r\nAuthorization: Basic b\r\n", ""},
+      {"Authorization: Basic b\r\nAuthorization: Bearer z\r\n", "z"},
+      {"Authorization Bearer abc\r\n", ""},
+  };
+  for (const Cas& c : cas) {
+    auto r = analyser("GET /api/wifi/snapshot HTTP/1.1\r\n" + c.lignes + "\r\n");
+    ASSERT_TRUE(r) << c.lignes;
+    EXPECT_EQ(r->jeton, c.jeton) << c.lignes;
+  }
+}
+
+TEST(Transport, RequestLineGivesMethodPathAndQuery) {
+  auto r = analyser("  GET   /rejoindre-equipe?invite=AB%20C?x  HTTP/1.1 extra\r\nSans deux points\r\n\r\n");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->methode, "GET");
+  EXPECT_EQ(r->chemin, "/rejoindre-equipe");
+  EXPECT_EQ(r->requete, "invite=AB%20C?x");
+  for (const char* brut : {"GET\r\n\r\n", "\r\n\r\n", "GET /x", ""}) EXPECT_FALSE(analyser(brut)) << brut;
+}
+
+TEST(Transport, HeadArrivingInSmallPiecesIsAssembledAndAnEndlessOneAbandoned) {
+  std::string brut = "POST /api/wifi/login HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello";
+  for (std::size_t morceau : {1u, 2u, 3u, 7u}) {
+    auto r = analyser(brut, morceau);
+    ASSERT_TRUE(r) << morceau;
+    EXPECT_EQ(r->corps, "hello");
+  }
+  // A head just under the limit is read; past it the connection is dropped unread.
+  std::string grande = "GET / HTTP/1.1\r\nX: " + std::string(65000, 'a') + "\r\n\r\n";
+  EXPECT_TRUE(analyser(grande));
+  FluxMemoire sans_fin("GET / HTTP/1.1\r\nX: " + std::string(200000, 'a'));
+  EXPECT_FALSE(lire_requete(sans_fin));
+  EXPECT_LE(sans_fin.lectures, 17);
+}
+
+TEST(Transport, ResponseHeadIsFixed) {
+  FluxMemoire flux("");
+  ecrire_reponse(flux, ReponseHttp{404, "text/plain", "Not Found"});
+  EXPECT_EQ(flux.sortie,
+            "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n"
+            "Cache-Control: no-store\r\nConnection: close\r\n\r\nNot Found");
+  std::map<int, std::string> phrases = {{200, "OK"},
+                                        {204, "No Content"},
+                                        {400, "Bad Request"},
+                                        {401, "Unauthorized"},
+                                        {403, "Forbidden"},
+                                        {404, "Not Found"},
+                                        {405, "Method Not Allowed"},
+                                        {409, "Conflict"},
+                                        {500, "Internal Server Error"},
+                                        {418, "Internal Server Error"}};
+  for (const auto& [code, phrase] : phrases) EXPECT_EQ(phrase_statut(code), phrase) << code;
+}
+
+TEST(FichiersStatiques, MarkerGoesBeforeEveryHeadEnd) {
+  const std::string m(kMarqueurSecondaire);
+  EXPECT_EQ(marquer_page("<p>x</p>"), m + "<p>x</p>");
+  EXPECT_EQ(marquer_page("<head></head><b>"), "<head>" + m + "</head><b>");
+  EXPECT_EQ(marquer_page("</head>a</head>"), m + "</head>a" + m + "</head>");
+  EXPECT_EQ(marquer_page("</HEAD>"), m + "</HEAD>");
+}
+
+class Routage : public testing::Test {
+ protected:
+  DossierTemporaire dossier;
+  Horloge horloge;
+  std::map<std::string, FichierServi> fichiers = {
+      {"index.html", {"<html><head><title>K</title></head><body>\xff</body></html>", "text/html"}},
+      {"favicon.svg", {"<svg/>", "image/svg+xml"}},
+      {"assets/app-1.js", {"console.log(1)", "text/javascript"}},
+  };
+  std::unique_ptr<WifiRuntime> runtime;
+
+  void SetUp() override {
+    OptionsWifi options = options_test(horloge, dossier.chemin());
+    options.ressources = [this](std::string_view chemin) -> std::optional<FichierServi> {
+      auto it = fichiers.find(std::string(chemin));
+      if (it == fichiers.end()) return std::nullopt;
+      return it->second;
+    };
+    options.dossier_secours = dossier.chemin() / "dist";
+    std::filesystem::create_directories(dossier.chemin() / "dist" / "medias");
+    std::ofstream(dossier.chemin() / "dist" / "medias" / "Logo.PNG") << "png";
+    std::ofstream(dossier.chemin() / "secret.txt") << "secret";
+    runtime = std::make_unique<WifiRuntime>(std::move(options));
+  }
+  ReponseHttp demander(std::string methode, std::string chemin) {
+    Requete r;
+    r.methode = std::move(methode);
+    r.chemin = std::move(chemin);
+    return repondre(r, *runtime);
+  }
+};
+
+TEST_F(Routage, EachMethodAndPathGoesWhereItBelongs) {
+  const std::string page =
+      "<html><head><title>K</title>" + std::string(kMarqueurSecondaire) + "</head><body>\xEF\xBF\xBD</body></html>";
+  struct Cas {
+    std::string methode, chemin;
+    int statut;
+    std::string type, corps;
+  } cas[] = {
+      {"OPTIONS", "/n/importe/quoi", 204, "text/plain", ""},
+      {"OPTIONS", "/api/wifi/login", 204, "text/plain", ""},
+      {"GET", "/", 200, "text/html; charset=utf-8", page},
+      {"GET", "/rejoindre-equipe", 200, "text/html; charset=utf-8", page},
+      {"GET", "/rejoindre-equipe/x.js", 200, "text/html; charset=utf-8", page},
+      {"GET", "/equipe", 200, "text/html; charset=utf-8", page},
+      {"GET", "/api/wifi/login", 200, "text/html; charset=utf-8", page},
+      {"HEAD", "/api/wifi/mutate", 200, "text/html; charset=utf-8", page},
+      {"GET", "//favicon.svg", 200, "image/svg+xml", "<svg/>"},
+      {"HEAD", "/assets/app-1.js", 200, "text/javascript", "console.log(1)"},
+      {"GET", "/medias/Logo.PNG", 200, "image/png", "png"},
+      {"GET", "/inconnu.js", 404, "text/plain", "Not Found"},
+      {"GET", "/../secret.txt", 404, "text/plain", "Not Found"},
+      {"GET", "/assets/..", 404, "text/plain", "Not Found"},
+      {"GET", "/medias/../../secret.txt", 404, "text/plain", "Not Found"},
+      {"GET", "/medias", 200, "text/html; charset=utf-8", page},
+      {"PUT", "/api/wifi/info", 405, "text/plain", "Method Not Allowed"},
+      {"POST", "/favicon.svg", 405, "text/plain", "Method Not Allowed"},
+      {"POST", "/api/wifi/info", 405, "text/plain", "Method Not Allowed"},
+      {"get", "/", 405, "text/plain", "Method Not Allowed"},
+      {"DELETE", "/api/wifi/mutate", 405, "text/plain", "Method Not Allowed"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.methode + " " + c.chemin);
+    ReponseHttp r = demander(c.methode, c.chemin);
+    EXPECT_EQ(r.statut, c.statut);
+    EXPECT_EQ(r.type_media, c.type);
+    EXPECT_EQ(r.corps, c.corps);
+  }
+  ReponseHttp info = demander("GET", "/api/wifi/info");
+  EXPECT_EQ(json::parse(info.corps)["mode_principal"], true);
+}
+
+TEST_F(Routage, PageWithoutHeadEndOrMissingEverywhere) {
+  fichiers["index.html"].octets = "<p>sans tête</p>";
+  EXPECT_EQ(demander("GET", "/").corps, std::string(kMarqueurSecondaire) + "<p>sans tête</p>");
+  fichiers.erase("index.html");
+  ReponseHttp r = demander("GET", "/rejoindre-equipe");
+  EXPECT_EQ(r.statut, 404);
+  EXPECT_EQ(r.corps, "index.html introuvable");
+  // The development folder stands in for a missing table entry.
+  std::ofstream(dossier.chemin() / "dist" / "index.html") << "<head></head>";
+  EXPECT_EQ(demander("GET", "/").corps, "<head>" + std::string(kMarqueurSecondaire) + "</head>");
+}
+
+// ---- the real server ----
+
+std::uint16_t port_au_hasard() {
+  static std::mt19937 generateur(std::random_device{}());
+  return static_cast<std::uint16_t>(std::uniform_int_distribution<int>(20000, 60000)(generateur));
+}
+
+int occuper(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int un = 1;  // as the server does: old connections in TIME_WAIT do not count
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 1) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+class ServeurReel : public testing::Test {
+ protected:
+  DossierTemporaire dossier;
+  Horloge horloge;
+  std::unique_ptr<WifiRuntime> runtime;
+  std::uint16_t port = 0;
+
+  void SetUp() override { creer(5000); }
+  void creer(int delai_ms) {
+    OptionsWifi options = options_test(horloge, dossier.chemin());
+    options.ressources = [](std::string_view chemin) -> std::optional<FichierServi> {
+      if (chemin == "index.html") return FichierServi{"<head></head>", "text/html"};
+      return std::nullopt;
+    };
+    options.delai_socket_ms = delai_ms;
+    runtime = std::make_unique<WifiRuntime>(std::move(options));
+  }
+  json demarrer(std::uint16_t demande, const json& snapshot = snapshot_exemple()) {
+    json statut = demarrer_serveur_wifi(*runtime, {{"port", demande}, {"snapshotJson", snapshot.dump()}});
+    port = statut["port"];
+    return statut;
+  }
+  std::string ouvrir_session(const std::string& identifiant) {
+    std::string corps = identifiants(identifiant).dump();
+    ReponseBrute r = http(
+        port, "POST /api/wifi/login HTTP/1.1\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps);
+    EXPECT_EQ(r.statut, 200) << r.corps;
+    return json::parse(r.corps)["token"];
+  }
+};
+
+TEST_F(ServeurReel, AnswersOverHttpFromStartToPull) {
+  json statut = demarrer(port_au_hasard());
+  EXPECT_EQ(statut["actif"], true);
+  EXPECT_EQ(statut["url_base"], "http://" + statut["ip"].get<std::string>() + ":" + std::to_string(port));
+
+  ReponseBrute info = http(port, "GET /api/wifi/info HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::string corps_attendu = json{
+      {"mode_principal", true},
+      {"app_nom", "VELMOR Kadro Pro"},
+      {"app_version", "1.0.0"},
+      {"structure_nom", "Maquis Le Baobab"},
+      {"revision", 2}}.dump();
+  EXPECT_EQ(info.tete, "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                           std::to_string(corps_attendu.size()) +
+                           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(info.corps, corps_attendu);
+
+  struct Cas {
+    std::string requete;
+    int statut;
+    std::string corps;
+  } cas[] = {
+      {"OPTIONS /api/wifi/mutate HTTP/1.1\r\nOrigin: http://x\r\n\r\n", 204, ""},
+      {"GET /api/wifi/login HTTP/1.1\r\n\r\n", 200, "<head>" + std::string(kMarqueurSecondaire) + "</head>"},
+      {"GET /rejoindre-equipe?invite=ABC123 HTTP/1.1\r\n\r\n", 200,
+       "<head>" + std::string(kMarqueurSecondaire) + "</head>"},
+      {"PUT /api/wifi/info HTTP/1.1\r\n\r\n", 405, "Method Not Allowed"},
+      {"GET /assets/../../etc/passwd.js HTTP/1.1\r\n\r\n", 404, "Not Found"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.requete);
+    ReponseBrute r = http(port, c.requete);
+    EXPECT_EQ(r.statut, c.statut);
+    EXPECT_EQ(r.corps, c.corps);
+    EXPECT_EQ(r.tete.find("Access-Control"), std::string::npos);
+  }
+
+  std::string jeton = ouvrir_session("caisse bar");
+  ReponseBrute snapshot = http(port, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n");
+  ASSERT_EQ(snapshot.statut, 200);
+  EXPECT_EQ(json::parse(snapshot.corps)["tables"], snapshot_exemple()["tables"]);
+
+  std::string mutation =
+      json{{"type", "upsert"}, {"table", "module2"}, {"op_uuid", "op-1"}, {"record", {{"id", "n1"}}}}.dump();
+  ReponseBrute ecrit = http(port, "POST /api/wifi/mutate HTTP/1.1\r\nauthorization: bearer " + jeton +
+                                      "\r\nContent-Length: " + std::to_string(mutation.size()) + "\r\n\r\n" + mutation);
+  EXPECT_EQ(ecrit.statut, 200) << ecrit.corps;
+  json tire = tirer_mutations_wifi(*runtime, json::object());
+  ASSERT_EQ(tire["mutations"].size(), 1u);
+  EXPECT_EQ(tire["mutations"][0]["utilisateur"], "Caisse Bar");
+  EXPECT_EQ(tire["sessions"].size(), 1u);
+}
+
+TEST_F(ServeurReel, HeadSentInSmallPacketsIsAssembled) {
+  demarrer(port_au_hasard());
+  int fd = connecter(port);
+  ASSERT_GE(fd, 0);
+  int un = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+  std::string requete = "GET /api/wifi/salt?identifiant=Caisse%20Bar HTTP/1.1\r\nHost: equipe.test\r\n\r\n";
+  for (std::size_t i = 0; i < requete.size(); i += 3) {
+    envoyer(fd, std::string_view(requete).substr(i, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ReponseBrute r = decouper(lire_tout(fd));
+  ::close(fd);
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(json::parse(r.corps)["a_mot_de_passe"], true);
+}
+
+TEST_F(ServeurReel, HeadThatNeverEndsIsClosedWithoutAnswerAfterTheTimeOut) {
+  creer(200);
+  demarrer(port_au_hasard());
+  int fd = connecter(port);
+  ASSERT_GE(fd, 0);
+  envoyer(fd, "GET / HTTP/1.1\r\nHost: x\r\n");
+  EXPECT_EQ(lire_tout(fd), "");
+  ::close(fd);
+  // The server is still there for the next one.
+  EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);
+}
+
+TEST_F(ServeurReel, ClosingTheHostEndsOpenConnections) {
+  creer(60000);
+  demarrer(port_au_hasard());
+  int muet = connecter(port);
+  ASSERT_GE(muet, 0);
+  envoyer(muet, "GET / HTTP/1.1\r\n");
+  EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);  // threads stay ready
+  runtime.reset();  // returns without waiting for the silent client's time-out
+  EXPECT_EQ(lire_tout(muet), "");
+  ::close(muet);
+}
+
+TEST_F(ServeurReel, TakenPortsFallBackToTheNineNextThenToAFreeOne) {
+  std::uint16_t base = 0;
+  std::vector<int> occupes;
+  for (int essai = 0; essai < 50 && base == 0; ++essai) {
+    std::uint16_t b = port_au_hasard();
+    for (int i = 0; i < 10; ++i) {
+      int fd = occuper(static_cast<std::uint16_t>(b + i));
+      if (fd < 0) break;
+      occupes.push_back(fd);
+    }
+    if (occupes.size() == 10)
+      base = b;
+    else
+      for (int fd : std::exchange(occupes, {})) ::close(fd);
+  }
+  ASSERT_NE(base, 0);
+
+  ::close(occupes[4]);
+  EXPECT_EQ(demarrer(base)["port"], base + 4);
+  arreter_serveur_wifi(*runtime, json::object());
+  occupes[4] = occuper(static_cast<std::uint16_t>(base + 4));
+  ASSERT_GE(occupes[4], 0);
+
+  json statut = demarrer(base);
+  EXPECT_TRUE(port < base || port >= base + 10) << port;
+  EXPECT_EQ(statut["url_base"].get<std::string>().substr(statut["url_base"].get<std::string>().rfind(':') + 1),
+            std::to_string(port));
+  EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);
+  for (int fd : occupes) ::close(fd);
+}
+
+TEST_F(ServeurReel, PortZeroMeansTheDefaultPort) {
+  int essai = occuper(47820);
+  if (essai < 0) GTEST_SKIP() << "47820 is taken on this machine";
+  ::close(essai);
+  EXPECT_EQ(demarrer(0)["port"], 47820);
+}
+
+TEST_F(ServeurReel, StartingTwiceKeepsOneListenerAndStoppingKeepsTheState) {
+  demarrer(port_au_hasard());
+  std::uint16_t premier = port;
+  std::string jeton = ouvrir_session("gerant");
+  runtime->etat.mutations.push_back({{"op_uuid", "en-attente"}});
+
+  // Running: the snapshot and the state file apply, no second listener.
+  json fichier = json::parse(std::ifstream(runtime->fichier_etat()));
+  fichier["revision"] = 500;
+  std::ofstream(runtime->fichier_etat()) << fichier.dump();
+  json statut = demarrer(port_au_hasard());
+  EXPECT_EQ(port, premier);
+  EXPECT_EQ(statut["revision"], 500);
+  EXPECT_EQ(statut["sessions"].size(), 1u);
+
+  EXPECT_TRUE(arreter_serveur_wifi(*runtime, json::object()).is_null());
+  EXPECT_EQ(connecter(premier), -1);  // listener closed on return
+  EXPECT_EQ(etat_serveur_wifi(*runtime, json::object())["url_base"], "");
+  // Not JSON: ignored, the server starts with the state it had.
+  json relance = demarrer_serveur_wifi(*runtime, {{"port", premier}, {"snapshotJson", "pas du json"}});
+  port = relance["port"];
+  EXPECT_EQ(relance["revision"], 500);
+  EXPECT_EQ(runtime->etat.mutations.size(), 1u);
+  ReponseBrute r = http(port, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n");
+  EXPECT_EQ(r.statut, 200);
+}
+
+// A phone reading a large snapshot slowly must not keep the state locked: the answer is
+// built under the mutex and written after it is released.
+TEST_F(ServeurReel, ASlowReaderDoesNotHoldTheStateLocked) {
+  demarrer(port_au_hasard());
+  {
+    std::lock_guard verrou(runtime->verrou);
+    json& lignes = runtime->etat.tables["module3"] = json::array();
+    for (int i = 0; i < 200; ++i) lignes.push_back({{"id", i}, {"texte", std::string(32000, 'x')}});
+    runtime->etat.invalider_cache();  // 6.4 MB: more than both socket buffers can hold
+  }
+  std::string jeton = ouvrir_session("caisse bar");
+
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int petit = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  envoyer(fd, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n");
+  char octet;
+  ASSERT_EQ(::recv(fd, &octet, 1, MSG_PEEK), 1);  // the answer is being written
+
+  ASSERT_TRUE(runtime->verrou.try_lock());
+  runtime->verrou.unlock();
+  EXPECT_EQ(etat_serveur_wifi(*runtime, json::object())["actif"], true);
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace velmor::test

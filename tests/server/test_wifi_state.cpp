@@ -1,0 +1,215 @@
+// Sharing state: snapshots, the state file and the commands that need no listener.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "outils_test.h"
+#include "server/commandes_wifi.h"
+
+namespace velmor::test {
+namespace {
+
+std::string lire_fichier(const std::filesystem::path& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void ecrire_fichier(const std::filesystem::path& chemin, const std::string& contenu) {
+  std::filesystem::create_directories(chemin.parent_path());
+  std::ofstream(chemin, std::ios::binary) << contenu;
+}
+
+TEST(WifiState, SnapshotMembersOfTheWrongTypeAreIgnoredOneByOne) {
+  WifiState etat;
+  appliquer_snapshot(etat, {{"app_nom", 3},
+                            {"app_version", "2.0"},
+                            {"identifiant_paquet", nullptr},
+                            {"structure", "texte"},
+                            {"comptes", json::array({json{{"a", 1}}})},
+                            {"invitations", json::array({json{{"x", 1}}})},
+                            {"tables", json::array()},
+                            {"tombstones", "non"},
+                            {"revision", 99}});
+  EXPECT_EQ(etat.app_nom, "VELMOR");
+  EXPECT_EQ(etat.app_version, "2.0");
+  EXPECT_EQ(etat.identifiant_paquet, "com.velmor.app");
+  EXPECT_EQ(etat.structure, json::object());
+  EXPECT_EQ(etat.comptes, json::array({json{{"a", 1}}}));
+  EXPECT_EQ(etat.invitations, json::array({json{{"x", 1}}}));
+  EXPECT_EQ(etat.tables, json::object());
+  EXPECT_EQ(etat.tombstones, json::array());
+  EXPECT_EQ(etat.revision, 2u);  // its own counter, never the snapshot's
+  appliquer_snapshot(etat, json::array());
+  EXPECT_EQ(etat.revision, 3u);
+}
+
+TEST(WifiState, QueuedChangesStayVisibleOverANewSnapshot) {
+  WifiState etat;
+  etat.mutations = {
+      {{"op_uuid", "1"}, {"type", "upsert"}, {"table", "module1"}, {"record", {{"id", "r1"}, {"v", "device"}}}},
+      {{"op_uuid", "2"}, {"type", "upsert"}, {"table", "module4"}, {"record", {{"id", "n1"}}}},
+      {{"op_uuid", "3"}, {"type", "delete"}, {"table", "module2"}, {"id", "d1"}},
+      {{"op_uuid", "4"}, {"type", "upsert"}, {"table", "module3"}, {"record", {{"id", "z"}}}},
+      {{"op_uuid", "5"}, {"type", "upsert"}, {"table", ""}, {"record", {{"id", "z"}}}},
+  };
+  appliquer_snapshot(etat, {{"tables",
+                             {{"module1", {{{"id", "r0"}}, {{"id", "r1"}, {"v", "principal"}}}},
+                              {"module2", {{{"id", "d1"}}, {{"id", "d2"}}, {{"id", "d1"}}}},
+                              {"module3", "pas un tableau"}}}});
+  EXPECT_EQ(etat.tables, (json{{"module1", {{{"id", "r0"}}, {{"id", "r1"}, {"v", "device"}}}},
+                               {"module2", {{{"id", "d2"}}}},
+                               {"module3", "pas un tableau"},
+                               {"module4", {{{"id", "n1"}}}}}));
+}
+
+TEST(WifiState, SnapshotRevokesSessionsOfAccountsNoLongerActive) {
+  WifiState etat;
+  auto session = [](std::string compte_id) {
+    return json{{"token", compte_id}, {"compte_id", compte_id}, {"revoquee", false}};
+  };
+  etat.sessions = {session("actif"), session("inactif"), session("disparu")};
+  appliquer_snapshot(etat, {{"comptes", {{{"id", "actif"}, {"actif", true}}, {{"id", "inactif"}, {"actif", false}}}}});
+  EXPECT_EQ(etat.sessions[0]["revoquee"], false);
+  EXPECT_EQ(etat.sessions[1]["revoquee"], true);
+  EXPECT_EQ(etat.sessions[2]["revoquee"], true);
+
+  // While a device's account change is unpulled, the principal's accounts are ignored.
+  etat.comptes_modifies = true;
+  etat.sessions[0]["revoquee"] = false;
+  appliquer_snapshot(etat, {{"comptes", json::array()}});
+  EXPECT_EQ(etat.comptes.size(), 2u);
+  EXPECT_EQ(etat.sessions[0]["revoquee"], false);
+}
+
+TEST(WifiState, StateFileRoundTripKeepsOnlyLiveSessions) {
+  DossierTemporaire dossier;
+  auto fichier = dossier.chemin() / "a" / "b" / "wifi_state.json";
+  WifiState etat;
+  etat.revision = 41;
+  etat.applied_op_uuids = {"o1", "o2"};
+  etat.sessions = {
+      {{"token", "vivante"}, {"expire_le_ms", kDebut + 1}, {"revoquee", false}, {"derniere_activite_ms", 0}},
+      {{"token", "revoquee"}, {"expire_le_ms", kDebut + 1}, {"revoquee", true}},
+      {{"token", "expiree"}, {"expire_le_ms", kDebut}, {"revoquee", false}},
+  };
+  sauver_etat(etat, fichier);
+  EXPECT_EQ(json::parse(lire_fichier(fichier)),
+            (json{{"applied_op_uuids", {"o1", "o2"}}, {"revision", 41}, {"sessions", etat.sessions}}));
+  struct stat info {};
+  ASSERT_EQ(::stat(fichier.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);  // bearer tokens inside
+
+  WifiState relu;
+  relu.sessions = {{{"token", "en mémoire"}}};
+  charger_etat(relu, fichier, kDebut);
+  ASSERT_EQ(relu.sessions.size(), 1u);
+  EXPECT_EQ(relu.sessions[0]["token"], "vivante");  // idle time is not checked at load
+  EXPECT_EQ(relu.applied_op_uuids, (std::deque<std::string>{"o1", "o2"}));
+  EXPECT_EQ(relu.revision, 41u);
+
+  // The revision only ever rises; odd members are skipped one by one.
+  ecrire_fichier(fichier, R"({"revision":5,"applied_op_uuids":["a",3,"b"],"sessions":{}})");
+  charger_etat(relu, fichier, kDebut);
+  EXPECT_EQ(relu.revision, 41u);
+  EXPECT_EQ(relu.applied_op_uuids, (std::deque<std::string>{"a", "b"}));
+  EXPECT_EQ(relu.sessions.size(), 1u);
+
+  for (const char* contenu : {"", "{tronqué", "[1,2]", "{\"revision\":-4}"}) {
+    ecrire_fichier(fichier, contenu);
+    charger_etat(relu, fichier, kDebut);
+    EXPECT_EQ(relu.revision, 41u) << contenu;
+  }
+  charger_etat(relu, dossier.chemin() / "absent.json", kDebut);
+  charger_etat(relu, {}, kDebut);
+  EXPECT_EQ(relu.applied_op_uuids.size(), 2u);
+}
+
+TEST(WifiState, StateFileLivesUnderTheLocalDataFolderByPackage) {
+  DossierTemporaire dossier;
+  const char* ancien = std::getenv("XDG_DATA_HOME");
+  std::string sauvegarde = ancien ? ancien : "";
+  ::setenv("XDG_DATA_HOME", dossier.chemin().c_str(), 1);
+  EXPECT_EQ(chemin_etat_par_defaut("com.velmor.kadro_pro"),
+            dossier.chemin() / "VELMOR" / "com.velmor.kadro_pro" / "wifi_state.json");
+  EXPECT_EQ(chemin_etat_par_defaut(".."), dossier.chemin() / "VELMOR" / "com.velmor.app" / "wifi_state.json");
+  if (ancien)
+    ::setenv("XDG_DATA_HOME", sauvegarde.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+class CommandesWifi : public testing::Test {
+ protected:
+  DossierTemporaire dossier;
+  Horloge horloge;
+  WifiRuntime runtime{options_test(horloge, dossier.chemin())};
+};
+
+TEST_F(CommandesWifi, SnapshotUpdateRefusesInvalidJsonAndLeavesTheState) {
+  json r = maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}});
+  EXPECT_EQ(r, (json{{"ok", true}, {"revision", 2}}));
+  for (const char* texte : {"", "{\"a\":", "nul"}) {
+    SCOPED_TRACE(texte);
+    try {
+      maj_snapshot_wifi(runtime, {{"snapshotJson", texte}});
+      ADD_FAILURE() << "accepted";
+    } catch (const ErreurCommande& e) {
+      std::string message = e.what();
+      EXPECT_EQ(message.rfind("Snapshot JSON invalide : ", 0), 0u) << message;
+      EXPECT_EQ(message.find("[json.exception"), std::string::npos) << message;
+      EXPECT_GT(message.size(), 26u);
+    }
+  }
+  EXPECT_EQ(runtime.etat.revision, 2u);
+  EXPECT_EQ(runtime.etat.app_nom, "VELMOR Kadro Pro");
+  EXPECT_FALSE(std::filesystem::exists(runtime.fichier_etat()));
+}
+
+TEST_F(CommandesWifi, TwoPullsInARowGiveNothingTheSecondTime) {
+  maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}});
+  runtime.etat.mutations.push_back({{"op_uuid", "x"}});
+  runtime.etat.comptes_modifies = true;
+  json premiere = tirer_mutations_wifi(runtime, json::object());
+  EXPECT_EQ(premiere["mutations"].size(), 1u);
+  EXPECT_EQ(premiere["comptes_maj"], runtime.etat.comptes);
+  EXPECT_TRUE(premiere["invitations_maj"].is_null());
+  json seconde = tirer_mutations_wifi(runtime, json::object());
+  EXPECT_EQ(seconde, (json{{"mutations", json::array()},
+                           {"comptes_maj", nullptr},
+                           {"invitations_maj", nullptr},
+                           {"sessions", json::array()},
+                           {"revision", 2}}));
+}
+
+TEST_F(CommandesWifi, StatusListsActiveSessionsAndRevocationEndsThem) {
+  maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}});
+  auto ouvrir = [&](std::string identifiant) {
+    return appel(runtime.etat, runtime.options, "POST", "/api/wifi/login", identifiants(identifiant))
+        .corps["token"]
+        .get<std::string>();
+  };
+  std::string a = ouvrir("caisse bar");
+  horloge.avancer(200000);
+  std::string b = ouvrir("gerant");
+  horloge.avancer(100001);  // a is idle past 5 minutes, b is not
+
+  json statut = etat_serveur_wifi(runtime, json::object());
+  EXPECT_EQ(statut["actif"], false);
+  EXPECT_EQ(statut["url_base"], "");
+  EXPECT_EQ(statut["port"], 47820);
+  EXPECT_EQ(statut["ip"], "127.0.0.1");
+  ASSERT_EQ(statut["sessions"].size(), 1u);
+  EXPECT_EQ(statut["sessions"][0]["token"], b);
+  EXPECT_EQ(runtime.etat.sessions[0]["revoquee"], false);  // idle is marked only when used
+
+  EXPECT_TRUE(revoquer_session_wifi(runtime, {{"token", b}}).is_null());
+  EXPECT_TRUE(etat_serveur_wifi(runtime, json::object())["sessions"].empty());
+  EXPECT_EQ(json::parse(lire_fichier(runtime.fichier_etat()))["sessions"][1]["revoquee"], true);
+  EXPECT_TRUE(revoquer_session_wifi(runtime, {{"token", "inconnu"}}).is_null());
+  EXPECT_EQ(runtime.etat.sessions[0]["revoquee"], false);
+  (void)a;
+}
+
+}  // namespace
+}  // namespace velmor::test
