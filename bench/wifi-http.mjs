@@ -32,7 +32,7 @@ function plusRecent(cible, sources) {
 }
 
 function construireAide() {
-  const sources = execFileSync('sh', ['-c', 'ls server/*.cpp server/*.h src/commun/nettoyer_segment.cpp src/commun/chemins_linux.cpp'])
+  const sources = execFileSync('sh', ['-c', 'ls server/*.cpp server/*.h src/commun/*.cpp'])
     .toString().trim().split('\n');
   const sortie = 'build-bench/wifi-serveur-bench';
   if (plusRecent(sortie, [...sources, 'bench/wifi-serveur-bench.cpp'])) return sortie;
