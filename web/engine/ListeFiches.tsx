@@ -191,15 +191,21 @@ function CaseTout({ p }: { p: TableProps }) {
   );
 }
 
-function CaseLigne({ p, f }: { p: TableProps; f: Valeurs }) {
+/** A record's row in either table: the selection box, then the table's own cells. */
+function LigneFiche({ p, f, children }: { p: TableProps; f: Valeurs; children: ReactNode }) {
   const id = String(f.id);
   return (
-    <input
-      type="checkbox"
-      aria-label={`Sélectionner ${valeurPremiereColonne(p.module, f)}`}
-      checked={p.choisis.has(id)}
-      onChange={() => p.basculer(id)}
-    />
+    <tr className={p.choisis.has(id) ? 'velmor-ligne-choisie' : undefined}>
+      <td className="velmor-col-choix">
+        <input
+          type="checkbox"
+          aria-label={`Sélectionner ${valeurPremiereColonne(p.module, f)}`}
+          checked={p.choisis.has(id)}
+          onChange={() => p.basculer(id)}
+        />
+      </td>
+      {children}
+    </tr>
   );
 }
 
@@ -230,10 +236,7 @@ function TableLarge(p: TableProps) {
         {items.map((it) => {
           const f = p.affichees[it.index];
           return (
-            <tr key={String(f.id)} className={p.choisis.has(String(f.id)) ? 'velmor-ligne-choisie' : undefined}>
-              <td className="velmor-col-choix">
-                <CaseLigne p={p} f={f} />
-              </td>
+            <LigneFiche key={String(f.id)} p={p} f={f}>
               {colonnes.map(({ cle, champ }, j) => (
                 <td
                   key={cle}
@@ -254,7 +257,7 @@ function TableLarge(p: TableProps) {
                   </button>
                 )}
               </td>
-            </tr>
+            </LigneFiche>
           );
         })}
         <Espaceur hauteur={apres} colonnes={nb} />
@@ -294,10 +297,7 @@ function TableTelephone(p: TableProps) {
         {items.map((it) => {
           const f = p.affichees[it.index];
           return (
-            <tr key={String(f.id)} className={p.choisis.has(String(f.id)) ? 'velmor-ligne-choisie' : undefined}>
-              <td className="velmor-col-choix">
-                <CaseLigne p={p} f={f} />
-              </td>
+            <LigneFiche key={String(f.id)} p={p} f={f}>
               {colonnes.map((c, j) => (
                 <td
                   key={c.cle}
@@ -319,7 +319,7 @@ function TableTelephone(p: TableProps) {
                   ⋮
                 </button>
               </td>
-            </tr>
+            </LigneFiche>
           );
         })}
         <Espaceur hauteur={apres} colonnes={nb} />
