@@ -4,6 +4,7 @@ import type { CSSProperties, ChangeEvent, TouchEvent } from 'react';
 import {
   MESSAGE_DATE_OBLIGATOIRE,
   aujourdhui,
+  dateAffichage,
   isoVersAffichage,
   joursDansMois,
   masquerDate,
@@ -29,7 +30,6 @@ const ANNEES = Array.from(
 
 const bornerAnnee = (a: number) =>
   Math.min(ANNEE_MAX_CALENDRIER, Math.max(ANNEE_MIN_CALENDRIER, a));
-const deuxChiffres = (n: number) => String(n).padStart(2, '0');
 
 export interface ChampDateProps {
   identifiant: string;
@@ -156,7 +156,7 @@ export function ChampDate({
   };
 
   const choisirJour = (jour: number) => {
-    const texte = `${deuxChiffres(jour)}/${deuxChiffres(vue.mois + 1)}/${vue.annee}`;
+    const texte = dateAffichage(jour, vue.mois + 1, vue.annee);
     const r = validerDate(texte);
     ecrire(texte, r.valide ? '' : r.erreur);
     if (systemeRef.current && r.valide) systemeRef.current.value = r.iso;

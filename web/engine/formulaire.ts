@@ -11,6 +11,7 @@ import {
   type DefinitionModule,
   type Valeurs,
 } from './catalogue';
+import { normaliser } from './liste';
 import { validerDate } from './valeurs';
 
 // ---------- presentation ----------
@@ -70,12 +71,9 @@ export function typeSaisie(c: DefinitionChamp): { type: string; inputMode?: 'num
 
 export type Profil = 'plein' | 'compact' | 'modere' | 'genereux' | 'etendu';
 
-/** Accent-free lower-case text, for whole-word tests on labels. */
-const sansAccents = (t: string) => t.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
-
 function contientMot(libelle: string, mots: readonly string[]): boolean {
-  const t = sansAccents(libelle);
-  return mots.some((m) => new RegExp(`(^|[^a-z0-9])${sansAccents(m)}($|[^a-z0-9])`).test(t));
+  const t = normaliser(libelle);
+  return mots.some((m) => new RegExp(`(^|[^a-z0-9])${normaliser(m)}($|[^a-z0-9])`).test(t));
 }
 
 const RE_PLEIN = /(observations?|commentaires?|remarques?|notes?_?long|description_?long|protocole|programme_?detail|consignes|bibliographie)/i;

@@ -2,10 +2,15 @@
 
 const deuxChiffres = (n: number) => String(n).padStart(2, '0');
 
+/** JJ/MM/AAAA from a day, a month (1-12) and a year. */
+export function dateAffichage(jour: number, mois: number, annee: number): string {
+  return `${deuxChiffres(jour)}/${deuxChiffres(mois)}/${annee}`;
+}
+
 /** Today's local date as JJ/MM/AAAA. */
 export function aujourdhui(): string {
   const d = new Date();
-  return `${deuxChiffres(d.getDate())}/${deuxChiffres(d.getMonth() + 1)}/${d.getFullYear()}`;
+  return dateAffichage(d.getDate(), d.getMonth() + 1, d.getFullYear());
 }
 
 // ---------- dates ----------
