@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { expect, it, vi } from 'vitest';
 import { calculerEmpreinte, type Compte } from './comptes';
@@ -40,7 +40,7 @@ it('shows the typed digits, disables its button while checking and empties a wro
   await userEvent.type(pin, '482915');
   expect(screen.queryByRole('alert')).toBeNull();
   await userEvent.click(screen.getByRole('button', { name: "Déverrouiller l'application" }));
-  await vi.waitFor(() => expect(onConnecte).toHaveBeenCalledWith(expect.objectContaining({ identifiant: 'Awa' })));
+  await waitFor(() => expect(onConnecte).toHaveBeenCalledWith(expect.objectContaining({ identifiant: 'Awa' })));
 });
 
 it('lists the active accounts when there are two or more', async () => {

@@ -40,7 +40,7 @@ describe('PIN input', () => {
   ])('%j keeps %j', (saisie, garde) => expect(filtrerPin(saisie)).toBe(garde));
 });
 
-describe('calculerEmpreinte', () => {
+describe('PIN and password digest', () => {
   it('matches PBKDF2-HMAC-SHA-256 reference values', async () => {
     expect(await calculerEmpreinte('password', '73616c74', 1)).toBe('120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b');
     expect(await calculerEmpreinte('482915', '000102030405060708090a0b0c0d0e0f')).toBe(

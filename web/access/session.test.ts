@@ -19,7 +19,7 @@ const comptes = [compte('Awa', true, { role: 'proprietaire' }), compte('paul'), 
 // A stand-in digest: the stored hash of account X is "ok:X" for the PIN 482915.
 const empreinte = vi.fn(async (pin: string, sel: string) => (pin === '482915' ? `ok:${sel.slice(4)}` : 'faux'));
 
-describe('verifierConnexion', () => {
+describe('sign-in check', () => {
   it.each([
     ['   ', '482915', 'Sélectionnez ou saisissez votre identifiant.', false],
     ['awa', '48291', 'Saisissez votre code PIN personnel à 6 chiffres.', false],

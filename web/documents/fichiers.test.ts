@@ -4,14 +4,14 @@ import { base64EnOctets, enregistrerFichier, nomDossierApp, texteEnBase64 } from
 type Global = { __VELMOR_HOTE__?: unknown; Capacitor?: unknown };
 const g = window as unknown as Global;
 
-describe('texteEnBase64', () => {
+describe('Base64 of a text', () => {
   it.each([['déjà vu ; "ok"\r\n'], ['a'.repeat(70000) + 'é'], ['']])('round-trips UTF-8 (%#)', (t) => {
     expect(new TextDecoder().decode(base64EnOctets(texteEnBase64(t)))).toBe(t);
   });
   it('matches standard Base64', () => expect(texteEnBase64('é')).toBe('w6k='));
 });
 
-describe('nomDossierApp', () => {
+describe('application folder name', () => {
   it.each([
     ['VELMOR Kadro Pro', 'VELMOR Kadro Pro'],
     ['Éléphant à Brazzaville', 'Elephant a Brazzaville'],
@@ -20,7 +20,7 @@ describe('nomDossierApp', () => {
   ])('%j → %j', (n, d) => expect(nomDossierApp(n)).toBe(d));
 });
 
-describe('enregistrerFichier', () => {
+describe('saving a file', () => {
   afterEach(() => {
     delete g.__VELMOR_HOTE__;
     delete g.Capacitor;

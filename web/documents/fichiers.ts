@@ -3,7 +3,8 @@
 
 import { APPLICATION } from '../application';
 import { pluginAndroid } from '../shell/android';
-import { hotePresent, invoquerHote, texteErreur } from '../shell/hote';
+import { hotePresent, invoquerHote } from '../shell/hote';
+import { texteErreur, texteOuVide } from '../texte';
 
 export interface ResultatFichier {
   ok: boolean;
@@ -73,7 +74,7 @@ export async function enregistrerFichier(
         folder: dossierApp,
         openAfter: ouvrirApres,
       });
-      const chemin = String(r?.path ?? '');
+      const chemin = texteOuVide(r?.path);
       return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
     } catch (e) {
       return { ok: false, message: `Échec d'enregistrement Android : ${texteErreur(e)}` };

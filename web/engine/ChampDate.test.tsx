@@ -43,7 +43,7 @@ const systeme = () => document.querySelector('input[type="date"]') as HTMLInputE
 const ouvrir = (user: ReturnType<typeof userEvent.setup>) =>
   user.click(screen.getByRole('button', { name: 'Ouvrir le calendrier pour Date vente' }));
 
-describe('ChampDate input', () => {
+describe('date field input', () => {
   it('is a masked numeric text input labelled with " *" when required', () => {
     render(<Harnais />);
     const input = screen.getByLabelText('Date vente *');
@@ -124,7 +124,7 @@ describe('ChampDate input', () => {
   });
 });
 
-describe('ChampDate segment selection', () => {
+describe('date field segment selection', () => {
   it.each([
     [0, 0, 2],
     [2, 0, 2],
@@ -160,7 +160,7 @@ describe('ChampDate segment selection', () => {
   });
 });
 
-describe('ChampDate calendar', () => {
+describe('date field calendar', () => {
   it("opens on the field's month with a Monday-first grid and the day highlighted", async () => {
     const user = userEvent.setup();
     render(<Harnais initiale="20/11/2026" />);

@@ -1,6 +1,7 @@
 // Date field: masked JJ/MM/AAAA input with a calendar popover and the system date picker.
 import { useEffect, useRef, useState } from 'react';
 import type { CSSProperties, ChangeEvent, TouchEvent } from 'react';
+import { EVENEMENT_RETOUR_CALENDRIER } from '../shell/retour';
 import {
   MESSAGE_DATE_OBLIGATOIRE,
   aujourdhui,
@@ -20,7 +21,6 @@ export const MOIS_CALENDRIER = [
 export const JOURS_CALENDRIER = ['Lu', 'Ma', 'Me', 'Je', 'Ve', 'Sa', 'Di'] as const;
 export const ANNEE_MIN_CALENDRIER = 1920;
 export const ANNEE_MAX_CALENDRIER = 2050;
-export const EVENEMENT_RETOUR_CALENDRIER = 'velmor-back-cal';
 const DELAI_DOUBLE_TOUCHE_MS = 320;
 
 const ANNEES = Array.from(

@@ -1,12 +1,13 @@
 // The record sheet: every field of one record with its actions.
+import { texteOuVide } from '../texte';
 import { champStatut, estMonetaire, type DefinitionModule, type Valeurs } from './catalogue';
 import { libellePresentation } from './formulaire';
-import { couleurBadge, valeurPremiereColonne } from './liste';
+import { couleurBadge } from './liste';
 import { formaterMontant } from './valeurs';
 
 export function Badge({ statut }: { statut: unknown }) {
   const c = couleurBadge(statut);
-  return <span className={`velmor-badge${c ? ` velmor-badge-${c}` : ''}`}>{String(statut ?? '')}</span>;
+  return <span className={`velmor-badge${c ? ` velmor-badge-${c}` : ''}`}>{texteOuVide(statut)}</span>;
 }
 
 export function FicheDetail({
@@ -26,8 +27,7 @@ export function FicheDetail({
   onModifier: () => void;
   onSupprimer: () => void;
 }) {
-  const premiere = fiche[module.colonnes[0]];
-  const titre = premiere === undefined || premiere === null || premiere === '' ? String(fiche.id ?? '').slice(0, 8) : valeurPremiereColonne(module, fiche);
+  const titre = texteOuVide(fiche[module.colonnes[0]]) || texteOuVide(fiche.id).slice(0, 8);
   const statut = champStatut(module);
   const valeurStatut = statut ? fiche[statut.cle] : undefined;
   return (
@@ -40,8 +40,8 @@ export function FicheDetail({
       <dl className="velmor-fiche-grille">
         {module.champs.map((c) => {
           const v = fiche[c.cle];
-          const absent = v === undefined || v === null || v === '';
-          const montre = absent ? '—' : estMonetaire(c) ? formaterMontant(v, devise) : String(v);
+          const texte = texteOuVide(v);
+          const montre = texte === '' ? '—' : estMonetaire(c) ? formaterMontant(v, devise) : texte;
           const plein = c.type === 'textarea' || montre.length > 26;
           return (
             <div key={c.cle} className={`velmor-fiche-champ${plein ? ' velmor-fiche-plein' : ''}`}>

@@ -1,8 +1,10 @@
 import { describe, expect, it, vi, afterEach } from 'vitest';
 import {
   calculerChamps, calculerIndicateurs, catalogue, champStatut, estMonetaire, moduleParId, moduleParTable,
-  referenceAffichage, valeursParDefaut, type Valeurs,
+  referenceAffichage, valeursParDefaut, type DefinitionChamp, type Valeurs,
 } from './catalogue';
+import { estArgentFormulaire } from './formulaire';
+import { estArgentTelephone } from './liste';
 
 const avecCalculs = (id: string) => {
   const m = moduleParId(id)!;
@@ -74,5 +76,35 @@ describe('catalogue', () => {
       '15 casiers bières assorties + 5 casiers sucreries', 'Recette globale service samedi soir (bar + braise)',
     ]);
     expect(referenceAffichage({ id: 'x-1', designation: '   ' })).toBe('x-1');
+  });
+});
+
+// Each use has its own key words: merging the lists would change amounts, labels or phone totals.
+describe('money words per use', () => {
+  const calcule = (cle: string): DefinitionChamp => ({ cle, libelle: cle, type: 'calcule', obligatoire: false, court: true });
+  it.each([
+    // key, money-like, form label with currency, phone table money column
+    ['valeur_stock', true, false, false],
+    ['recette_jour', true, false, false],
+    ['reste_a_payer', true, true, false],
+    ['montant_verse', true, true, true],
+    ['solde_client', false, true, true],
+    ['montant_attendu', true, true, true],
+    ['part_patron', false, true, true],
+    ['total_moyenne', true, false, false],
+    ['total_pct', true, false, false],
+    ['total_pourcent', true, false, true],
+    ['Montant_total', true, true, true],
+    ['MONTANT', false, false, false],
+    ['quantite', false, false, false],
+  ])('calcule %j: money-like %s, form %s, phone %s', (cle, monetaire, formulaire, telephone) => {
+    const c = calcule(cle);
+    expect([estMonetaire(c), estArgentFormulaire(c), estArgentTelephone(c)]).toEqual([monetaire, formulaire, telephone]);
+  });
+
+  it('counts every montant field as money, whatever its key', () => {
+    const c: DefinitionChamp = { cle: 'x', libelle: 'x', type: 'montant', obligatoire: true, court: true };
+    expect([estMonetaire(c), estArgentFormulaire(c), estArgentTelephone(c)]).toEqual([true, true, true]);
+    expect(estMonetaire({ ...c, type: 'entier', cle: 'montant' })).toBe(false);
   });
 });

@@ -59,19 +59,10 @@ export interface DefinitionModule {
   exemples: readonly Valeurs[];
 }
 
-import { aujourdhui } from './valeurs';
+import { contientUnMot, texteOuVide } from '../texte';
+import { aujourdhui, nombre } from './valeurs';
 
 // ---------- values read by formulas ----------
-
-/** A value read as a number: empty, missing or non-numeric counts as 0. */
-export function nombre(v: unknown): number {
-  if (typeof v === 'number') return Number.isFinite(v) ? v : 0;
-  if (typeof v === 'string' && v.trim() !== '') {
-    const n = Number(v);
-    return Number.isFinite(n) ? n : 0;
-  }
-  return 0;
-}
 
 const positif = (x: number) => Math.max(0, x);
 const total = (v: Valeurs) => positif(nombre(v.quantite) * nombre(v.prix_unitaire));
@@ -101,7 +92,7 @@ function compteStatut(statut: string) {
 
 const compteTout = (fiches: readonly Valeurs[]) => fiches.length;
 
-const estEntree = (f: Valeurs) => String(f.type_mouvement ?? '').toLowerCase().includes('entr');
+const estEntree = (f: Valeurs) => texteOuVide(f.type_mouvement).toLowerCase().includes('entr');
 
 // ---------- field builders ----------
 
@@ -452,10 +443,20 @@ export function valeursParDefaut(module: DefinitionModule): Valeurs {
   return v;
 }
 
+/**
+ * Money by key words: every `montant` field, and the `calcule` fields whose key holds one of `mots`
+ * and none of `exclus`. Lists, the form and the phone table each pass their own words.
+ */
+export function estArgentSelonMots(c: DefinitionChamp, mots: readonly string[], exclus: readonly string[] = []): boolean {
+  if (c.type === 'montant') return true;
+  return c.type === 'calcule' && contientUnMot(c.cle, mots) && !contientUnMot(c.cle, exclus);
+}
+
 const MOTS_MONETAIRES = ['total', 'reste', 'valeur', 'montant', 'cout', 'recette'];
 
+/** Money-like: shown as an amount, sorted as a number and totalled. */
 export function estMonetaire(c: DefinitionChamp): boolean {
-  return c.type === 'montant' || (c.type === 'calcule' && MOTS_MONETAIRES.some((m) => c.cle.includes(m)));
+  return estArgentSelonMots(c, MOTS_MONETAIRES);
 }
 
 /** Fills every computed field from the other values; returns a new object. */
@@ -474,8 +475,8 @@ const CLES_REFERENCE = ['nom_complet', 'designation', 'code_client', 'code_produ
 /** The record's name in reference fields, action-sheet titles and one-record deletions. */
 export function referenceAffichage(fiche: Valeurs): string {
   for (const cle of CLES_REFERENCE) {
-    const v = fiche[cle];
-    if (v !== undefined && v !== null && String(v).trim() !== '') return String(v).trim();
+    const v = texteOuVide(fiche[cle]).trim();
+    if (v !== '') return v;
   }
-  return String(fiche.id ?? '');
+  return texteOuVide(fiche.id);
 }

@@ -1,5 +1,6 @@
 // CSV exchange in French spreadsheet conventions: UTF-8 with BOM, ";" separator, CR LF.
 
+import { texteOuVide } from '../texte';
 import { calculerChamps, type DefinitionModule, type Valeurs } from './catalogue';
 import type { CheminEcriture } from './ecriture';
 import { aujourdhui } from './valeurs';
@@ -10,7 +11,7 @@ export const MESSAGE_CSV_VIDE = 'Le fichier CSV ne contient aucune donnée à im
 export const MESSAGE_CSV_ILLISIBLE = "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.";
 
 export function celluleCsv(v: unknown): string {
-  const t = v === undefined || v === null ? '' : String(v);
+  const t = texteOuVide(v);
   return /[;"\r\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
 }
 

@@ -1,10 +1,11 @@
 // Pure logic of the record form: presentation texts, row layout, defaults, drafts, field changes
 // and save checks. Components only wire state to these functions.
 
+import { texteOuVide } from '../texte';
 import {
   calculerChamps,
+  estArgentSelonMots,
   moduleParTable,
-  nombre,
   referenceAffichage,
   valeursParDefaut,
   type DefinitionChamp,
@@ -12,20 +13,17 @@ import {
   type Valeurs,
 } from './catalogue';
 import { normaliser } from './liste';
-import { validerDate } from './valeurs';
+import { nombre, validerDate } from './valeurs';
 
 // ---------- presentation ----------
 
 const estTelephone = (cle: string) => /telephone|tel|whatsapp/.test(cle);
 
-/** Money in the form's sense (currency suffix on the label); wider than `estMonetaire` on purpose. */
+const MOTS_ARGENT_FORMULAIRE = ['montant', 'solde', 'total', 'part_', 'reste', 'arriere', 'avance', 'cout', 'prix'];
+
+/** Money in the form's sense (currency suffix on the label); not the same words as `estMonetaire`, on purpose. */
 export function estArgentFormulaire(c: DefinitionChamp): boolean {
-  if (c.type === 'montant') return true;
-  return (
-    c.type === 'calcule' &&
-    /montant|solde|total|part_|reste|arriere|avance|cout|prix/.test(c.cle) &&
-    !/moyenne|pct|pourcent/.test(c.cle)
-  );
+  return estArgentSelonMots(c, MOTS_ARGENT_FORMULAIRE, ['moyenne', 'pct', 'pourcent']);
 }
 
 export function libellePresentation(c: DefinitionChamp, devise: string): string {
@@ -261,7 +259,7 @@ export function effacerBrouillon(module: DefinitionModule, formation: boolean): 
   }
 }
 
-const vide = (v: unknown) => v === undefined || v === null || String(v).trim() === '';
+const vide = (v: unknown) => texteOuVide(v).trim() === '';
 
 /** Values of a new form: the draft's non-empty values over the module's defaults. */
 export function valeursNouvelleFiche(module: DefinitionModule, brouillon: Valeurs | null): Valeurs {

@@ -1,15 +1,17 @@
 // Pure logic of the record list: search normalisation, filtering, sorting, indicators on the shown
 // records, header text, badge colours and the compact phone table.
 
+import { contientUnMot, texteOuVide } from '../texte';
 import {
   champParCle,
   champStatut,
+  estArgentSelonMots,
   estMonetaire,
-  nombre,
   type DefinitionChamp,
   type DefinitionModule,
   type Valeurs,
 } from './catalogue';
+import { nombre } from './valeurs';
 
 export const TOUS = 'TOUS';
 export type Sens = 'asc' | 'desc';
@@ -70,7 +72,7 @@ export function texteRecherche(fiche: Valeurs): string {
   if (t === undefined) {
     t = normaliser(
       Object.values(fiche)
-        .map((v) => (v === undefined || v === null ? '' : String(v)))
+        .map(texteOuVide)
         .join(' '),
     );
     textesRecherche.set(fiche, t);
@@ -84,7 +86,7 @@ const collateur = new Intl.Collator('fr');
 const RE_DATE_AFFICHAGE = /^(\d{2})\/(\d{2})\/(\d{4})$/;
 
 function cleDate(v: unknown): string {
-  const t = v === undefined || v === null ? '' : String(v);
+  const t = texteOuVide(v);
   const m = RE_DATE_AFFICHAGE.exec(t.trim());
   return m ? `${m[3]}-${m[2]}-${m[1]}` : t;
 }
@@ -101,8 +103,7 @@ export function comparateur(module: DefinitionModule, cle: string, sens: Sens): 
       const y = cleDate(b[cle]);
       return f * (x < y ? -1 : x > y ? 1 : 0);
     };
-  const texte = (v: unknown) => (v === undefined || v === null ? '' : String(v));
-  return (a, b) => f * collateur.compare(texte(a[cle]), texte(b[cle]));
+  return (a, b) => f * collateur.compare(texteOuVide(a[cle]), texteOuVide(b[cle]));
 }
 
 /** Next sort after a click on a column head. */
@@ -113,7 +114,7 @@ export function basculerTri(actuelle: string | null, sens: Sens, cle: string): {
 
 /** Loaded order: most recent write first. */
 export function ordreChargement(fiches: readonly Valeurs[]): Valeurs[] {
-  const m = (f: Valeurs) => String(f.modifie_le ?? '');
+  const m = (f: Valeurs) => texteOuVide(f.modifie_le);
   return [...fiches].sort((a, b) => (m(a) < m(b) ? 1 : m(a) > m(b) ? -1 : 0));
 }
 
@@ -174,8 +175,8 @@ export function texteEnTete(affichees: readonly Valeurs[], peutEcrire: boolean):
 export type CouleurBadge = 'vert' | 'orange' | 'rouge' | 'gris' | '';
 
 export function couleurBadge(statut: unknown): CouleurBadge {
-  const s = String(statut ?? '').toLowerCase();
-  const a = (mots: string[]) => mots.some((m) => s.includes(m));
+  const s = texteOuVide(statut).toLowerCase();
+  const a = (mots: string[]) => contientUnMot(s, mots);
   if (a(['pay', 'valid', 'term', 'actif', 'service', 'confirm'])) return 'vert';
   if (a(['attent', 'cours', 'bas', 'planif', 'garage', 'suivi'])) return 'orange';
   if (a(['annul', 'rejet', 'retard', 'suspend'])) return 'rouge';
@@ -194,14 +195,11 @@ export interface ColonneTelephone {
   argent: boolean;
 }
 
+const MOTS_ARGENT_TELEPHONE = ['montant', 'solde', 'total', 'verse', 'attendu', 'arriere', 'avance', 'cout', 'prix', 'part_'];
+
 /** Money in the phone table's sense (the column that gets a total). */
 export function estArgentTelephone(c: DefinitionChamp): boolean {
-  if (c.type === 'montant') return true;
-  return (
-    c.type === 'calcule' &&
-    /montant|solde|total|verse|attendu|arriere|avance|cout|prix|part_/.test(c.cle) &&
-    !/moyenne|pct/.test(c.cle)
-  );
+  return estArgentSelonMots(c, MOTS_ARGENT_TELEPHONE, ['moyenne', 'pct']);
 }
 
 export function libelleCourt(libelle: string): string {
@@ -264,6 +262,5 @@ export function totauxColonnes(colonnes: readonly ColonneTelephone[], fiches: re
 
 /** Value of the first column, or the id: used in checkbox names and sheet titles. */
 export function valeurPremiereColonne(module: DefinitionModule, fiche: Valeurs): string {
-  const v = fiche[module.colonnes[0]];
-  return v === undefined || v === null || String(v) === '' ? String(fiche.id ?? '') : String(v);
+  return texteOuVide(fiche[module.colonnes[0]]) || texteOuVide(fiche.id);
 }

@@ -17,7 +17,7 @@ const OBLIGATOIRE = 'La date est obligatoire (format JJ/MM/AAAA).';
 const NBSP = '\u00A0';
 const NNBSP = '\u202F';
 
-describe('validerDate', () => {
+describe('complete date check', () => {
   it.each([
     ['29/02/2024', '2024-02-29'],
     [' 20/11/2026 ', '2026-11-20'],
@@ -47,7 +47,7 @@ describe('validerDate', () => {
   });
 });
 
-describe('validerDateEnCours', () => {
+describe('date check while typing', () => {
   it.each([
     ['', true, OBLIGATOIRE],
     ['  ', true, OBLIGATOIRE],
@@ -69,7 +69,7 @@ describe('validerDateEnCours', () => {
   });
 });
 
-describe('masquerDate', () => {
+describe('date typing mask', () => {
   it('shows each step while the digits of 20112026 are typed', () => {
     let saisi = '';
     const vus: string[] = [];
@@ -94,7 +94,7 @@ describe('masquerDate', () => {
   });
 });
 
-describe('isoVersAffichage and aujourdhui', () => {
+describe('ISO to display date, and today', () => {
   it.each([
     ['2026-11-20', '20/11/2026'],
     ['2026-11-20T08:00:00.000Z', '20/11/2026'],
@@ -115,7 +115,7 @@ describe('isoVersAffichage and aujourdhui', () => {
   });
 });
 
-describe('lireNombreSaisi', () => {
+describe('reading a typed number', () => {
   it.each([
     ['1 234 567', false, 1234567],
     [`1${NBSP}234${NNBSP}567`, false, 1234567],
@@ -135,7 +135,7 @@ describe('lireNombreSaisi', () => {
   });
 });
 
-describe('afficherNombreSaisi', () => {
+describe('showing a typed number', () => {
   it.each([
     [1234567, false, `1${NNBSP}234${NNBSP}567`],
     [1234567, true, '1234567'],
@@ -152,7 +152,7 @@ describe('afficherNombreSaisi', () => {
   });
 });
 
-describe('formaterMontant', () => {
+describe('amount text', () => {
   it.each([
     [4500, undefined, `4${NBSP}500 FCFA`],
     [-1234.5, undefined, `-1${NBSP}234 FCFA`],

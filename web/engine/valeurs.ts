@@ -1,5 +1,7 @@
 // Dates, numbers and amounts as the user sees and types them.
 
+import { texteOuVide } from '../texte';
+
 const deuxChiffres = (n: number) => String(n).padStart(2, '0');
 
 /** JJ/MM/AAAA from a day, a month (1-12) and a year. */
@@ -114,8 +116,7 @@ export function lireNombreSaisi(texte: string, decimal = false): number | '' {
  * The field type is part of the signature for callers; every numeric type displays alike.
  */
 export function afficherNombreSaisi(valeur: unknown, _type: string, focus: boolean): string {
-  if (valeur === undefined || valeur === null) return '';
-  const brut = String(valeur);
+  const brut = texteOuVide(valeur);
   // A blank text would read as Number('') = 0; it is an empty value.
   if (brut.trim() === '') return '';
   if (focus) return brut;
@@ -124,7 +125,8 @@ export function afficherNombreSaisi(valeur: unknown, _type: string, focus: boole
   return (n < 0 ? '-' : '') + grouper(Math.trunc(Math.abs(n)), ESPACE_FINE_INSECABLE);
 }
 
-function lireMontant(valeur: unknown): number {
+/** A value read as a number: empty, missing or non-numeric counts as 0. */
+export function nombre(valeur: unknown): number {
   if (typeof valeur === 'number') return Number.isFinite(valeur) ? valeur : 0;
   if (typeof valeur === 'string' && valeur.trim() !== '') {
     const n = Number(valeur);
@@ -136,7 +138,7 @@ function lireMontant(valeur: unknown): number {
 /** Amount text: rounded half up, U+00A0 between groups, a space, then the currency label. */
 export function formaterMontant(valeur: unknown, devise?: string): string {
   // Math.round sends halves towards +∞ (2.5 → 3, −2.5 → −2), as amounts require.
-  const n = Math.round(lireMontant(valeur));
+  const n = Math.round(nombre(valeur));
   const libelle = devise?.trim() || 'FCFA';
   return `${n < 0 ? '-' : ''}${grouper(Math.abs(n), ESPACE_INSECABLE)} ${libelle}`;
 }

@@ -2,6 +2,7 @@
 import { useState } from 'react';
 import { libelleRole, type Compte } from '../access/comptes';
 import { catalogue } from '../engine/catalogue';
+import { texteErreur } from '../texte';
 import { Icone } from './Icone';
 import { paysParCode, type Structure } from './structure';
 
@@ -32,7 +33,7 @@ export function Accueil(p: Props) {
     try {
       await p.onChargerExemples();
     } catch (e) {
-      setErreur(`Impossible de charger les exemples : ${e instanceof Error ? e.message : String(e)}`);
+      setErreur(`Impossible de charger les exemples : ${texteErreur(e)}`);
     } finally {
       setEnCours(false);
     }

@@ -1,6 +1,7 @@
 // Settings screen: organisation identity, document visuals, form display and samples.
 import { useRef, useState, type ChangeEvent } from 'react';
 import { effacerExemples, genererExemples } from '../store/fiches';
+import { texteErreur } from '../texte';
 import type { AffichageFormulaire } from './preferences';
 import { CONFIRMATION_STRUCTURE } from './profil';
 import { champsDuPays, libellePays, PAYS, type Structure } from './structure';
@@ -62,7 +63,7 @@ export function EcranParametres(p: Props) {
       await p.onEnregistrerStructure(nouvelle);
       annoncer(confirmation);
     } catch (e) {
-      annoncer(`Échec de l'enregistrement : ${e instanceof Error ? e.message : String(e)}`, true);
+      annoncer(`Échec de l'enregistrement : ${texteErreur(e)}`, true);
     }
   }
 
@@ -91,7 +92,7 @@ export function EcranParametres(p: Props) {
       await p.onDonneesChangees();
       annoncer(generer ? `${n} exemples créés.` : `${n} exemples supprimés (vos fiches réelles sont préservées).`);
     } catch (e) {
-      annoncer(`Opération impossible : ${e instanceof Error ? e.message : String(e)}`, true);
+      annoncer(`Opération impossible : ${texteErreur(e)}`, true);
     } finally {
       setOccupe(false);
     }

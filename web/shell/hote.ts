@@ -22,11 +22,5 @@ export async function invoquerHote<T = unknown>(commande: string, args: Record<s
   return (await h.invoke(commande, args)) as T;
 }
 
-/** The French text carried by a rejected host or plugin call. */
-export function texteErreur(e: unknown): string {
-  if (typeof e === 'string') return e;
-  if (e instanceof Error) return e.message;
-  if (e && typeof e === 'object' && typeof (e as { message?: unknown }).message === 'string')
-    return (e as { message: string }).message;
-  return String(e);
-}
+// Moved to the shared text helpers; kept until the last importer switches.
+export { texteErreur } from '../texte';

@@ -20,6 +20,23 @@ describe('profile', () => {
     expect(fusionnerStructure('abîmé')).toEqual(structureParDefaut());
   });
 
+  // A stored null (an older or restored profile) must not show as "null" in titles and documents.
+  it.each([
+    ['a text field', { nomOrganisme: null }, { nomOrganisme: 'Mon Entreprise' }],
+    ['a switch', { afficherLogo: null, apposerCachet: true }, { afficherLogo: false, apposerCachet: true }],
+    ['the letterhead lines', { niveaux: null }, { niveaux: [] }],
+    ['the currency beside a stored country', { paysCode: 'SN', devise: null }, { paysCode: 'SN', devise: 'FCFA' }],
+  ])('%s: a stored null keeps the default', (_quoi, stockee, attendu) => {
+    expect(fusionnerStructure(stockee)).toMatchObject(attendu);
+  });
+
+  it('drops null images and extra fields, and keeps stored empty or false values', () => {
+    const s = fusionnerStructure({ logoDataUrl: null, libre: null, signataireFonction: '', apposerSignature: false });
+    expect(s).not.toHaveProperty('logoDataUrl');
+    expect(s).not.toHaveProperty('libre');
+    expect(s).toMatchObject({ signataireFonction: '', apposerSignature: false });
+  });
+
   it.each([
     ['CD', { paysCode: 'CD', devise: 'CDF', mentionsDroite: 'République démocratique du Congo\nDevise : CDF (CDF)' }],
     ['SN', { paysCode: 'SN', devise: 'FCFA', mentionsDroite: 'Sénégal\nDevise : FCFA (XOF)' }],

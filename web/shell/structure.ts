@@ -74,13 +74,13 @@ export function structureParDefaut(): Structure {
   };
 }
 
-/** Stored fields over the defaults, field by field; unknown extra fields are kept. */
+/** Stored fields over the defaults, field by field; unknown extra fields are kept, `null` counts as absent. */
 export function fusionnerStructure(stockee: unknown): Structure {
   const base = structureParDefaut();
   if (!stockee || typeof stockee !== 'object' || Array.isArray(stockee)) return base;
   const s = { ...base } as Structure;
   for (const [cle, valeur] of Object.entries(stockee as Record<string, unknown>)) {
-    if (valeur !== undefined) s[cle] = valeur;
+    if (valeur !== undefined && valeur !== null) s[cle] = valeur;
   }
   return s;
 }
