@@ -58,6 +58,15 @@ describe('inactivity watch', () => {
     expect(w.raisons).toEqual(['inactivite']);
   });
 
+  it('locks by inactivity as soon as the page is back when a short absence crossed the threshold', () => {
+    const w = monter();
+    vi.advanceTimersByTime(8 * MIN);
+    w.visibilite('hidden');
+    vi.advanceTimersByTime(7 * MIN + 1 * S);
+    w.visibilite('visible');
+    expect(w.raisons).toEqual(['inactivite']);
+  });
+
   it('locks at once with the background reason after 15 minutes or more away', () => {
     const w = monter();
     w.visibilite('hidden');

@@ -47,14 +47,18 @@ export function demarrerSurveillance(o: OptionsSurveillance): () => void {
       return;
     }
     cacheDepuis = null;
+    // A short absence may still have crossed the inactivity threshold: judge it now, not at the next tick.
+    verifierInactivite();
   };
-  const minuterie = setInterval(() => {
-    // Time spent hidden is judged on return, so a long absence always shows the background reason.
-    if (cacheDepuis !== null) return;
+  const verifierInactivite = () => {
     if (maintenant() - derniereActivite >= o.seuilMs) {
       arreter();
       o.surInactivite();
     }
+  };
+  const minuterie = setInterval(() => {
+    // Time spent hidden is judged on return, so a long absence always shows the background reason.
+    if (cacheDepuis === null) verifierInactivite();
   }, PERIODE_VERIFICATION_MS);
 
   fenetre.addEventListener('keydown', activite, true);

@@ -1,5 +1,6 @@
 // Field controls and the row grid shared by the record form and the quick-create dialog.
 import { useState, type CSSProperties, type ReactNode } from 'react';
+import { texteOuVide } from '../texte';
 import type { DefinitionChamp } from './catalogue';
 import { ChampDate } from './ChampDate';
 import {
@@ -8,6 +9,7 @@ import {
   libellePresentation,
   lignesLarges,
   lignesTelephone,
+  optionsSelection,
   placeholderChamp,
   typeSaisie,
 } from './formulaire';
@@ -70,7 +72,6 @@ interface ChampSaisieProps {
   creationRapide?: { titre: string; onClick: () => void };
 }
 
-const texte = (v: unknown) => (v === undefined || v === null ? '' : String(v));
 
 export function ChampSaisie(p: ChampSaisieProps) {
   const { champ: c, identifiant: id } = p;
@@ -84,7 +85,7 @@ export function ChampSaisie(p: ChampSaisieProps) {
         identifiant={id}
         libelle={c.libelle}
         obligatoire={c.obligatoire}
-        valeur={texte(p.valeur)}
+        valeur={texteOuVide(p.valeur)}
         erreurExterne={p.erreur}
         className={classe}
         style={p.style}
@@ -105,10 +106,11 @@ export function ChampSaisie(p: ChampSaisieProps) {
 
   let controle: ReactNode;
   if (c.type === 'select' || c.type === 'statut') {
+    const valeur = texteOuVide(p.valeur);
     controle = (
-      <select {...commun} value={texte(p.valeur)} onChange={(e) => p.onChange(e.target.value)}>
+      <select {...commun} value={valeur} onChange={(e) => p.onChange(e.target.value)}>
         {p.complet && <option value="">Sélectionner...</option>}
-        {(c.options ?? []).map((o) => (
+        {optionsSelection(c.options ?? [], valeur).map((o) => (
           <option key={o} value={o}>
             {o}
           </option>
@@ -117,11 +119,11 @@ export function ChampSaisie(p: ChampSaisieProps) {
     );
   } else if (c.type === 'textarea') {
     controle = (
-      <textarea {...commun} rows={3} placeholder={placeholderChamp(c)} value={texte(p.valeur)} onChange={(e) => p.onChange(e.target.value)} />
+      <textarea {...commun} rows={3} placeholder={placeholderChamp(c)} value={texteOuVide(p.valeur)} onChange={(e) => p.onChange(e.target.value)} />
     );
   } else if (c.type === 'calcule') {
     const v = p.valeur;
-    controle = <input {...commun} readOnly tabIndex={-1} value={typeof v === 'number' ? formaterMontant(v, p.devise) : texte(v)} />;
+    controle = <input {...commun} readOnly tabIndex={-1} value={typeof v === 'number' ? formaterMontant(v, p.devise) : texteOuVide(v)} />;
   } else if (c.type === 'entier' || c.type === 'montant') {
     controle = (
       <input
@@ -148,7 +150,7 @@ export function ChampSaisie(p: ChampSaisieProps) {
           list={liste}
           autoComplete="off"
           placeholder={placeholderChamp(c)}
-          value={texte(p.valeur)}
+          value={texteOuVide(p.valeur)}
           onChange={(e) => p.onChange(e.target.value)}
         />
         {liste && (

@@ -75,10 +75,12 @@ export function DialogueSuppression({
 }
 
 export function DialogueNonEnregistre({
+  enCours,
   onContinuer,
   onAbandonner,
   onEnregistrer,
 }: {
+  enCours: boolean;
   onContinuer: () => void;
   onAbandonner: () => void;
   onEnregistrer: () => void;
@@ -96,7 +98,7 @@ export function DialogueNonEnregistre({
         <button type="button" className="velmor-bouton destructif" onClick={onAbandonner}>
           Abandonner
         </button>
-        <button type="button" className="velmor-bouton primaire" onClick={onEnregistrer}>
+        <button type="button" className="velmor-bouton primaire" onClick={onEnregistrer} disabled={enCours}>
           Enregistrer
         </button>
       </div>

@@ -118,6 +118,89 @@ describe('record form', () => {
     expect(localStorage.getItem('velmor-draft-module5-op')).toBeNull();
   });
 
+  it.each([
+    ['the form button', async (u: ReturnType<typeof userEvent.setup>) => u.dblClick(screen.getByRole('button', { name: 'Enregistrer' }))],
+    [
+      'the unsaved-changes dialog',
+      async (u: ReturnType<typeof userEvent.setup>) => {
+        await u.click(screen.getByRole('button', { name: 'Annuler' }));
+        const dialogue = screen.getByRole('dialog', { name: 'Modifications non enregistrées' });
+        await u.dblClick(within(dialogue).getByRole('button', { name: 'Enregistrer' }));
+      },
+    ],
+  ])('saves once on a double click on "Enregistrer" in %s', async (_cas, doubleClic) => {
+    const magasin = cheminMagasin('gerante', false);
+    let liberer = () => {};
+    const ecrire = vi.fn(async (...a: Parameters<CheminEcriture['ecrire']>) => {
+      await new Promise<void>((r) => (liberer = r));
+      return magasin.ecrire(...a);
+    });
+    const u = userEvent.setup({ delay: null });
+    monter(m('module5'), { chemin: { ...magasin, ecrire } });
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
+    await u.type(screen.getByLabelText('Libellé opération *'), 'Recette bar');
+    await u.type(screen.getByLabelText('Serveuse / Gérante *'), 'Mado');
+    await u.type(screen.getByLabelText('Montant (FCFA) *'), '25000');
+    await doubleClic(u);
+    for (const b of screen.getAllByRole('button', { name: 'Enregistrer' })) expect(b).toBeDisabled();
+    act(() => liberer());
+    expect(await screen.findByText('Enregistrement créé avec succès.')).toBeInTheDocument();
+    expect(ecrire).toHaveBeenCalledTimes(1);
+    expect(await lireTable('caisse_maquis')).toHaveLength(1);
+  });
+
+  it('keeps a stored choice that is not among the options, visibly', async () => {
+    await enregistrerFiche(
+      'carte_boissons',
+      { code_produit: 'PRD-1', designation: 'Ancien plat', categorie: 'Plats traditionnels', conditionnement: 'Assiette', quantite_stock: 2, seuil_alerte: 1, prix_unitaire: 3000, date_maj: '29/11/2026', statut: 'Retiré' },
+      'gerante',
+    );
+    const u = userEvent.setup({ delay: null });
+    monter(m('module1'));
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Modifier' }));
+    const statut = screen.getByLabelText('Disponibilité *') as HTMLSelectElement;
+    expect(statut.selectedOptions[0].textContent).toBe('Retiré');
+    await u.click(screen.getByRole('button', { name: 'Mettre à jour' }));
+    await screen.findByText('Modifications enregistrées.');
+    expect((await lireTable('carte_boissons'))[0].statut).toBe('Retiré');
+  });
+
+  it("drops a field's error as soon as its value changes", async () => {
+    const u = userEvent.setup({ delay: null });
+    monter(m('module1'));
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
+    await u.clear(screen.getByLabelText('Date mise à jour *'));
+    await u.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    const date = screen.getByLabelText('Date mise à jour *');
+    expect(date).toHaveAccessibleDescription(/obligatoire/);
+    expect(screen.getByLabelText('Plat ou boisson *')).toHaveAccessibleDescription(/obligatoire/);
+    await u.type(date, '13122026');
+    expect(date).toHaveValue('13/12/2026');
+    expect(date).not.toHaveAccessibleDescription(/obligatoire/);
+    // Other fields keep theirs until they change.
+    expect(screen.getByLabelText('Plat ou boisson *')).toHaveAccessibleDescription(/obligatoire/);
+  });
+
+  it('goes back to its list when the register is opened again from a menu', async () => {
+    const u = userEvent.setup({ delay: null });
+    const { vue, props, onDirtyChange } = monter(m('module5'), {});
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
+    await u.type(screen.getByLabelText('Libellé opération *'), 'Recette bar');
+    expect(onDirtyChange).toHaveBeenLastCalledWith(true);
+    vue.rerender(<EcranModule {...props} ouverture={2} />);
+    await attendreListe();
+    expect(screen.queryByLabelText('Libellé opération *')).toBeNull();
+    expect(onDirtyChange).toHaveBeenLastCalledWith(false);
+    // The next change is reported again, so the shell's guard is back on.
+    await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
+    await u.type(screen.getByLabelText('Libellé opération *'), ' encore');
+    expect(onDirtyChange).toHaveBeenLastCalledWith(true);
+  });
+
   it('turns an edited sample into an ordinary record', async () => {
     await genererExemples('gerante');
     const u = userEvent.setup({ delay: null });

@@ -13,6 +13,8 @@ export interface FormulaireFicheProps {
   devise: string;
   disposition: Disposition;
   peutEcrire: boolean;
+  /** A save is running: the submit button waits, so one click saves once. */
+  enregistrementEnCours?: boolean;
   fichesReferencees: Readonly<Record<string, readonly Valeurs[]>>;
   onChange: (cle: string, valeur: unknown) => void;
   onEnregistrer: () => void;
@@ -74,7 +76,7 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
         <button type="button" className="velmor-bouton" onClick={p.onAnnuler}>
           Annuler
         </button>
-        <button type="submit" className="velmor-bouton primaire">
+        <button type="submit" className="velmor-bouton primaire" disabled={p.enregistrementEnCours}>
           {p.edition ? 'Mettre à jour' : 'Enregistrer'}
         </button>
       </div>

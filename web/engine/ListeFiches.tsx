@@ -1,6 +1,7 @@
 // The list view: indicators, search bar, selection bar and the wide or phone table. Rows are
 // windowed against the page scroll so that thousands of records stay fast and all reachable.
 import { useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { texteOuVide } from '../texte';
 import { useWindowVirtualizer } from '@tanstack/react-virtual';
 import {
   champParCle,
@@ -42,20 +43,19 @@ export interface ListeFichesProps {
   onSupprimerSelection: () => void;
 }
 
-const texte = (v: unknown) => (v === undefined || v === null ? '' : String(v));
 
 function contenuCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string): ReactNode {
   const v = f[c?.cle ?? ''];
-  if (!c) return texte(v);
+  if (!c) return texteOuVide(v);
   if (c.type === 'statut') return v === undefined || v === null || v === '' ? '' : <Badge statut={v} />;
   if (estMonetaire(c)) return formaterMontant(v, devise);
-  return texte(v);
+  return texteOuVide(v);
 }
 
 /** Full text of a cell, offered as a tooltip when the column is too narrow. */
 function texteCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string): string {
   const v = f[c?.cle ?? ''];
-  return c && estMonetaire(c) ? formaterMontant(v, devise) : texte(v);
+  return c && estMonetaire(c) ? formaterMontant(v, devise) : texteOuVide(v);
 }
 
 /** Keeps the windowed rows aligned with the table's place in the page. */

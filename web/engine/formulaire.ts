@@ -303,6 +303,27 @@ export function changerChamp(
   return v;
 }
 
+/** A stored value outside the options (an imported status, say) stays choosable, so editing keeps it visibly. */
+export function optionsSelection(options: readonly string[], valeur: string): readonly string[] {
+  return valeur === '' || options.includes(valeur) ? options : [...options, valeur];
+}
+
+/** Errors left after a change: a field whose value (computed values included) changed loses its message. */
+export function erreursApresChangement(
+  module: DefinitionModule,
+  erreurs: Readonly<Record<string, string>>,
+  avant: Valeurs,
+  apres: Valeurs,
+): Record<string, string> {
+  const cles = Object.keys(erreurs);
+  if (cles.length === 0) return erreurs as Record<string, string>;
+  const a = calculerChamps(module, avant);
+  const b = calculerChamps(module, apres);
+  const restantes: Record<string, string> = {};
+  for (const cle of cles) if (Object.is(a[cle], b[cle])) restantes[cle] = erreurs[cle];
+  return restantes;
+}
+
 // ---------- save checks ----------
 
 export const messageObligatoire = (c: DefinitionChamp) => `Le champ « ${c.libelle} » est obligatoire.`;

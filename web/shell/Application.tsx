@@ -1,34 +1,24 @@
 // Root component: boot, gate, shell state, navigation side effects, locking and preferences.
-import { useCallback, useEffect, useReducer, useRef, useState, type ComponentType } from 'react';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { APPLICATION } from '../application';
 import { creerCompteProprietaire, lireComptes, type Compte } from '../access/comptes';
 import { EcranConnexion } from '../access/EcranConnexion';
 import { ecrireCleSession, effacerCleSession, RAISON_ARRIERE_PLAN, RAISON_INACTIVITE, RAISON_MANUELLE } from '../access/session';
 import { demarrerSurveillance, SEUIL_PRINCIPAL_MS } from '../access/surveillance';
-import { catalogue, moduleParId } from '../engine/catalogue';
+import { texteErreur } from '../texte';
 import { compterFiches } from '../store/base';
 import { genererExemples } from '../store/fiches';
-import { EcranJournal } from '../store/EcranJournal';
-import { EcranModule } from '../engine/EcranModule';
-import { Accueil } from './Accueil';
 import { Assistant } from './Assistant';
 import { Cadre, type OperationsCadre } from './Cadre';
 import { demarrerPrincipal } from './demarrage';
 import { DialogueQuitter } from './DialogueQuitter';
-import { EcranParametres } from './EcranParametres';
-import type { IdEcran } from './ecrans';
-import { capacites, etatInitial, porte, reducteur, regleRetour, type EtatShell } from './etat';
+import { ECRANS, ECRANS_CONSTRUITS, type ContexteEcran } from './ecrans';
+import { ecranDessine, etatInitial, porte, reducteur, regleRetour, type EtatShell } from './etat';
 import { appliquerAffichage, appliquerTheme, defautsAffichage, lireAffichage, lireTheme, type AffichageFormulaire, type Theme } from './preferences';
 import { enregistrerStructure } from './profil';
 import { EVENEMENT_RETOUR, EVENEMENT_RETOUR_CALENDRIER, EVENEMENT_RETOUR_MODULE } from './retour';
 import type { Structure } from './structure';
 import { useAppareil, useClavier } from './useAppareil';
-
-/** Screens with a component in this build; menus only offer these. */
-const ECRANS_DISPONIBLES: readonly IdEcran[] = ['accueil', 'module', 'parametres', 'journal'];
-
-/** Other screens plug in here as they are built. */
-const ECRANS_SIMPLES: Partial<Record<IdEcran, ComponentType>> = { journal: EcranJournal };
 
 function EnteteSimple() {
   return (
@@ -45,7 +35,7 @@ export function Application() {
   const appareil = useAppareil();
   useClavier();
   const [etat, envoyer] = useReducer(reducteur, undefined, () => {
-    const e = etatInitial(ECRANS_DISPONIBLES);
+    const e = etatInitial(ECRANS_CONSTRUITS);
     return { ...e, theme: lireTheme(), affichage: lireAffichage(appareil.telephone) };
   });
   const [erreurDemarrage, setErreurDemarrage] = useState('');
@@ -77,7 +67,7 @@ export function Application() {
         envoyer(r);
       },
       (e: unknown) => {
-        if (!annule) setErreurDemarrage(`Impossible d'ouvrir les données locales : ${e instanceof Error ? e.message : String(e)}`);
+        if (!annule) setErreurDemarrage(`Impossible d'ouvrir les données locales : ${texteErreur(e)}`);
       },
     );
     return () => {
@@ -229,64 +219,25 @@ export function Application() {
 
   if (vue === 'rejoindre') return <EnteteSimple />;
 
-  const compte = etat.compte as Compte;
-  const cap = capacites(etat);
-  const module = moduleParId(etat.moduleId) ?? catalogue[0];
-  const Simple = ECRANS_SIMPLES[etat.ecran];
-
-  let ecran;
-  if (etat.ecran === 'module') {
-    ecran = (
-      <EcranModule
-        module={module}
-        identifiant={compte.identifiant}
-        role={compte.role}
-        devise={etat.structure.devise}
-        structure={etat.structure}
-        formation={etat.formation}
-        onDirtyChange={(modifie) => envoyer({ type: 'formulaireModifie', modifie })}
-        onSousVueChange={(sousVue) => envoyer({ type: 'sousVue', sousVue })}
-        onFormationDemandee={(moduleId) => envoyer({ type: 'formation', active: true, moduleId })}
-        onDonneesChangees={() => void recompter().catch(() => undefined)}
-      />
-    );
-  } else if (etat.ecran === 'parametres') {
-    ecran = (
-      <EcranParametres
-        structure={etat.structure}
-        onEnregistrerStructure={async (s) => {
-          await enregistrerStructure(s, compte.identifiant);
-          envoyer({ type: 'structure', structure: s });
-        }}
-        telephone={appareil.telephone}
-        affichage={etat.affichage}
-        onAffichage={changerAffichage}
-        onAffichageParDefaut={() => changerAffichage(defautsAffichage(appareil.telephone))}
-        identifiant={compte.identifiant}
-        onDonneesChangees={recompter}
-      />
-    );
-  } else if (Simple) {
-    ecran = <Simple />;
-  } else {
-    ecran = (
-      <Accueil
-        compte={compte}
-        structure={etat.structure}
-        comptesFiches={etat.comptesFiches}
-        telephone={appareil.telephone}
-        estSecondaire={etat.estSecondaire}
-        peutEcrire={cap.peutEcrire}
-        aideDisponible={ECRANS_DISPONIBLES.includes('aide')}
-        onOuvrirModule={op.ouvrirModule}
-        onOuvrirAide={() => op.ouvrirEcran('aide')}
-        onChargerExemples={async () => {
-          await genererExemples(compte.identifiant);
-          await recompter();
-        }}
-      />
-    );
-  }
+  const contexte: ContexteEcran = {
+    etat,
+    compte: etat.compte as Compte,
+    telephone: appareil.telephone,
+    envoyer,
+    ouvrirModule: op.ouvrirModule,
+    ouvrirEcran: op.ouvrirEcran,
+    recompter,
+    changerAffichage,
+    affichageParDefaut: () => changerAffichage(defautsAffichage(appareil.telephone)),
+    enregistrerStructure: async (s) => {
+      await enregistrerStructure(s, contexte.compte.identifiant);
+      envoyer({ type: 'structure', structure: s });
+    },
+    chargerExemples: async () => {
+      await genererExemples(contexte.compte.identifiant);
+      await recompter();
+    },
+  };
 
   return (
     <Cadre
@@ -303,7 +254,7 @@ export function Application() {
         )
       }
     >
-      {ecran}
+      {ECRANS[ecranDessine(etat)].dessiner?.(contexte)}
     </Cadre>
   );
 }

@@ -1,11 +1,12 @@
 // The main frame: banners, header, side bar, drawers, bottom bar and the phone contextual bar.
-import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { Fragment, useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { APPLICATION } from '../application';
 import { catalogue } from '../engine/catalogue';
 import { ajusterElementTitre, type Format } from './appareil';
-import { ECRANS, type IdEcran } from './ecrans';
-import { barreInferieureVisible, ecranAccessible, type EtatShell } from './etat';
+import { ECRANS, type IdEcran, type Menu } from './ecrans';
+import { barreInferieureVisible, ecranAccessible, ecranDessine, type EtatShell } from './etat';
 import { Icone } from './Icone';
+import { sectionsMenu, type ActionMenu, type EntreeMenu } from './menus';
 import { demanderRetour } from './retour';
 
 export interface OperationsCadre {
@@ -52,9 +53,8 @@ export function Cadre({ etat, format, largeur, op, children, dialogues }: Props)
   const identifiant = etat.compte?.identifiant ?? '';
   const acces = (e: IdEcran) => ecranAccessible(etat, e);
   const libelleVerrou = secondaire ? 'Déconnecter la session Wi-Fi' : 'Verrouiller la session';
-  const entreeVerrou = secondaire ? 'Déconnexion Wi-Fi' : 'Verrouiller la session';
-  const libelleTheme = etat.theme === 'sombre' ? 'Mode clair' : 'Mode sombre';
-  const descripteur = ECRANS[etat.ecran];
+  const ecran = ecranDessine(etat);
+  const descripteur = ECRANS[ecran];
   const estCourant = (e: IdEcran, moduleId?: string) =>
     etat.ecran === e && (e !== 'module' || etat.moduleId === moduleId) ? 'page' : undefined;
 
@@ -62,79 +62,57 @@ export function Cadre({ etat, format, largeur, op, children, dialogues }: Props)
     if (refTitre.current) ajusterElementTitre(refTitre.current, telephone);
   }, [telephone, largeur]);
 
-  const entree = (cle: string, libelle: string, action: () => void, icone?: string, courant?: 'page', classe = '') => (
-    <li key={cle}>
-      <button type="button" className={`velmor-entree ${classe}`} aria-current={courant} onClick={action}>
-        {icone && <Icone nom={icone} />}
-        <span>{libelle}</span>
-      </button>
-    </li>
-  );
-
-  const entreeTheme = () =>
-    entree('theme', libelleTheme, () => {
+  const agir = (a: ActionMenu) => {
+    if (a.type === 'ecran') op.ouvrirEcran(a.ecran, a.reinitialiser);
+    else if (a.type === 'module') op.ouvrirModule(a.moduleId);
+    else if (a.type === 'verrou') op.verrouiller();
+    else {
       op.basculerTheme();
       op.fermerTiroirs();
-    }, etat.theme === 'sombre' ? 'soleil' : 'lune');
+    }
+  };
+
+  const liste = (entrees: readonly EntreeMenu[]) => (
+    <ul>
+      {entrees.map((x) => (
+        <li key={x.cle}>
+          <button
+            type="button"
+            className={`velmor-entree${x.destructif ? ' destructif' : ''}`}
+            aria-current={x.courant ? 'page' : undefined}
+            onClick={() => agir(x.action)}
+          >
+            <Icone nom={x.icone} />
+            <span>{x.libelle}</span>
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
+
+  const sections = (menu: Menu) =>
+    sectionsMenu(menu, etat, format).map((s) => (
+      <Fragment key={s.titre}>
+        <h2 className="velmor-tiroir-section">{s.titre}</h2>
+        {liste(s.entrees)}
+      </Fragment>
+    ));
 
   const tiroirModules = etat.tiroirModules && (
     <Tiroir nom="Menu principal" fermer={op.fermerTiroirs}>
-        <h2 className="velmor-tiroir-section">Navigation</h2>
-        <ul>{entree('accueil', 'Tableau de bord', () => op.ouvrirEcran('accueil', true), 'accueil', estCourant('accueil'))}</ul>
-        <h2 className="velmor-tiroir-section">Modules métier</h2>
-        <ul>{catalogue.map((m) => entree(m.id, m.nom, () => op.ouvrirModule(m.id), m.icone, estCourant('module', m.id)))}</ul>
-        <h2 className="velmor-tiroir-section">Administration &amp; Outils</h2>
-        <ul>
-          {acces('parametres') && entree('parametres', 'Paramètres', () => op.ouvrirEcran('parametres'), 'parametres', estCourant('parametres'))}
-          {acces('equipe') && entree('equipe', 'Équipe & Wi-Fi', () => op.ouvrirEcran('equipe'), 'equipe', estCourant('equipe'))}
-          {acces('journal') && entree('journal', 'Journal SHA-256', () => op.ouvrirEcran('journal'), 'audit', estCourant('journal'))}
-          {acces('formation') && entree('formation', 'Formation', () => op.ouvrirEcran('formation'), 'formation', estCourant('formation'))}
-          {acces('aide') && entree('aide', 'Aide interactive', () => op.ouvrirEcran('aide'), 'aide', estCourant('aide'))}
-          {acces('apropos') && entree('apropos', 'À propos', () => op.ouvrirEcran('apropos'), 'apropos', estCourant('apropos'))}
-        </ul>
-        <h2 className="velmor-tiroir-section">Session &amp; Affichage</h2>
-        <ul>
-          {entreeTheme()}
-          {entree('verrou', entreeVerrou, op.verrouiller, 'cadenas', undefined, 'destructif')}
-        </ul>
+      {sections('tiroir')}
     </Tiroir>
   );
 
   const tiroirPlus = etat.tiroirPlus && telephone && (
     <Tiroir nom="Plus" fermer={op.fermerTiroirs} droite>
-        <h2 className="velmor-tiroir-section">Autres modules</h2>
-        <ul>{catalogue.slice(3).map((m) => entree(m.id, m.nom, () => op.ouvrirModule(m.id), m.icone, estCourant('module', m.id)))}</ul>
-        <h2 className="velmor-tiroir-section">Administration &amp; Outils</h2>
-        <ul>
-          {entree('accueil', 'Tableau de bord', () => op.ouvrirEcran('accueil', true), 'accueil', estCourant('accueil'))}
-          {acces('parametres') && entree('parametres', 'Paramètres', () => op.ouvrirEcran('parametres'), 'parametres', estCourant('parametres'))}
-          {acces('equipe') && entree('equipe', 'Équipe & Wi-Fi', () => op.ouvrirEcran('equipe'), 'equipe', estCourant('equipe'))}
-          {acces('journal') && entree('journal', 'Audit SHA-256', () => op.ouvrirEcran('journal'), 'audit', estCourant('journal'))}
-          {acces('formation') && entree('formation', 'Formation', () => op.ouvrirEcran('formation'), 'formation', estCourant('formation'))}
-          {acces('aide') && entree('aide', 'Aide', () => op.ouvrirEcran('aide'), 'aide', estCourant('aide'))}
-          {acces('apropos') && entree('apropos', 'À propos', () => op.ouvrirEcran('apropos'), 'apropos', estCourant('apropos'))}
-        </ul>
-        <h2 className="velmor-tiroir-section">Affichage &amp; Session</h2>
-        <ul>
-          {entreeTheme()}
-          {entree('verrou', secondaire ? 'Déconnexion Wi-Fi' : 'Verrouiller', op.verrouiller, 'cadenas', undefined, 'destructif')}
-        </ul>
+      {sections('plus')}
     </Tiroir>
   );
 
   const barreLaterale = !telephone && !(format === 'bureau' && etat.barreRepliee) && (
     <nav className={`velmor-barre-laterale velmor-no-print ${format}`} aria-label="Navigation">
-      <ul>
-        {entree('accueil', 'Accueil', () => op.ouvrirEcran('accueil'), 'accueil', estCourant('accueil'))}
-        {catalogue.map((m) =>
-          entree(m.id, format === 'bureau' ? m.nom : m.nomCourt, () => op.ouvrirModule(m.id), m.icone, estCourant('module', m.id)),
-        )}
-        {acces('equipe') && entree('equipe', 'Équipe', () => op.ouvrirEcran('equipe'), 'equipe', estCourant('equipe'))}
-        {acces('journal') && entree('journal', 'Audit', () => op.ouvrirEcran('journal'), 'audit', estCourant('journal'))}
-        {acces('formation') && entree('formation', 'Formation', () => op.ouvrirEcran('formation'), 'formation', estCourant('formation'))}
-        {acces('aide') && entree('aide', 'Aide', () => op.ouvrirEcran('aide'), 'aide', estCourant('aide'))}
-        {acces('apropos') && entree('apropos', 'À propos', () => op.ouvrirEcran('apropos'), 'apropos', estCourant('apropos'))}
-      </ul>
+      {liste(sectionsMenu('laterale', etat, format).flatMap((s) => s.entrees))}
     </nav>
   );
 
@@ -242,7 +220,7 @@ export function Cadre({ etat, format, largeur, op, children, dialogues }: Props)
         {barreLaterale}
         <main className="velmor-principal">
           {barreContextuelle}
-          <div className="velmor-ecran" data-ecran={etat.ecran}>
+          <div className="velmor-ecran" data-ecran={ecran}>
             {!telephone && descripteur.afficherBarreContextuelle && <h1 className="velmor-titre-ecran">{descripteur.titreDefaut}</h1>}
             {children}
           </div>

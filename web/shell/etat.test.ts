@@ -4,6 +4,7 @@ import type { IdEcran } from './ecrans';
 import {
   barreInferieureVisible,
   ecranAccessible,
+  ecranDessine,
   etatInitial,
   porte,
   reducteur,
@@ -65,6 +66,11 @@ describe('navigation history', () => {
     expect(e.historique).toHaveLength(TAILLE_HISTORIQUE);
     // The 41st push dropped the home position that started the trail.
     expect(e.historique[0]).toEqual({ ecran: 'module', moduleId: 'module2' });
+  });
+
+  it('counts every opening of a register, the one already shown included', () => {
+    const e = suite(principal(), module('module2'), { type: 'sousVue', sousVue: 'formulaire' }, module('module2'));
+    expect(e).toMatchObject({ ouvertureModule: 2, sousVue: 'liste', historique: [{ ecran: 'accueil' }] });
   });
 
   it('closes both drawers and bumps the navigation number', () => {
@@ -146,6 +152,24 @@ describe('session changes', () => {
     expect(porte(verrouille)).toBe('connexion');
     const ouvert = reducteur(verrouille, { type: 'sessionOuverte', compte: compte('gestionnaire') });
     expect(ouvert).toMatchObject({ verrouille: false, raisonVerrouillage: '', ecran: 'accueil', historique: e.historique });
+  });
+
+  it("rights follow the account: another account starts with no history and cannot step back into the owner's screens", () => {
+    const proprio = suite(principal(), ecran('parametres'), module('module2'), ecran('journal'));
+    const verrouille = reducteur(proprio, { type: 'verrouiller', raison: '' });
+    const operateur = { ...compte('operateur'), id: 'y' };
+    const ouvert = reducteur(verrouille, { type: 'sessionOuverte', compte: operateur });
+    expect(ouvert.historique).toEqual([]);
+    // Even with an old trail left in place, a back step skips what the account may not open.
+    const avecTrail = { ...ouvert, ecran: 'module' as const, historique: [{ ecran: 'accueil' as const }, { ecran: 'module' as const, moduleId: 'module2' }, { ecran: 'parametres' as const }, { ecran: 'journal' as const }] };
+    expect(reducteur(avecTrail, { type: 'retourPrecedent' })).toMatchObject({ ecran: 'module', moduleId: 'module2', historique: [{ ecran: 'accueil' }] });
+    expect(reducteur({ ...avecTrail, historique: [{ ecran: 'accueil' }, { ecran: 'parametres' }, { ecran: 'journal' }] }, { type: 'retourPrecedent' })).toMatchObject({
+      ecran: 'accueil',
+      historique: [],
+    });
+    // And a screen it may not open is never drawn.
+    expect(ecranDessine({ ...ouvert, ecran: 'parametres' })).toBe('accueil');
+    expect(ecranDessine({ ...ouvert, ecran: 'module' })).toBe('module');
   });
 });
 

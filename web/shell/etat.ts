@@ -2,11 +2,12 @@
 // back step. Pure: side effects (recounts, events, storage) are the root component's.
 import { capacitesDuRole, type Compte } from '../access/comptes';
 import { catalogue } from '../engine/catalogue';
-import { ECRANS, peutOuvrir, type IdEcran } from './ecrans';
+import { ECRANS, IDS_ECRANS, peutOuvrir, type IdEcran } from './ecrans';
 import { DEFAUTS_BUREAU, type AffichageFormulaire, type Theme } from './preferences';
 import { structureParDefaut, type Structure } from './structure';
+import type { SousVue } from '../engine/useVueModule';
 
-export type SousVue = 'liste' | 'formulaire' | 'fiche';
+export type { SousVue };
 
 export interface Position {
   ecran: IdEcran;
@@ -54,11 +55,13 @@ export interface EtatShell {
   telephoneCollaborateur: string;
   /** Screens that have a component in this build; menus never lead elsewhere. */
   ecransDisponibles: readonly IdEcran[];
+  /** Bumped each time a register is opened from a menu, even the one shown: it returns to its list. */
+  ouvertureModule: number;
   /** Bumped by every completed navigation so the root runs its side effects once per move. */
   navigation: { numero: number; ouverture: boolean };
 }
 
-export function etatInitial(ecransDisponibles: readonly IdEcran[] = Object.keys(ECRANS) as IdEcran[]): EtatShell {
+export function etatInitial(ecransDisponibles: readonly IdEcran[] = IDS_ECRANS): EtatShell {
   return {
     pret: false,
     estSecondaire: false,
@@ -86,6 +89,7 @@ export function etatInitial(ecransDisponibles: readonly IdEcran[] = Object.keys(
     invitations: [],
     telephoneCollaborateur: '+242 ',
     ecransDisponibles,
+    ouvertureModule: 0,
     navigation: { numero: 0, ouverture: false },
   };
 }
@@ -107,6 +111,11 @@ export function capacites(e: EtatShell) {
 /** Whether a menu may offer this screen now. */
 export function ecranAccessible(e: EtatShell, ecran: IdEcran): boolean {
   return e.ecransDisponibles.includes(ecran) && peutOuvrir(ecran, capacites(e), e.estSecondaire);
+}
+
+/** The screen drawn: rights are checked on every draw, so a screen the account may not open shows home. */
+export function ecranDessine(e: EtatShell): IdEcran {
+  return ecranAccessible(e, e.ecran) ? e.ecran : 'accueil';
 }
 
 export function totalFiches(e: EtatShell): number {
@@ -147,6 +156,7 @@ function executer(e: EtatShell, n: Navigation): EtatShell {
       sousVue: 'liste',
       moduleId: n.moduleId,
       ecran: 'module',
+      ouvertureModule: e.ouvertureModule + 1,
       navigation: suivante(e, true),
     };
   }
@@ -175,10 +185,17 @@ export function regleRetour(e: EtatShell, calendrierOuvert: boolean): RegleRetou
   return 'module';
 }
 
-/** Rule 7: the position a back step returns to, or null when there is none. */
-export function positionPrecedente(e: EtatShell): Position | null {
-  if (e.historique.length > 0) return e.historique[e.historique.length - 1];
-  return e.ecran !== 'accueil' ? { ecran: 'accueil' } : null;
+/**
+ * Rule 7: the position a back step returns to and the history left, or null when there is none.
+ * Positions the current account may not open are dropped on the way.
+ */
+export function positionPrecedente(e: EtatShell): { position: Position; historique: Position[] } | null {
+  const historique = [...e.historique];
+  while (historique.length > 0) {
+    const position = historique.pop()!;
+    if (ecranAccessible(e, position.ecran)) return { position, historique };
+  }
+  return e.ecran !== 'accueil' ? { position: { ecran: 'accueil' }, historique } : null;
 }
 
 export type Action =
@@ -251,11 +268,12 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
       if (a.regle === 'conflits') return { ...e, conflits: [] };
       return { ...e, ...fermerTiroirs };
     case 'retourPrecedent': {
-      const p = positionPrecedente(e);
-      if (!p) return e;
+      const precedente = positionPrecedente(e);
+      if (!precedente) return e;
+      const p = precedente.position;
       return {
         ...e,
-        historique: e.historique.length > 0 ? e.historique.slice(0, -1) : e.historique,
+        historique: precedente.historique,
         moduleId: p.ecran === 'module' && p.moduleId ? p.moduleId : e.moduleId,
         ecran: p.ecran,
         sousVue: 'liste',
@@ -279,6 +297,8 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
       return {
         ...e,
         compte: a.compte,
+        // Another account does not inherit the trail of screens the previous one could open.
+        historique: a.compte.id === e.compte?.id ? e.historique : [],
         verrouille: false,
         raisonVerrouillage: '',
         ecran: 'accueil',

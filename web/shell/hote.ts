@@ -22,5 +22,3 @@ export async function invoquerHote<T = unknown>(commande: string, args: Record<s
   return (await h.invoke(commande, args)) as T;
 }
 
-// Moved to the shared text helpers; kept until the last importer switches.
-export { texteErreur } from '../texte';

@@ -22,7 +22,7 @@ describe('schema', () => {
   });
 });
 
-describe('enregistrerFiche', () => {
+describe('saving a record', () => {
   it('is idempotent on op_uuid and versions every other write', async () => {
     const a = await enregistrerFiche(T, { id: 'f1', op_uuid: 'op1', designation: 'Bière' }, 'gerante');
     const b = await enregistrerFiche(T, { id: 'f1', op_uuid: 'op1', designation: 'Autre' }, 'gerante');
@@ -120,7 +120,7 @@ describe('samples', () => {
   });
 });
 
-describe('restaurerSauvegarde', () => {
+describe('restoring a backup', () => {
   it('replaces only the tables present, keeps envelopes, stores the profile', async () => {
     await genererExemples('u');
     const fiche = { id: 'r1', op_uuid: 'o', version_enregistrement: 7, cree_le: 'c', modifie_le: 'm', est_exemple: false, est_formation: false };

@@ -3,11 +3,11 @@ import { calculerChamps, catalogue, tablesModules, type Valeurs } from '../engin
 import { db, lireMeta, type Fiche, type Tombstone } from './base';
 import { uuid } from './crypto';
 import { journaliser } from './journal';
+import { texteOuVide } from '../texte';
 
 export const MAX_TOMBSTONES = 2000;
 const CLE_TOMBSTONES = 'tombstones_sync';
 
-const texteNonVide = (v: unknown) => (v === undefined || v === null ? '' : String(v));
 const cleTombstone = (t: { table: string; id: string }) => `${t.table}\u0000${t.id}`;
 const tablesTous = () => [...tablesModules.map((t) => db.module(t)), db.journal, db.meta];
 
@@ -39,8 +39,8 @@ export async function enregistrerFiche(
   formation = false,
 ): Promise<Fiche> {
   const now = new Date().toISOString();
-  const id = texteNonVide(valeurs.id) || uuid();
-  const op = texteNonVide(valeurs.op_uuid) || uuid();
+  const id = texteOuVide(valeurs.id) || uuid();
+  const op = texteOuVide(valeurs.op_uuid) || uuid();
   const t = db.module(table);
   return db.transaction('rw', [t, db.journal, db.meta], async () => {
     const stocke = await t.get(id);

@@ -1,0 +1,54 @@
+// The records of a register and of the registers its reference fields point to.
+import { useCallback, useRef, useState } from 'react';
+import { texteErreur } from '../texte';
+import type { DefinitionModule, Valeurs } from './catalogue';
+import type { CheminEcriture } from './ecriture';
+import { ordreChargement, texteRecherche } from './liste';
+
+/** Builds the search texts in small idle slices, so that the first keystroke finds them ready. */
+function prechaufferRecherche(fiches: readonly Valeurs[]) {
+  let i = 0;
+  const tranche = () => {
+    const fin = Math.min(fiches.length, i + 400);
+    for (; i < fin; i++) texteRecherche(fiches[i]);
+    if (i < fiches.length) setTimeout(tranche, 0);
+  };
+  setTimeout(tranche, 0);
+}
+
+export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture, signaler: (message: string) => void) {
+  const [fiches, setFiches] = useState<Valeurs[]>([]);
+  const [references, setReferences] = useState<Record<string, Valeurs[]>>({});
+  const [chargement, setChargement] = useState(true);
+  const lecture = useRef(0);
+
+  /** Reads again; a later read wins, and an overtaken one returns null. */
+  const charger = useCallback(async (): Promise<Record<string, Valeurs[]> | null> => {
+    const n = ++lecture.current;
+    setChargement(true);
+    let lues: Valeurs[] = [];
+    try {
+      lues = ordreChargement(await chemin.lire(module.table));
+    } catch (e) {
+      // An empty list would read as "nothing recorded": say the read failed instead.
+      if (n === lecture.current) signaler(`Lecture des données locales impossible : ${texteErreur(e)}`);
+    }
+    const refs: Record<string, Valeurs[]> = {};
+    for (const c of module.champs) {
+      if (c.type !== 'reference' || !c.reference || refs[c.reference]) continue;
+      try {
+        refs[c.reference] = await chemin.lire(c.reference);
+      } catch {
+        refs[c.reference] = [];
+      }
+    }
+    if (n !== lecture.current) return null;
+    prechaufferRecherche(lues);
+    setFiches(lues);
+    setReferences(refs);
+    setChargement(false);
+    return refs;
+  }, [chemin, module]);
+
+  return { fiches, references, chargement, charger };
+}

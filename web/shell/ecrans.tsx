@@ -1,0 +1,156 @@
+// Screen registry: every screen once, with its title, frame flags, the capability it needs, its
+// menu labels and how it is drawn. Navigation, back steps, menus and drawing all read it.
+import type { ReactNode } from 'react';
+import { capacitesDuRole, type Capacites, type Compte } from '../access/comptes';
+import { catalogue, moduleParId } from '../engine/catalogue';
+import { EcranModule } from '../engine/EcranModule';
+import { EcranJournal } from '../store/EcranJournal';
+import { Accueil } from './Accueil';
+import { EcranParametres } from './EcranParametres';
+import type { Action, EtatShell } from './etat';
+import type { AffichageFormulaire } from './preferences';
+import type { Structure } from './structure';
+
+export type IdEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
+
+export type Menu = 'tiroir' | 'plus' | 'laterale';
+
+/** What a screen may use from the shell. */
+export interface ContexteEcran {
+  etat: EtatShell;
+  compte: Compte;
+  telephone: boolean;
+  envoyer: (a: Action) => void;
+  ouvrirModule: (moduleId: string) => void;
+  ouvrirEcran: (ecran: IdEcran, reinitialiser?: boolean) => void;
+  recompter: () => Promise<void>;
+  changerAffichage: (a: AffichageFormulaire) => void;
+  affichageParDefaut: () => void;
+  enregistrerStructure: (s: Structure) => Promise<void>;
+  chargerExemples: () => Promise<void>;
+}
+
+export interface DescripteurEcran {
+  titreDefaut: string;
+  afficherBarreContextuelle: boolean;
+  afficherBarreInferieure: boolean;
+  afficherBoutonAccueil: boolean;
+  /** Only the module form holds unsaved input. */
+  protegerSaisie: boolean;
+  /** Capability required; such screens are never offered on a secondary device. */
+  capacite?: keyof Capacites;
+  /** Icon and label in each menu that lists the screen. */
+  menu?: { icone: string } & Partial<Record<Menu, string>>;
+  /** Absent while the screen is not built: menus never lead there. */
+  dessiner?: (c: ContexteEcran) => ReactNode;
+}
+
+const cadre = { afficherBarreContextuelle: true, afficherBarreInferieure: false, afficherBoutonAccueil: true, protegerSaisie: false };
+
+export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
+  accueil: {
+    titreDefaut: 'Tableau de bord',
+    afficherBarreContextuelle: false,
+    afficherBarreInferieure: true,
+    afficherBoutonAccueil: false,
+    protegerSaisie: false,
+    menu: { icone: 'accueil', tiroir: 'Tableau de bord', plus: 'Tableau de bord', laterale: 'Accueil' },
+    dessiner: (c) => (
+      <Accueil
+        compte={c.compte}
+        structure={c.etat.structure}
+        comptesFiches={c.etat.comptesFiches}
+        telephone={c.telephone}
+        estSecondaire={c.etat.estSecondaire}
+        peutEcrire={capacitesDuRole(c.compte.role).peutEcrire}
+        aideDisponible={ecranConstruit('aide')}
+        onOuvrirModule={c.ouvrirModule}
+        onOuvrirAide={() => c.ouvrirEcran('aide')}
+        onChargerExemples={c.chargerExemples}
+      />
+    ),
+  },
+  module: {
+    titreDefaut: 'Module métier',
+    afficherBarreContextuelle: false,
+    afficherBarreInferieure: true,
+    afficherBoutonAccueil: true,
+    protegerSaisie: true,
+    dessiner: (c) => (
+      <EcranModule
+        module={moduleParId(c.etat.moduleId) ?? catalogue[0]}
+        identifiant={c.compte.identifiant}
+        role={c.compte.role}
+        devise={c.etat.structure.devise}
+        structure={c.etat.structure}
+        formation={c.etat.formation}
+        ouverture={c.etat.ouvertureModule}
+        onDirtyChange={(modifie) => c.envoyer({ type: 'formulaireModifie', modifie })}
+        onSousVueChange={(sousVue) => c.envoyer({ type: 'sousVue', sousVue })}
+        onFormationDemandee={(moduleId) => c.envoyer({ type: 'formation', active: true, moduleId })}
+        onDonneesChangees={() => void c.recompter().catch(() => undefined)}
+      />
+    ),
+  },
+  parametres: {
+    titreDefaut: 'Paramètres',
+    ...cadre,
+    capacite: 'peutGererParametres',
+    menu: { icone: 'parametres', tiroir: 'Paramètres', plus: 'Paramètres' },
+    dessiner: (c) => (
+      <EcranParametres
+        structure={c.etat.structure}
+        onEnregistrerStructure={c.enregistrerStructure}
+        telephone={c.telephone}
+        affichage={c.etat.affichage}
+        onAffichage={c.changerAffichage}
+        onAffichageParDefaut={c.affichageParDefaut}
+        identifiant={c.compte.identifiant}
+        onDonneesChangees={c.recompter}
+      />
+    ),
+  },
+  equipe: {
+    titreDefaut: 'Équipe & Wi-Fi local',
+    ...cadre,
+    capacite: 'peutGererEquipe',
+    menu: { icone: 'equipe', tiroir: 'Équipe & Wi-Fi', plus: 'Équipe & Wi-Fi', laterale: 'Équipe' },
+  },
+  journal: {
+    titreDefaut: "Journal d'audit SHA-256",
+    ...cadre,
+    capacite: 'peutVoirAudit',
+    menu: { icone: 'audit', tiroir: 'Journal SHA-256', plus: 'Audit SHA-256', laterale: 'Audit' },
+    dessiner: () => <EcranJournal />,
+  },
+  formation: {
+    titreDefaut: 'Formation hors ligne',
+    ...cadre,
+    menu: { icone: 'formation', tiroir: 'Formation', plus: 'Formation', laterale: 'Formation' },
+  },
+  aide: {
+    titreDefaut: 'Aide interactive',
+    ...cadre,
+    menu: { icone: 'aide', tiroir: 'Aide interactive', plus: 'Aide', laterale: 'Aide' },
+  },
+  apropos: {
+    titreDefaut: 'À propos',
+    ...cadre,
+    menu: { icone: 'apropos', tiroir: 'À propos', plus: 'À propos', laterale: 'À propos' },
+  },
+};
+
+export const IDS_ECRANS = Object.keys(ECRANS) as IdEcran[];
+
+export function ecranConstruit(ecran: IdEcran): boolean {
+  return ECRANS[ecran].dessiner !== undefined;
+}
+
+/** Screens this build can draw. */
+export const ECRANS_CONSTRUITS: readonly IdEcran[] = IDS_ECRANS.filter(ecranConstruit);
+
+export function peutOuvrir(ecran: IdEcran, capacites: Capacites, estSecondaire: boolean): boolean {
+  const c = ECRANS[ecran].capacite;
+  if (!c) return true;
+  return !estSecondaire && capacites[c];
+}
