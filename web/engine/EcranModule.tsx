@@ -9,6 +9,7 @@ import { calculerChamps, referenceAffichage, type DefinitionModule, type Valeurs
 import { dispositionPour } from './ChampsFormulaire';
 import { CreationRapide } from './CreationRapide';
 import { DialogueNonEnregistre, DialogueSuppression, FeuilleActions } from './Dialogue';
+import { EnTeteModule } from './EnTeteModule';
 import { cheminMagasin, type CheminEcriture } from './ecriture';
 import { FicheDetail } from './FicheDetail';
 import { moduleReference } from './formulaire';
@@ -54,7 +55,6 @@ export function EcranModule(props: EcranModuleProps) {
   const [feuille, setFeuille] = useState<Valeurs | null>(null);
   const [outils, setOutils] = useState(false);
   const [creationRapide, setCreationRapide] = useState<string | null>(null);
-  const fichierCsv = useRef<HTMLInputElement>(null);
 
   const donnees = useFichesModule(module, chemin, setMessage);
   const liste = useListeModule(module, donnees.fiches, devise);
@@ -159,58 +159,19 @@ export function EcranModule(props: EcranModuleProps) {
         </div>
       )}
 
-      <header className="velmor-module-tete">
-        <div>
-          <h1 className="velmor-module-titre">{module.nom}</h1>
-          <p className="velmor-module-compte">{texteEnTete(liste.affichees, droits.peutEcrire)}</p>
-        </div>
-        {vue !== 'liste' && !telephone && (
-          <button type="button" className="velmor-bouton" onClick={() => form.quitter()}>
-            Retour à la liste
-          </button>
-        )}
-        {vue === 'liste' && telephone && (
-          <button type="button" className="velmor-bouton" aria-expanded={outils} onClick={() => setOutils((o) => !o)}>
-            {`Outils ${outils ? '▴' : '▾'}`}
-          </button>
-        )}
-        {vue === 'liste' && (!telephone || outils) && (
-          <div className="velmor-outils">
-            {droits.peutEcrire && (
-              <>
-                <button type="button" className="velmor-bouton" onClick={() => fichierCsv.current?.click()}>
-                  Importer CSV
-                </button>
-                <input
-                  ref={fichierCsv}
-                  type="file"
-                  accept=".csv,text/csv"
-                  hidden
-                  data-testid="fichier-csv"
-                  onChange={(e) => {
-                    const f = e.target.files?.[0];
-                    // Reset so that choosing the same file again fires a change.
-                    e.target.value = '';
-                    setOutils(false);
-                    void csv.importer(f);
-                  }}
-                />
-              </>
-            )}
-            <button
-              type="button"
-              className="velmor-bouton"
-              disabled={liste.affichees.length === 0}
-              onClick={() => {
-                setOutils(false);
-                void csv.exporter(liste.affichees);
-              }}
-            >
-              CSV
-            </button>
-          </div>
-        )}
-      </header>
+      <EnTeteModule
+        module={module}
+        compte={texteEnTete(liste.affichees, droits.peutEcrire)}
+        vue={vue}
+        telephone={telephone}
+        outils={outils}
+        peutEcrire={droits.peutEcrire}
+        peutExporter={liste.affichees.length > 0}
+        onOutils={setOutils}
+        onRetourListe={() => form.quitter()}
+        onImporter={(f) => void csv.importer(f)}
+        onExporter={() => void csv.exporter(liste.affichees)}
+      />
 
       {message && (
         <div className="velmor-message" role="status">

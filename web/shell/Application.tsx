@@ -13,12 +13,13 @@ import { Cadre, type OperationsCadre } from './Cadre';
 import { demarrerPrincipal } from './demarrage';
 import { DialogueQuitter } from './DialogueQuitter';
 import { ECRANS, ECRANS_CONSTRUITS, type ContexteEcran } from './ecrans';
-import { ecranDessine, etatInitial, porte, reducteur, regleRetour, type EtatShell } from './etat';
-import { appliquerAffichage, appliquerTheme, defautsAffichage, lireAffichage, lireTheme, type AffichageFormulaire, type Theme } from './preferences';
+import { ecranDessine, etatInitial, porte, reducteur, type EtatShell } from './etat';
+import { defautsAffichage, lireAffichage, lireTheme } from './preferences';
 import { enregistrerStructure } from './profil';
-import { EVENEMENT_RETOUR, EVENEMENT_RETOUR_CALENDRIER, EVENEMENT_RETOUR_MODULE } from './retour';
 import type { Structure } from './structure';
 import { useAppareil, useClavier } from './useAppareil';
+import { usePreferencesShell } from './usePreferencesShell';
+import { useRetourShell } from './useRetourShell';
 
 function EnteteSimple() {
   return (
@@ -41,13 +42,8 @@ export function Application() {
   const [erreurDemarrage, setErreurDemarrage] = useState('');
   const refEtat = useRef<EtatShell>(etat);
   refEtat.current = etat;
-  const refTelephone = useRef(appareil.telephone);
-  refTelephone.current = appareil.telephone;
 
-  /** Whose preferences apply: the unlocked account, else the device. */
-  const identifiantPrefs = etat.compte && !etat.verrouille ? etat.compte.identifiant : null;
-  const refIdentifiant = useRef(identifiantPrefs);
-  refIdentifiant.current = identifiantPrefs;
+  const { chargerPreferences, changerAffichage } = usePreferencesShell(etat, envoyer, appareil.telephone);
 
   const recompter = useCallback(async () => {
     envoyer({ type: 'comptesFiches', comptesFiches: await compterFiches() });
@@ -59,11 +55,7 @@ export function Application() {
     demarrerPrincipal().then(
       (r) => {
         if (annule) return;
-        if (r.compte && !r.verrouille) {
-          const ident = r.compte.identifiant;
-          envoyer({ type: 'theme', theme: lireTheme(ident) });
-          envoyer({ type: 'affichage', affichage: lireAffichage(refTelephone.current, ident) });
-        }
+        if (r.compte && !r.verrouille) chargerPreferences(r.compte.identifiant);
         envoyer(r);
       },
       (e: unknown) => {
@@ -74,27 +66,6 @@ export function Application() {
       annule = true;
     };
   }, []);
-
-  // Preferences are applied (and stored) whenever their value or the current account changes.
-  useEffect(() => appliquerTheme(etat.theme, identifiantPrefs), [etat.theme, identifiantPrefs]);
-  useEffect(() => {
-    appliquerAffichage(etat.affichage, refTelephone.current, identifiantPrefs);
-  }, [etat.affichage, identifiantPrefs]);
-
-  // Crossing the phone threshold switches profiles: reload that profile's values.
-  const premierRendu = useRef(true);
-  useEffect(() => {
-    if (premierRendu.current) {
-      premierRendu.current = false;
-      return;
-    }
-    envoyer({ type: 'affichage', affichage: lireAffichage(appareil.telephone, refIdentifiant.current) });
-  }, [appareil.telephone]);
-
-  const chargerPreferences = (identifiant: string) => {
-    envoyer({ type: 'theme', theme: lireTheme(identifiant) });
-    envoyer({ type: 'affichage', affichage: lireAffichage(refTelephone.current, identifiant) });
-  };
 
   const ouvrirSession = useCallback((compte: Compte) => {
     ecrireCleSession(compte.id);
@@ -127,53 +98,14 @@ export function Application() {
     });
   }, [vue, etat.estSecondaire, verrouillerSession]);
 
-  // The back step.
-  useEffect(() => {
-    const surRetour = () => {
-      const e = refEtat.current;
-      if (porte(e) !== 'cadre') return;
-      const regle = regleRetour(e, document.querySelector('.velmor-cal-popover') !== null);
-      if (regle === 'calendrier') {
-        window.dispatchEvent(new Event(EVENEMENT_RETOUR_CALENDRIER));
-      } else if (regle !== 'module') {
-        envoyer({ type: 'retour', regle });
-      } else {
-        const ev = new Event(EVENEMENT_RETOUR_MODULE, { cancelable: true });
-        const libre = window.dispatchEvent(ev);
-        if (libre) {
-          if (e.historique.length === 0 && e.ecran === 'accueil') return;
-          envoyer({ type: 'retourPrecedent' });
-        }
-      }
-      window.__velmorBackHandled = true;
-    };
-    window.addEventListener(EVENEMENT_RETOUR, surRetour);
-    return () => window.removeEventListener(EVENEMENT_RETOUR, surRetour);
-  }, []);
+  useRetourShell(refEtat, envoyer);
 
-  // Escape closes what floats above the screen (drawers, the leave-the-form dialog).
-  useEffect(() => {
-    const surTouche = (ev: KeyboardEvent) => {
-      if (ev.key !== 'Escape') return;
-      const e = refEtat.current;
-      if (e.navigationEnAttente) envoyer({ type: 'continuerSaisie' });
-      else if (e.tiroirModules || e.tiroirPlus) envoyer({ type: 'fermerTiroirs' });
-    };
-    window.addEventListener('keydown', surTouche);
-    return () => window.removeEventListener('keydown', surTouche);
-  }, []);
-
-  const changerTheme = (theme: Theme) => envoyer({ type: 'theme', theme });
-  const changerAffichage = (a: AffichageFormulaire) => {
-    // Clamped and stored at once; the state keeps what was applied.
-    envoyer({ type: 'affichage', affichage: appliquerAffichage(a, refTelephone.current, refIdentifiant.current) });
-  };
 
   const op: OperationsCadre = {
     ouvrirModule: (moduleId) => envoyer({ type: 'naviguer', cible: { type: 'module', moduleId } }),
     ouvrirEcran: (ecran, reinitialiser) => envoyer({ type: 'naviguer', cible: { type: 'ecran', ecran, reinitialiser } }),
     verrouiller: () => verrouillerSession(RAISON_MANUELLE),
-    basculerTheme: () => changerTheme(etat.theme === 'sombre' ? 'clair' : 'sombre'),
+    basculerTheme: () => envoyer({ type: 'theme', theme: etat.theme === 'sombre' ? 'clair' : 'sombre' }),
     quitterFormation: () => envoyer({ type: 'formation', active: false }),
     basculerTiroirModules: () => envoyer({ type: 'basculerTiroirModules' }),
     basculerTiroirPlus: () => envoyer({ type: 'basculerTiroirPlus' }),

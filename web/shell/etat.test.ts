@@ -1,11 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import type { Compte } from '../access/comptes';
 import type { IdEcran } from './ecrans';
 import {
   barreInferieureVisible,
   ecranAccessible,
   ecranDessine,
-  etatInitial,
   porte,
   reducteur,
   regleRetour,
@@ -13,22 +11,9 @@ import {
   type Action,
   type EtatShell,
 } from './etat';
+import { compteTest, principal } from './test-outils';
 
-const compte = (role: string): Compte => ({
-  id: 'x',
-  identifiant: 'awa',
-  nom_affiche: 'awa',
-  nom_complet: 'Awa',
-  role,
-  sel_hex: '',
-  pin_hash_hex: '',
-  actif: true,
-  cree_le: '',
-});
-
-function principal(role = 'proprietaire', extra: Partial<EtatShell> = {}): EtatShell {
-  return { ...etatInitial(), pret: true, compte: compte(role), ...extra };
-}
+const compte = compteTest;
 
 const suite = (e: EtatShell, ...actions: Action[]) => actions.reduce(reducteur, e);
 const module = (moduleId: string): Action => ({ type: 'naviguer', cible: { type: 'module', moduleId } });

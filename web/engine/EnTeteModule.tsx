@@ -1,0 +1,77 @@
+// Head of the register screen: name, record count, the way back to the list and the list's tools.
+import { useRef } from 'react';
+import type { DefinitionModule } from './catalogue';
+import type { SousVue } from './useVueModule';
+
+export interface EnTeteModuleProps {
+  module: DefinitionModule;
+  compte: string;
+  vue: SousVue;
+  telephone: boolean;
+  /** Phones fold the tools under one button. */
+  outils: boolean;
+  peutEcrire: boolean;
+  peutExporter: boolean;
+  onOutils: (ouverts: boolean) => void;
+  onRetourListe: () => void;
+  onImporter: (fichier: File | undefined) => void;
+  onExporter: () => void;
+}
+
+export function EnTeteModule(p: EnTeteModuleProps) {
+  const fichierCsv = useRef<HTMLInputElement>(null);
+  return (
+    <header className="velmor-module-tete">
+      <div>
+        <h1 className="velmor-module-titre">{p.module.nom}</h1>
+        <p className="velmor-module-compte">{p.compte}</p>
+      </div>
+      {p.vue !== 'liste' && !p.telephone && (
+        <button type="button" className="velmor-bouton" onClick={p.onRetourListe}>
+          Retour à la liste
+        </button>
+      )}
+      {p.vue === 'liste' && p.telephone && (
+        <button type="button" className="velmor-bouton" aria-expanded={p.outils} onClick={() => p.onOutils(!p.outils)}>
+          {`Outils ${p.outils ? '▴' : '▾'}`}
+        </button>
+      )}
+      {p.vue === 'liste' && (!p.telephone || p.outils) && (
+        <div className="velmor-outils">
+          {p.peutEcrire && (
+            <>
+              <button type="button" className="velmor-bouton" onClick={() => fichierCsv.current?.click()}>
+                Importer CSV
+              </button>
+              <input
+                ref={fichierCsv}
+                type="file"
+                accept=".csv,text/csv"
+                hidden
+                data-testid="fichier-csv"
+                onChange={(e) => {
+                  const f = e.target.files?.[0];
+                  // Reset so that choosing the same file again fires a change.
+                  e.target.value = '';
+                  p.onOutils(false);
+                  p.onImporter(f);
+                }}
+              />
+            </>
+          )}
+          <button
+            type="button"
+            className="velmor-bouton"
+            disabled={!p.peutExporter}
+            onClick={() => {
+              p.onOutils(false);
+              p.onExporter();
+            }}
+          >
+            CSV
+          </button>
+        </div>
+      )}
+    </header>
+  );
+}
