@@ -119,6 +119,17 @@ describe('accounts in the store', () => {
     ]);
   });
 
+  it('makes one account of two quick creations with the same identifier', async () => {
+    const [a, b] = await Promise.all([
+      creerCompteCollaborateur('Paul', 'paul', 'secret', '246810', 'operateur', '', 'Awa'),
+      creerCompteCollaborateur('Paul', 'Paul', 'secret', '246810', 'operateur', '', 'Awa'),
+    ]);
+    expect([a.ok, b.ok].sort()).toEqual([false, true]);
+    expect([a, b].find((r) => !r.ok)).toEqual({ ok: false, message: MESSAGE_IDENTIFIANT_EXISTANT });
+    expect(await db.comptes.count()).toBe(1);
+    expect(await db.journal.count()).toBe(1);
+  });
+
   it('gives the same text the same digest as PIN and password, and equal PINs different digests across accounts', async () => {
     const a = await creerCompteCollaborateur('A', 'a', '135790', '135790', 'operateur', '', 'Awa');
     const b = await creerCompteCollaborateur('B', 'b', 'secret', '135790', 'proprietaire', '', 'Awa');

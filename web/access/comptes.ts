@@ -139,8 +139,10 @@ export async function creerCompteCollaborateur(
   if (nom === '' || ident === '' || motDePasse.length < 6 || !estPinValide(pin)) {
     return { ok: false, message: MESSAGE_COLLABORATEUR_INCOMPLET };
   }
-  const existants = await lireComptes();
-  if (existants.some((c) => memeIdentifiant(c.identifiant, ident))) return { ok: false, message: MESSAGE_IDENTIFIANT_EXISTANT };
+  const identifiantPris = async () => (await lireComptes()).some((c) => memeIdentifiant(c.identifiant, ident));
+  // Checked early to spare two slow digests, and again in the write transaction: two quick clicks
+  // both pass the first check.
+  if (await identifiantPris()) return { ok: false, message: MESSAGE_IDENTIFIANT_EXISTANT };
   const sel_hex = genererSelHex();
   const [pin_hash_hex, mot_de_passe_hash_hex] = await Promise.all([
     calculerEmpreinte(pin, sel_hex),
@@ -161,11 +163,13 @@ export async function creerCompteCollaborateur(
     telephone_whatsapp: telephoneWhatsapp.trim(),
     cree_le: new Date().toISOString(),
   };
-  await db.transaction('rw', db.comptes, db.journal, async () => {
+  const ajoute = await db.transaction('rw', db.comptes, db.journal, async () => {
+    if (await identifiantPris()) return false;
     await db.comptes.add(compte as unknown as Compte & Record<string, unknown>);
     await journaliser(utilisateur || 'proprietaire', 'AJOUT_COLLABORATEUR', ident, compte.role);
+    return true;
   });
-  return { ok: true, compte };
+  return ajoute ? { ok: true, compte } : { ok: false, message: MESSAGE_IDENTIFIANT_EXISTANT };
 }
 
 /** Revokes or reactivates a collaborator; the owner is never changed (null is returned then). */
