@@ -1,7 +1,8 @@
 // The principal's boot reads, in order: accounts and session, profile, invitations, counts.
 import { lireComptes } from '../access/comptes';
+import { lireInvitations } from '../access/invitations';
 import { etatInitialSession, lireCleSession } from '../access/session';
-import { compterFiches, lireMeta, lireParametre } from '../store/base';
+import { compterFiches, lireParametre } from '../store/base';
 import type { Action, EtatWifi } from './etat';
 import { hotePresent, invoquerHote } from './hote';
 import { fusionnerStructure, paysParCode } from './structure';
@@ -13,7 +14,7 @@ export async function demarrerPrincipal(): Promise<ResultatDemarrage> {
   const session = etatInitialSession(comptes, lireCleSession());
   const stockee = await lireParametre('structure');
   const structure = stockee !== undefined && stockee !== null ? fusionnerStructure(stockee) : null;
-  const invitations = await lireMeta('invitations_equipe');
+  const invitations = await lireInvitations();
   const etatWifi = await lireEtatWifi();
   const comptesFiches = await compterFiches();
   return {
@@ -24,7 +25,7 @@ export async function demarrerPrincipal(): Promise<ResultatDemarrage> {
     raison: session.raison,
     structure,
     telephoneCollaborateur: structure ? `${paysParCode(structure.paysCode).indicatif} ` : undefined,
-    invitations: Array.isArray(invitations) ? invitations : null,
+    invitations,
     etatWifi,
     comptesFiches,
   };

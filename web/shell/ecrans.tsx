@@ -2,6 +2,7 @@
 // menu labels and how it is drawn. Navigation, back steps, menus and drawing all read it.
 import type { ReactNode } from 'react';
 import { capacitesDuRole, type Capacites, type Compte } from '../access/comptes';
+import { EcranEquipe } from '../access/EcranEquipe';
 import { catalogue, moduleParId } from '../engine/catalogue';
 import { EcranModule } from '../engine/EcranModule';
 import { EcranJournal } from '../store/EcranJournal';
@@ -115,6 +116,19 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
     ...cadre,
     capacite: 'peutGererEquipe',
     menu: { icone: 'equipe', tiroir: 'Équipe & Wi-Fi', plus: 'Équipe & Wi-Fi', laterale: 'Équipe' },
+    dessiner: (c) => (
+      <EcranEquipe
+        compte={c.compte}
+        comptes={c.etat.comptes}
+        invitations={c.etat.invitations}
+        invitationCourante={c.etat.invitationCourante}
+        telephoneInitial={c.etat.telephoneCollaborateur}
+        urlServeur={c.etat.etatWifi.actif && c.etat.etatWifi.url_base ? c.etat.etatWifi.url_base : null}
+        onComptes={(comptes) => c.envoyer({ type: 'comptes', comptes })}
+        onInvitations={(invitations, courante) => c.envoyer({ type: 'invitations', invitations, courante })}
+        onTelephone={(telephone) => c.envoyer({ type: 'telephoneCollaborateur', telephone })}
+      />
+    ),
   },
   journal: {
     titreDefaut: "Journal d'audit SHA-256",

@@ -1,6 +1,7 @@
 // The shell state and its reducer: gate, navigation with history, the leave-the-form guard and the
 // back step. Pure: side effects (recounts, events, storage) are the root component's.
 import { capacitesDuRole, type Compte } from '../access/comptes';
+import type { Invitation } from '../access/invitations';
 import { catalogue } from '../engine/catalogue';
 import { ECRANS, IDS_ECRANS, peutOuvrir, type IdEcran } from './ecrans';
 import { DEFAUTS_BUREAU, type AffichageFormulaire, type Theme } from './preferences';
@@ -51,7 +52,9 @@ export interface EtatShell {
   conflits: unknown[];
   sauvegardeOuverte: boolean;
   etatWifi: EtatWifi;
-  invitations: unknown[];
+  invitations: Invitation[];
+  /** The last invitation created during this run, shown on the team screen. */
+  invitationCourante: Invitation | null;
   telephoneCollaborateur: string;
   /** Screens that have a component in this build; menus never lead elsewhere. */
   ecransDisponibles: readonly IdEcran[];
@@ -87,6 +90,7 @@ export function etatInitial(ecransDisponibles: readonly IdEcran[] = IDS_ECRANS):
     sauvegardeOuverte: false,
     etatWifi: { actif: false, ip: '127.0.0.1', port: 47820, url_base: '', sessions: [], revision: 0 },
     invitations: [],
+    invitationCourante: null,
     telephoneCollaborateur: '+242 ',
     ecransDisponibles,
     ouvertureModule: 0,
@@ -207,7 +211,7 @@ export type Action =
       raison: string;
       structure: Structure | null;
       telephoneCollaborateur?: string;
-      invitations: unknown[] | null;
+      invitations: Invitation[] | null;
       etatWifi?: EtatWifi;
       comptesFiches: Record<string, number>;
     }
@@ -220,6 +224,8 @@ export type Action =
   | { type: 'sessionOuverte'; compte: Compte }
   | { type: 'verrouiller'; raison: string }
   | { type: 'comptes'; comptes: Compte[] }
+  | { type: 'invitations'; invitations: Invitation[]; courante?: Invitation }
+  | { type: 'telephoneCollaborateur'; telephone: string }
   | { type: 'structure'; structure: Structure }
   | { type: 'comptesFiches'; comptesFiches: Record<string, number> }
   | { type: 'theme'; theme: Theme }
@@ -312,6 +318,10 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
       return { ...e, ...fermerTiroirs, verrouille: true, raisonVerrouillage: a.raison, navigationEnAttente: null, formulaireModifie: false, sousVue: 'liste' };
     case 'comptes':
       return { ...e, comptes: a.comptes };
+    case 'invitations':
+      return { ...e, invitations: a.invitations, invitationCourante: a.courante ?? e.invitationCourante };
+    case 'telephoneCollaborateur':
+      return { ...e, telephoneCollaborateur: a.telephone };
     case 'structure':
       return { ...e, structure: a.structure };
     case 'comptesFiches':
