@@ -87,7 +87,14 @@ test('the owner creates a collaborator, reads and sends the invitation, validate
     await ligne.getByText('Actif').waitFor();
     await ligne.getByRole('button', { name: 'Inviter (15 min)' }).click();
     await statut.filter({ hasText: /^Nouvelle invitation 15 minutes générée pour Paul Mba : code \d{6}\./ }).waitFor();
-    assert.notEqual((await page.locator('.velmor-code-invitation').textContent()).trim(), code);
+    const nouveau = (await page.locator('.velmor-code-invitation').textContent()).trim();
+    assert.notEqual(nouveau, code);
+    // The list reads newest first: the new invitation open, the validated one used.
+    const recentes = page.locator('.velmor-section').filter({ has: page.getByRole('heading', { name: 'Invitations récentes' }) });
+    const lignes = await recentes.locator('tbody tr').allTextContents();
+    assert.equal(lignes.length, 2);
+    assert.match(lignes[0], new RegExp(`^${nouveau}.*Active$`));
+    assert.match(lignes[1], new RegExp(`^${code}.*Utilisée$`));
     assert.deepEqual(erreurs, []);
   } finally {
     await contexte.close();

@@ -13,6 +13,8 @@ import {
   creerInvitation,
   destinataireInvitation,
   ecrireInvitations,
+  heureLocale,
+  libelleStatutInvitation,
   lienInvitation,
   messageInvitationWhatsApp,
   validerCodeManuel,
@@ -335,6 +337,33 @@ export function EcranEquipe(p: EcranEquipeProps) {
           </table>
         </div>
       </div>
+      {p.invitations.length > 0 && (
+        <div className="velmor-carte velmor-section">
+          <h2>Invitations récentes</h2>
+          <div className="velmor-table-defilante">
+            <table className="velmor-table velmor-table-equipe">
+              <thead>
+                <tr>
+                  <th>Code</th>
+                  <th>Collaborateur</th>
+                  <th>Valable jusqu'à</th>
+                  <th>Statut</th>
+                </tr>
+              </thead>
+              <tbody>
+                {p.invitations.map((inv, i) => (
+                  <tr key={`${inv.code}-${inv.cree_le}-${i}`}>
+                    <td>{inv.code}</td>
+                    <td>{`${inv.nom_complet} (${inv.identifiant})`}</td>
+                    <td>{heureLocale(inv.expire_le)}</td>
+                    <td>{libelleStatutInvitation(inv)}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+        </div>
+      )}
       {p.synchronisation}
     </section>
   );

@@ -5,6 +5,7 @@ import {
   creerInvitation,
   destinataireInvitation,
   heureLocale,
+  libelleStatutInvitation,
   messageInvitationWhatsApp,
   validerCodeManuel,
   validerInvitation,
@@ -84,6 +85,16 @@ describe('validating an invitation', () => {
     expect(r.message).toBe('Invitation 000042 vérifiée et validée pour Paul Mba (paul). Ce collaborateur peut se connecter.');
     expect(validerCodeManuel(r.liste, '000042', T0)).toEqual({ ok: false, message: 'Cette invitation a déjà été utilisée.' });
   });
+});
+
+it.each([
+  [{}, T0, 'Active'],
+  [{ statut: 'reservee' }, T0, 'Réservée'],
+  [{}, T0 + 900001, 'Expirée'],
+  [{ statut: 'consommee' }, T0 + 900001, 'Utilisée'],
+  [{ statut: 'annulee' }, T0, 'Annulée'],
+] as const)('an invitation %j at %i reads %s', (o, maintenant, libelle) => {
+  expect(libelleStatutInvitation(inviter(o), maintenant)).toBe(libelle);
 });
 
 it('keeps 30 invitations, newest first', () => {

@@ -155,6 +155,14 @@ export function destinataireInvitation(numero: string): string {
   return chiffres.length - prefixe.length >= 8 ? chiffres : '';
 }
 
+/** What the owner reads in the invitation list; an open invitation past its expiry reads as expired. */
+export function libelleStatutInvitation(inv: Invitation, maintenant = Date.now()): string {
+  if (inv.statut === 'consommee') return 'Utilisée';
+  if (inv.statut === 'annulee') return 'Annulée';
+  if (inv.statut === 'expiree' || maintenant > inv.expire_le_ms) return 'Expirée';
+  return inv.statut === 'reservee' ? 'Réservée' : 'Active';
+}
+
 export function estInvitation(v: unknown): v is Invitation {
   const i = v as Invitation;
   return !!i && typeof i === 'object' && typeof i.code === 'string' && typeof i.expire_le === 'string';
