@@ -55,7 +55,7 @@ WifiState modele() {
       etat, {{"comptes", {compte("c1", "patron", "proprietaire", false), compte("c2", "caisse", "operateur", true)}},
              {"invitations", {{{"code", "ABC"}, {"statut", "envoyee"}, {"collaborateur_id", "c2"}}}},
              {"structure", {{"nomOrganisme", "Maquis"}}},
-             {"tables", {{"module1", {{{"id", "r1"}, {"version_enregistrement", 2}}}}, {"module9", 3}}},
+             {"tables", {{"carte_boissons", {{{"id", "r1"}, {"version_enregistrement", 2}}}}, {"appro_casiers", 3}}},
              {"tombstones", json::array()}});
   // A known token, so inputs can reach the signed-in endpoints.
   etat.sessions.push_back({{"token", std::string(64, 't')},

@@ -1,16 +1,13 @@
 #include "server/api_wifi.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
 #include "server/json_outils.h"
+#include "server/plateforme.h"
+#include "server/signaler.h"
 
 namespace velmor {
 
@@ -250,7 +247,10 @@ void retirer_tombstones(json& tombstones, const std::string& table, const json& 
   tombstones = std::move(gardees);
 }
 
-void changement_applique(WifiState& etat, const std::string& table, const OptionsWifi& options) {
+void changement_applique(WifiState& etat, const std::string& table, const std::string& op_uuid,
+                         const OptionsWifi& options) {
+  etat.applied_op_uuids.push_back(op_uuid);
+  while (etat.applied_op_uuids.size() > kOpUuidsMax) etat.applied_op_uuids.pop_front();
   ++etat.revision;
   etat.cache_snapshot.tables.erase(table);
   etat.cache_snapshot.tombstones.reset();
@@ -274,13 +274,19 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
   if (role == "operateur" && type == "delete")
     return refus(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
   if (table.empty() || op_uuid.empty()) return refus(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  // Every identifier is kept in memory and in the state file: a long one would make both grow.
+  const json* record = membre(corps, "record");
+  std::size_t longueur_id = texte(type == "upsert" && record != nullptr ? *record : corps, "id").size();
+  if (table.size() > kIdentifiantMax || op_uuid.size() > kIdentifiantMax || longueur_id > kIdentifiantMax)
+    return refus(400, "Paramètres de mutation trop longs (table/op_uuid/id : 128 octets au plus).");
+  if (std::find(kTablesRegistres.begin(), kTablesRegistres.end(), table) == kTablesRegistres.end())
+    return refus(400, "Table de registre inconnue sur l'appareil maître.");
   if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op_uuid) != etat.applied_op_uuids.end())
     return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
 
   std::string horodatage = horodatage_iso(maintenant);
 
   if (type == "upsert") {
-    const json* record = membre(corps, "record");
     if (record == nullptr || !record->is_object()) return refus(400, "Enregistrement manquant.");
     if (texte(*record, "id").empty()) return refus(400, "Identifiant d'enregistrement manquant.");
     const json& id = (*record)["id"];
@@ -327,12 +333,9 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
       etat.tables[table].push_back(stocke);
     }
     retirer_tombstones(etat.tombstones, table, stocke["id"]);
-
-    etat.applied_op_uuids.push_back(op_uuid);
-    while (etat.applied_op_uuids.size() > kOpUuidsMax) etat.applied_op_uuids.pop_front();
     etat.mutations.push_back(
         json{{"op_uuid", op_uuid}, {"type", "upsert"}, {"table", table}, {"record", stocke}, {"utilisateur", auteur}});
-    changement_applique(etat, table, options);
+    changement_applique(etat, table, op_uuid, options);
     return reponse_json(200, json{{"ok", true}, {"record", stocke}, {"revision", etat.revision}});
   }
 
@@ -351,10 +354,9 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
     }
     retirer_tombstones(etat.tombstones, table, json(id));
     etat.tombstones.push_back(json{{"table", table}, {"id", id}, {"deleted_at", horodatage}, {"deleted_by", auteur}});
-    etat.applied_op_uuids.push_back(op_uuid);
     etat.mutations.push_back(
         json{{"op_uuid", op_uuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", auteur}});
-    changement_applique(etat, table, options);
+    changement_applique(etat, table, op_uuid, options);
     return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
   }
 
@@ -362,11 +364,17 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
 }
 
 ReponseHttp api_logout(const Requete& requete, WifiState& etat, const OptionsWifi& options) {
+  bool fin = false;
   if (!requete.jeton.empty()) {
-    for (json& session : etat.sessions)
-      if (egal_temps_constant(texte(session, "token"), requete.jeton)) session["revoquee"] = true;
+    for (json& session : etat.sessions) {
+      if (egal_temps_constant(texte(session, "token"), requete.jeton)) {
+        session["revoquee"] = true;
+        fin = true;
+      }
+    }
   }
-  sauver(etat, options);
+  // Anyone may call this: an unknown token must not cost a disk flush under the mutex.
+  if (fin) sauver(etat, options);
   return reponse_json(200, json{{"ok", true}});
 }
 
@@ -424,6 +432,7 @@ ReponseHttp repondre_api(const Requete& requete, const json& corps, WifiState& e
     return refus(404, "Adresse inconnue sur l'appareil maître.");
   } catch (...) {
     // Handlers check before they change anything, so a surprise here leaves the state whole.
+    signaler_exception();
     return refus(400, "Requête impossible à traiter sur l'appareil maître.");
   }
 }
@@ -472,13 +481,7 @@ std::variant<SessionVerifiee, RefusSession> verifier_session(WifiState& etat, st
 
 std::string generer_jeton() {
   unsigned char octets[32];
-  std::size_t lus = 0;
-  while (lus < sizeof octets) {
-    ssize_t n = ::getrandom(octets + lus, sizeof octets - lus, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("source aléatoire indisponible");
-    lus += static_cast<std::size_t>(n);
-  }
+  if (!plateforme::octets_aleatoires(octets)) throw std::runtime_error("source aléatoire indisponible");
   static constexpr char kHex[] = "0123456789abcdef";
   std::string jeton;
   jeton.reserve(64);

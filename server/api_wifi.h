@@ -2,6 +2,7 @@
 // The JSON endpoints under /api/wifi/: plain functions over a parsed request and the
 // sharing state, so they can be tested without sockets.
 
+#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +13,12 @@
 #include "server/wifi_runtime.h"
 
 namespace velmor {
+
+// The five register tables, as the page's catalogue names them; changes go to no other.
+inline constexpr std::array<std::string_view, 5> kTablesRegistres = {
+    "carte_boissons", "tables_additions", "clients_habitues", "appro_casiers", "caisse_maquis"};
+// Longest `table`, `op_uuid` and record `id` of a change, in bytes.
+inline constexpr std::size_t kIdentifiantMax = 128;
 
 // Anything but a JSON object (invalid, empty, another kind of value, or nested deeper
 // than kProfondeurJsonMax) reads as {}.

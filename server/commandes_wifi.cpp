@@ -1,12 +1,11 @@
 #include "server/commandes_wifi.h"
 
-#include <unistd.h>
-
 #include <mutex>
 #include <string>
 #include <utility>
 
 #include "server/json_outils.h"
+#include "server/serveur_http.h"
 #include "server/transport.h"
 
 namespace velmor {
@@ -65,7 +64,7 @@ json demarrer_serveur_wifi(WifiRuntime& runtime, const json& args) {
     lancer_boucle_acceptation(runtime, ecoute);
   } catch (const std::exception& e) {
     runtime.actif.store(false);
-    ::close(ecoute.socket);
+    plateforme::fermer(ecoute.socket);
     throw ErreurCommande(std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what());
   }
   std::lock_guard verrou(runtime.verrou);

@@ -4,6 +4,7 @@
 
 #include "server/api_wifi.h"
 #include "server/fichiers_statiques.h"
+#include "server/signaler.h"
 
 namespace velmor {
 
@@ -19,6 +20,7 @@ ReponseHttp repondre(const Requete& requete, WifiRuntime& runtime) {
     return ReponseHttp{405, "text/plain", "Method Not Allowed"};
   } catch (...) {
     // Out of memory and the like: refuse this request and keep serving.
+    signaler_exception();
     return ReponseHttp{400, "application/json; charset=utf-8",
                        R"({"erreur":"Requête impossible à traiter sur l'appareil maître.","ok":false})"};
   }

@@ -1,6 +1,6 @@
 #pragma once
-// Listener, connection handling and the small HTTP/1.1 subset the devices speak: one
-// request per connection, no keep-alive, no chunked bodies.
+// The small HTTP/1.1 subset the devices speak (one request per connection, no keep-alive,
+// no chunked bodies), the listener and the address announced to devices.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "server/plateforme.h"
 #include "server/requete.h"
 #include "server/wifi_runtime.h"
 
@@ -18,6 +19,23 @@ inline constexpr std::uint16_t kPortParDefaut = 47820;
 inline constexpr std::size_t kTailleLecture = 4096;
 inline constexpr std::size_t kTeteMax = 65535;
 inline constexpr std::size_t kCorpsMax = 4194304;
+
+// Collects one request from bytes as they arrive, whatever their split.
+class LecteurRequete {
+ public:
+  enum class Etat { EnCours, Complete, Abandon };
+  Etat ajouter(std::string_view octets);
+  // The peer closed, failed or ran out of time: a request whose head is complete goes on
+  // with the part of its body that arrived; without a head the connection is dropped.
+  Etat terminer();
+  bool tete_lue() const { return requete_.has_value(); }
+  // After Complete.
+  Requete prendre() { return std::move(*requete_); }
+
+ private:
+  std::string tampon_;  // the head so far
+  std::optional<Requete> requete_;
+};
 
 // A byte stream, so the parser can be fed without sockets (tests, fuzzing).
 struct Flux {
@@ -35,13 +53,16 @@ std::optional<Requete> lire_requete(Flux& flux);
 std::size_t lire_longueur(std::string_view valeur);
 
 std::string_view phrase_statut(int statut);
+// The status line and headers; a small body is appended, so it goes out in one write.
+// Returns whether the body was appended.
+bool tete_reponse(const ReponseHttp& reponse, std::string& tete);
 void ecrire_reponse(Flux& flux, const ReponseHttp& reponse);
 
 // Reads one request, routes it and writes the answer.
 void traiter_connexion(Flux& flux, WifiRuntime& runtime);
 
 struct Ecoute {
-  int socket = -1;
+  plateforme::Socket socket = plateforme::kSocketInvalide;
   std::uint16_t port = 0;
 };
 // Binds the requested port (0: 47820) or one of the nine after it, else a free port.
@@ -51,9 +72,8 @@ std::variant<Ecoute, std::string> ouvrir_ecoute(std::uint16_t port_demande, cons
 // The IPv4 address other devices should use; "127.0.0.1" when none is found.
 std::string detecter_ip_locale();
 
-// Starts the accept loop on its own thread; `actif` must already be true.
-void lancer_boucle_acceptation(WifiRuntime& runtime, Ecoute ecoute);
-// Clears `actif` and waits for the loop to close the listener.
-void arreter_boucle_acceptation(WifiRuntime& runtime);
+// Dotted decimal IPv4 text to a host-order address, and back.
+std::optional<std::uint32_t> lire_ipv4(std::string_view texte);
+std::string texte_ipv4(std::uint32_t adresse);
 
 }  // namespace velmor

@@ -1,11 +1,9 @@
 #include "server/wifi_runtime.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstdlib>
 
+#include "server/serveur_http.h"
 #include "server/transport.h"
 
 namespace velmor {
@@ -23,9 +21,7 @@ OptionsWifi completer(OptionsWifi options) {
   if (!options.chemin_etat) options.chemin_etat = chemin_etat_par_defaut;
   // End-to-end tests of the whole application keep the server on the loopback address.
   const char* adresse = std::getenv("VELMOR_WIFI_ECOUTE");
-  in_addr valide{};
-  if (adresse != nullptr && options.adresse_ecoute == "0.0.0.0" && ::inet_pton(AF_INET, adresse, &valide) == 1)
-    options.adresse_ecoute = adresse;
+  if (adresse != nullptr && options.adresse_ecoute == "0.0.0.0" && lire_ipv4(adresse)) options.adresse_ecoute = adresse;
   return options;
 }
 
@@ -35,13 +31,8 @@ WifiRuntime::WifiRuntime(OptionsWifi opts) : options(completer(std::move(opts)))
 
 WifiRuntime::~WifiRuntime() {
   arreter_boucle_acceptation(*this);
-  std::unique_lock garde(connexions.verrou);
-  // Cut open connections short and wake idle threads, so that every thread has ended
-  // before the state goes away.
-  connexions.arret = true;
-  for (int fd : connexions.sockets) ::shutdown(fd, SHUT_RDWR);
-  connexions.travail.notify_all();
-  connexions.fin.wait(garde, [this] { return connexions.fils == 0; });
+  // Every connection thread ends before the state goes away.
+  serveur.reset();
 }
 
 std::int64_t WifiRuntime::maintenant() const { return options.horloge(); }

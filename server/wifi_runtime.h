@@ -14,17 +14,15 @@
 //   velmor::WifiRuntime runtime(std::move(options));
 
 #include <atomic>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "server/wifi_state.h"
 
@@ -45,11 +43,11 @@ using Horloge = std::function<std::int64_t()>;
 std::int64_t horloge_systeme();
 
 struct OptionsWifi {
-  // The embedded copy of the page; empty means none (only the fallback folder serves).
+  // The embedded copy of the page.
   SourceRessources ressources;
-  // Development fallback for files missing from the table, relative to the working
-  // directory; empty disables it.
-  std::filesystem::path dossier_secours = "../dist";
+  // Development only: a folder that serves the files missing from the embedded copy
+  // (a built page, "../dist" for instance). Empty, the default: nothing but the copy.
+  std::filesystem::path dossier_secours;
   // Empty: chemin_etat_par_defaut.
   CheminEtat chemin_etat;
   // Empty: horloge_systeme.
@@ -58,9 +56,16 @@ struct OptionsWifi {
   // "0.0.0.0", an IPv4 address in the environment variable VELMOR_WIFI_ECOUTE replaces it
   // (end-to-end tests keep the server on 127.0.0.1).
   std::string adresse_ecoute = "0.0.0.0";
-  // Read and write time-out of each connection.
+  // Longest wait for a connection's next bytes, in and out.
   int delai_socket_ms = 5000;
+  // Longest time from a connection's start to the end of its request (head and body), so
+  // that a device sending a byte now and then holds nothing for long.
+  int delai_requete_ms = 10000;
+  // Connections held at once; further ones are closed as soon as they are accepted.
+  std::size_t connexions_max = 128;
 };
+
+class ServeurHttp;
 
 struct WifiRuntime {
   explicit WifiRuntime(OptionsWifi options = {});
@@ -80,21 +85,8 @@ struct WifiRuntime {
   // Call with `verrou` held: the path depends on the package identifier.
   std::filesystem::path fichier_etat() const;
 
-  // Server internals (transport.cpp). Each accepted connection gets a thread of its own;
-  // a thread that has finished one waits a few seconds for the next instead of exiting,
-  // since creating threads costs more than serving a small request.
-  std::thread boucle_acceptation;
-  struct Connexions {
-    std::mutex verrou;
-    std::condition_variable travail;  // idle threads wait here for a connection
-    std::condition_variable fin;      // a connection closed or a thread ended
-    std::set<int> sockets;            // accepted and not yet closed
-    std::deque<int> en_attente;       // accepted, not yet taken by a thread
-    int ecoute = -1;                  // the listener while it is open
-    int inactifs = 0;
-    int fils = 0;
-    bool arret = false;
-  } connexions;
+  // The connections' threads (serveur_http.cpp), from the first start to the end.
+  std::unique_ptr<ServeurHttp> serveur;
 };
 
 }  // namespace velmor

@@ -1,10 +1,5 @@
 #include "server/wifi_state.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -12,6 +7,7 @@
 #include "commun/chemins.h"
 #include "commun/nettoyer_segment.h"
 #include "server/json_outils.h"
+#include "server/plateforme.h"
 
 namespace velmor {
 
@@ -143,27 +139,9 @@ void sauver_etat(const WifiState& etat, const fs::path& fichier) {
 
   std::error_code ec;
   fs::create_directories(fichier.parent_path(), ec);
-  // Bearer tokens are inside: readable by the user only. Written beside and renamed,
-  // so a crash mid-write never leaves a truncated file.
-  fs::path provisoire = fichier;
-  provisoire += ".tmp";
-  int fd = ::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const char* p = texte_doc.data();
-  std::size_t reste = texte_doc.size();
-  bool complet = true;
-  while (reste > 0) {
-    ssize_t n = ::write(fd, p, reste);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      complet = false;
-      break;
-    }
-    p += n;
-    reste -= static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (!complet || std::rename(provisoire.c_str(), fichier.c_str()) != 0) fs::remove(provisoire, ec);
+  // Bearer tokens are inside: readable by the user only. Replaced whole, so that a crash
+  // never leaves a truncated file whose lost op_uuids would let changes apply twice.
+  plateforme::remplacer_fichier(fichier, texte_doc);
 }
 
 std::uint64_t inactivite_ms(std::int64_t derniere_activite, std::int64_t maintenant) {

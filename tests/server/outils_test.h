@@ -84,9 +84,9 @@ inline json snapshot_exemple() {
         compte("c-gest", "gerant", "gestionnaire"), compte("c-sans", "sansrole", nullptr)}},
       {"invitations", json::array()},
       {"tables",
-       {{"module1",
+       {{"carte_boissons",
          {{{"id", "r1"}, {"nom", "Bière"}, {"version_enregistrement", 5}, {"cree_le", "2024-01-01T00:00:00.000Z"}}}},
-        {"module2", json::array()}}},
+        {"tables_additions", json::array()}}},
       {"tombstones", json::array()}};
 }
 
@@ -117,8 +117,13 @@ inline json identifiants(std::string identifiant, std::string pin = std::string(
 
 // ---- raw HTTP over 127.0.0.1 ----
 
-inline int connecter(std::uint16_t port) {
+// A client socket; reads give up after 10 s, so a stalled server fails a test, not hangs it.
+// A small `tampon_reception` plays a phone on weak Wi-Fi: the server's writes soon block.
+inline int connecter(std::uint16_t port, int tampon_reception = 0) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval attente{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &attente, sizeof attente);
+  if (tampon_reception > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &tampon_reception, sizeof tampon_reception);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);

@@ -1,5 +1,8 @@
 // Device API as plain functions over the sharing state, with a hand-driven clock.
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <set>
 
 #include "outils_test.h"
 #include "server/commandes_wifi.h"
@@ -30,7 +33,7 @@ class ApiWifi : public testing::Test {
     return r.corps.value("token", "");
   }
   Reponse upsert(const std::string& jeton, json record, std::string op, json extra = json::object()) {
-    json corps = {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", op}, {"record", record}};
+    json corps = {{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", op}, {"record", record}};
     corps.update(extra);
     return post("/api/wifi/mutate", corps, jeton);
   }
@@ -319,7 +322,7 @@ TEST_F(ApiWifi, SessionCheckRefusesEachEndedSessionWithItsReason) {
 
 TEST_F(ApiWifi, SnapshotGivesEveryTableAndThePublicAccount) {
   std::string jeton = ouvrir_session("lecteur1");
-  etat.tombstones = {{{"table", "module2"}, {"id", "x"}}};
+  etat.tombstones = {{{"table", "tables_additions"}, {"id", "x"}}};
   etat.invalider_cache();
   Reponse r = get("/api/wifi/snapshot", jeton);
   ASSERT_EQ(r.statut, 200);
@@ -334,18 +337,18 @@ TEST_F(ApiWifi, SnapshotGivesEveryTableAndThePublicAccount) {
   // A change shows up at the next read.
   std::string gerant = ouvrir_session("gerant");
   upsert(gerant, {{"id", "r9"}}, "op-9");
-  EXPECT_EQ(get("/api/wifi/snapshot", jeton).corps["tables"]["module1"].size(), 2u);
+  EXPECT_EQ(get("/api/wifi/snapshot", jeton).corps["tables"]["carte_boissons"].size(), 2u);
   // So does a table the principal changed, beside one it left alone.
   json snapshot = snapshot_exemple();
-  snapshot["tables"]["module2"] = {{{"id", "m2"}}};
+  snapshot["tables"]["tables_additions"] = {{{"id", "m2"}}};
   appliquer_snapshot(etat, snapshot);
   json tables = get("/api/wifi/snapshot", jeton).corps["tables"];
-  EXPECT_EQ(tables["module2"], snapshot["tables"]["module2"]);
-  EXPECT_EQ(tables["module1"].size(), 2u);  // the queued change laid over
+  EXPECT_EQ(tables["tables_additions"], snapshot["tables"]["tables_additions"]);
+  EXPECT_EQ(tables["carte_boissons"].size(), 2u);  // the queued change laid over
 }
 
 TEST_F(ApiWifi, RolesDecideWhoMayWriteAndDelete) {
-  json suppression = {{"type", "delete"}, {"table", "module1"}, {"id", "r1"}};
+  json suppression = {{"type", "delete"}, {"table", "carte_boissons"}, {"id", "r1"}};
   struct Cas {
     std::string identifiant;
     std::string type;
@@ -367,8 +370,8 @@ TEST_F(ApiWifi, RolesDecideWhoMayWriteAndDelete) {
     Reponse login = post("/api/wifi/login", identifiants(c.identifiant, std::string(64, 'a'),
                                                          c.identifiant == "patron" ? "" : std::string(64, 'b')));
     std::string jeton = login.corps["token"];
-    json corps =
-        c.type == "upsert" ? json{{"type", "upsert"}, {"table", "module1"}, {"record", {{"id", "r1"}}}} : suppression;
+    json corps = c.type == "upsert" ? json{{"type", "upsert"}, {"table", "carte_boissons"}, {"record", {{"id", "r1"}}}}
+                                    : suppression;
     corps["op_uuid"] = "op-" + std::to_string(++n);
     Reponse r = post("/api/wifi/mutate", corps, jeton);
     if (c.statut == 200) {
@@ -393,18 +396,18 @@ TEST_F(ApiWifi, IncompleteOrUnknownMutationsAreRefused) {
     std::string erreur;
   } cas[] = {
       {{{"type", "upsert"}, {"op_uuid", "a"}, {"record", {{"id", "x"}}}}, incomplets},
-      {{{"type", "upsert"}, {"table", "module1"}, {"record", {{"id", "x"}}}}, incomplets},
-      {{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", 7}, {"record", {{"id", "x"}}}}, incomplets},
-      {{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "a"}}, "Enregistrement manquant."},
-      {{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "a"}, {"record", json::array()}},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"record", {{"id", "x"}}}}, incomplets},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", 7}, {"record", {{"id", "x"}}}}, incomplets},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "a"}}, "Enregistrement manquant."},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "a"}, {"record", json::array()}},
        "Enregistrement manquant."},
-      {{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "a"}, {"record", {{"id", ""}}}},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "a"}, {"record", {{"id", ""}}}},
        "Identifiant d'enregistrement manquant."},
-      {{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "a"}, {"record", {{"id", 4}}}},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "a"}, {"record", {{"id", 4}}}},
        "Identifiant d'enregistrement manquant."},
-      {{{"type", "delete"}, {"table", "module1"}, {"op_uuid", "a"}}, "Identifiant à supprimer manquant."},
-      {{{"type", "vider"}, {"table", "module1"}, {"op_uuid", "a"}}, "Type de mutation inconnu."},
-      {{{"table", "module1"}, {"op_uuid", "a"}}, "Type de mutation inconnu."},
+      {{{"type", "delete"}, {"table", "carte_boissons"}, {"op_uuid", "a"}}, "Identifiant à supprimer manquant."},
+      {{{"type", "vider"}, {"table", "carte_boissons"}, {"op_uuid", "a"}}, "Type de mutation inconnu."},
+      {{{"table", "carte_boissons"}, {"op_uuid", "a"}}, "Type de mutation inconnu."},
   };
   std::uint64_t revision = etat.revision;
   for (const Cas& c : cas) {
@@ -417,17 +420,18 @@ TEST_F(ApiWifi, IncompleteOrUnknownMutationsAreRefused) {
   EXPECT_EQ(h.statut, 400);
   EXPECT_EQ(json::parse(h.corps)["erreur"], incomplets);
   // So does one nested deeper than any record: copying it would recurse that deep.
-  brute.corps = R"({"type":"upsert","table":"module1","op_uuid":"p","record":{"id":"x","n":)" +
+  brute.corps = R"({"type":"upsert","table":"carte_boissons","op_uuid":"p","record":{"id":"x","n":)" +
                 std::string(200000, '[') + std::string(200000, ']') + "}}";
   h = repondre_api(brute, lire_corps_json(brute.corps), etat, options);
   EXPECT_EQ(json::parse(h.corps)["erreur"], incomplets);
 
   // A table the principal sent as something else than an array is refused, untouched.
-  etat.tables["module3"] = {{"pas", "un tableau"}};
+  etat.tables["clients_habitues"] = {{"pas", "un tableau"}};
   json avant = etat.tables;
-  attendre_refus(post("/api/wifi/mutate",
-                      {{"type", "upsert"}, {"table", "module3"}, {"op_uuid", "b"}, {"record", {{"id", "x"}}}}, jeton),
-                 400, "Table de données invalide sur l'appareil maître.");
+  attendre_refus(
+      post("/api/wifi/mutate",
+           {{"type", "upsert"}, {"table", "clients_habitues"}, {"op_uuid", "b"}, {"record", {{"id", "x"}}}}, jeton),
+      400, "Table de données invalide sur l'appareil maître.");
   EXPECT_EQ(etat.tables, avant);
   EXPECT_EQ(etat.revision, revision);
   EXPECT_TRUE(etat.mutations.empty());
@@ -446,7 +450,7 @@ TEST_F(ApiWifi, UpsertChecksVersionsUnlessForced) {
   EXPECT_EQ(conflit.statut, 409);
   EXPECT_EQ(conflit.corps["conflict"], true);
   EXPECT_EQ(conflit.corps["erreur"], "Conflit de version : cette fiche a été modifiée ailleurs.");
-  EXPECT_EQ(conflit.corps["current"], snapshot_exemple()["tables"]["module1"][0]);
+  EXPECT_EQ(conflit.corps["current"], snapshot_exemple()["tables"]["carte_boissons"][0]);
   EXPECT_EQ(conflit.corps["revision"], etat.revision);
   EXPECT_TRUE(etat.mutations.empty());
 
@@ -460,7 +464,7 @@ TEST_F(ApiWifi, UpsertChecksVersionsUnlessForced) {
   EXPECT_EQ(stocke["modifie_le"], "2023-11-14T22:13:21.234Z");
   EXPECT_EQ(stocke["est_formation"], false);
   EXPECT_EQ(stocke["nom"], "Bière 65 cl");
-  EXPECT_EQ(etat.tables["module1"][0], stocke);
+  EXPECT_EQ(etat.tables["carte_boissons"][0], stocke);
 
   struct Cas {
     json extra;
@@ -484,8 +488,8 @@ TEST_F(ApiWifi, UpsertChecksVersionsUnlessForced) {
     ASSERT_EQ(r.statut, 200) << r.corps;
     EXPECT_EQ(r.corps["record"]["version_enregistrement"], c.version);
   }
-  EXPECT_EQ(etat.tables["module1"].size(), 2u);
-  EXPECT_EQ(etat.tables["module1"][1]["cree_le"], etat.tables["module1"][1]["modifie_le"]);
+  EXPECT_EQ(etat.tables["carte_boissons"].size(), 2u);
+  EXPECT_EQ(etat.tables["carte_boissons"][1]["cree_le"], etat.tables["carte_boissons"][1]["modifie_le"]);
 }
 
 TEST_F(ApiWifi, RepeatedOperationIsAppliedOnceEvenAcrossARestart) {
@@ -502,46 +506,103 @@ TEST_F(ApiWifi, RepeatedOperationIsAppliedOnceEvenAcrossARestart) {
   appliquer_snapshot(apres.etat, snapshot_exemple());
   charger_etat(apres.etat, apres.fichier_etat(), horloge());
   EXPECT_EQ(apres.etat.revision, revision);
-  Reponse r =
-      appel(apres.etat, apres.options, "POST", "/api/wifi/mutate",
-            {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "op-unique"}, {"record", {{"id", "r2"}}}}, jeton);
+  Reponse r = appel(
+      apres.etat, apres.options, "POST", "/api/wifi/mutate",
+      {{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "op-unique"}, {"record", {{"id", "r2"}}}}, jeton);
   EXPECT_EQ(r.corps["idempotent"], true) << r.corps;
   EXPECT_TRUE(apres.etat.mutations.empty());
 }
 
-TEST_F(ApiWifi, AppliedOperationsAreCappedAtAThousandAfterAnUpsert) {
+TEST_F(ApiWifi, AppliedOperationsAreCappedAtAThousandAfterEveryChange) {
   std::string jeton = ouvrir_session("gerant");
   for (int i = 0; i < 1000; ++i) etat.applied_op_uuids.push_back("ancien-" + std::to_string(i));
-  post("/api/wifi/mutate", {{"type", "delete"}, {"table", "module1"}, {"id", "zz"}, {"op_uuid", "sup"}}, jeton);
-  EXPECT_EQ(etat.applied_op_uuids.size(), 1001u);
+  post("/api/wifi/mutate", {{"type", "delete"}, {"table", "carte_boissons"}, {"id", "zz"}, {"op_uuid", "sup"}}, jeton);
+  ASSERT_EQ(etat.applied_op_uuids.size(), 1000u);
+  EXPECT_EQ(etat.applied_op_uuids.front(), "ancien-1");
   upsert(jeton, {{"id", "r5"}}, "maj");
   ASSERT_EQ(etat.applied_op_uuids.size(), 1000u);
   EXPECT_EQ(etat.applied_op_uuids.front(), "ancien-2");
   EXPECT_EQ(etat.applied_op_uuids.back(), "maj");
 }
 
+TEST_F(ApiWifi, ChangesNameOneOfTheFiveTablesWithShortIdentifiers) {
+  std::string jeton = ouvrir_session("gerant");
+  const std::string trop_longs = "Paramètres de mutation trop longs (table/op_uuid/id : 128 octets au plus).";
+  const std::string inconnue = "Table de registre inconnue sur l'appareil maître.";
+  const std::string long_ = std::string(129, 'x');
+  auto upsert_de = [](json table, json op, json id) {
+    return json{{"type", "upsert"}, {"table", table}, {"op_uuid", op}, {"record", {{"id", id}}}};
+  };
+  auto delete_de = [](json table, json op, json id) {
+    return json{{"type", "delete"}, {"table", table}, {"op_uuid", op}, {"id", id}};
+  };
+  struct Cas {
+    json corps;
+    std::string erreur;
+  } cas[] = {
+      {upsert_de("carte_boissons", long_, "r1"), trop_longs}, {upsert_de("carte_boissons", "op", long_), trop_longs},
+      {delete_de("carte_boissons", "op", long_), trop_longs}, {upsert_de(long_, "op", "r1"), trop_longs},
+      {upsert_de("module1", "op", "r1"), inconnue},           {delete_de("Carte_Boissons", "op", "r1"), inconnue},
+      {upsert_de("carte_boissons ", "op", "r1"), inconnue},   {upsert_de("__proto__", "op", "r1"), inconnue},
+  };
+  std::uint64_t revision = etat.revision;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.corps.dump());
+    attendre_refus(post("/api/wifi/mutate", c.corps, jeton), 400, c.erreur);
+  }
+  EXPECT_EQ(etat.revision, revision);
+  EXPECT_TRUE(etat.mutations.empty());
+  EXPECT_TRUE(etat.applied_op_uuids.empty());
+
+  // 128 bytes is still allowed, in every table; a UTF-8 text counts its bytes.
+  const std::string juste = std::string(128, 'y');
+  for (std::string_view table : kTablesRegistres) {
+    SCOPED_TRACE(std::string(table));
+    EXPECT_EQ(post("/api/wifi/mutate", upsert_de(table, juste + std::string(table), juste), jeton).statut, 400);
+    EXPECT_EQ(post("/api/wifi/mutate", upsert_de(table, std::string(table), juste), jeton).statut, 200);
+  }
+  std::string accents;
+  for (int i = 0; i < 65; ++i) accents += "é";  // 130 bytes, 65 characters
+  attendre_refus(post("/api/wifi/mutate", delete_de("caisse_maquis", "op-é", accents), jeton), 400, trop_longs);
+}
+
+// The server refuses changes to any other table: its list must follow the page's catalogue.
+TEST(TablesRegistres, AreTheTablesOfThePageCatalogue) {
+  std::ifstream source(std::string(VELMOR_SOURCE_DIR) + "/web/engine/catalogue.ts");
+  ASSERT_TRUE(source) << "web/engine/catalogue.ts";
+  std::string texte((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+  std::set<std::string> catalogue;
+  std::regex declaration(R"(\n  table: '([a-z_]+)')");
+  for (auto it = std::sregex_iterator(texte.begin(), texte.end(), declaration); it != std::sregex_iterator(); ++it)
+    catalogue.insert((*it)[1]);
+  EXPECT_EQ(catalogue, std::set<std::string>(kTablesRegistres.begin(), kTablesRegistres.end()));
+}
+
 TEST_F(ApiWifi, DeletesLeaveTombstonesThatALaterWriteClears) {
   std::string jeton = ouvrir_session("gerant");
   auto supprimer = [&](std::string id, std::string op) {
-    return post("/api/wifi/mutate", {{"type", "delete"}, {"table", "module1"}, {"id", id}, {"op_uuid", op}}, jeton);
+    return post("/api/wifi/mutate", {{"type", "delete"}, {"table", "carte_boissons"}, {"id", id}, {"op_uuid", op}},
+                jeton);
   };
   std::uint64_t revision = etat.revision;
   Reponse r = supprimer("r1", "d1");
   EXPECT_EQ(r.corps, (json{{"ok", true}, {"revision", revision + 1}}));
-  EXPECT_TRUE(etat.tables["module1"].empty());
-  EXPECT_EQ(
-      etat.tombstones,
-      (json{
-          {{"table", "module1"}, {"id", "r1"}, {"deleted_at", "2023-11-14T22:13:20.000Z"}, {"deleted_by", "gerant"}}}));
+  EXPECT_TRUE(etat.tables["carte_boissons"].empty());
+  EXPECT_EQ(etat.tombstones, (json{{{"table", "carte_boissons"},
+                                    {"id", "r1"},
+                                    {"deleted_at", "2023-11-14T22:13:20.000Z"},
+                                    {"deleted_by", "gerant"}}}));
 
   // Deleting again replaces the tombstone; deleting an absent record still records it.
   supprimer("r1", "d2");
   supprimer("absent", "d3");
   EXPECT_EQ(etat.tombstones.size(), 2u);
   EXPECT_EQ(etat.mutations.size(), 3u);
-  EXPECT_EQ(
-      etat.mutations[2],
-      (json{{"op_uuid", "d3"}, {"type", "delete"}, {"table", "module1"}, {"id", "absent"}, {"utilisateur", "gerant"}}));
+  EXPECT_EQ(etat.mutations[2], (json{{"op_uuid", "d3"},
+                                     {"type", "delete"},
+                                     {"table", "carte_boissons"},
+                                     {"id", "absent"},
+                                     {"utilisateur", "gerant"}}));
 
   upsert(jeton, {{"id", "r1"}}, "u1");
   ASSERT_EQ(etat.tombstones.size(), 1u);
@@ -553,8 +614,11 @@ TEST_F(ApiWifi, DeletesLeaveTombstonesThatALaterWriteClears) {
 TEST_F(ApiWifi, LogoutEndsTheSessionWhateverTheToken) {
   std::string jeton = ouvrir_session("caisse bar");
   EXPECT_EQ(post("/api/wifi/logout", json::object()).corps, (json{{"ok", true}}));
+  // Anyone may send these: they end nothing and do not touch the state file.
+  std::filesystem::remove(runtime.fichier_etat());
   EXPECT_EQ(post("/api/wifi/logout", json::object(), "inconnu").corps, (json{{"ok", true}}));
   EXPECT_EQ(etat.sessions[0]["revoquee"], false);
+  EXPECT_FALSE(std::filesystem::exists(runtime.fichier_etat()));
   EXPECT_EQ(post("/api/wifi/logout", json::object(), jeton).statut, 200);
   attendre_refus(get("/api/wifi/snapshot", jeton), 401, "Session révoquée par le Propriétaire.");
   WifiState relu;

@@ -1,11 +1,14 @@
 // Request parsing and static serving through a memory stream; then the real server on
 // 127.0.0.1, spoken to in raw HTTP.
 #include <netinet/tcp.h>
+#include <poll.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "outils_test.h"
@@ -236,6 +239,50 @@ TEST_F(Routage, PageWithoutHeadEndOrMissingEverywhere) {
   EXPECT_EQ(demander("GET", "/").corps, "<head>" + std::string(kMarqueurSecondaire) + "</head>");
 }
 
+TEST(FichiersStatiques, TheDevelopmentFolderServesOnlyWhenAskedFor) {
+  DossierTemporaire dossier;
+  std::filesystem::create_directories(dossier.chemin() / "dist");
+  std::filesystem::create_directories(dossier.chemin() / "travail");
+  std::ofstream(dossier.chemin() / "dist" / "app.js") << "js";
+  std::ofstream(dossier.chemin() / "dist" / "index.html") << "<head></head>";
+  auto ancien = std::filesystem::current_path();
+  std::filesystem::current_path(dossier.chemin() / "travail");
+
+  OptionsWifi options;  // no embedded copy either
+  EXPECT_EQ(servir_statique("/app.js", options).statut, 404);
+  EXPECT_EQ(servir_statique("/", options).corps, "index.html introuvable");
+  options.dossier_secours = "../dist";
+  EXPECT_EQ(servir_statique("/app.js", options).corps, "js");
+  EXPECT_EQ(servir_statique("/", options).statut, 200);
+  std::filesystem::current_path(ancien);
+}
+
+TEST(Transport, Ipv4TextIsFourDecimalBytes) {
+  struct Cas {
+    const char* texte;
+    std::optional<std::uint32_t> adresse;
+  } cas[] = {{"127.0.0.1", 0x7F000001},
+             {"0.0.0.0", 0},
+             {"255.255.255.255", 0xFFFFFFFF},
+             {"192.168.1.20", 0xC0A80114},
+             {"256.0.0.1", {}},
+             {"1.2.3", {}},
+             {"1.2.3.4.5", {}},
+             {"01.2.3.4", {}},
+             {"1.2.3.4 ", {}},
+             {"+1.2.3.4", {}},
+             {"1..3.4", {}},
+             {"", {}},
+             {"localhost", {}},
+             {"1.2.3.0004", {}}};
+  for (const Cas& c : cas) {
+    EXPECT_EQ(lire_ipv4(c.texte), c.adresse) << c.texte;
+    if (c.adresse) {
+      EXPECT_EQ(texte_ipv4(*c.adresse), c.texte);
+    }
+  }
+}
+
 // ---- the real server ----
 
 std::uint16_t port_au_hasard() {
@@ -266,15 +313,18 @@ class ServeurReel : public testing::Test {
   std::uint16_t port = 0;
 
   void SetUp() override { creer(5000); }
-  void creer(int delai_ms) {
+  void creer(int delai_ms, const std::function<void(OptionsWifi&)>& regler = {}) {
     OptionsWifi options = options_test(horloge, dossier.chemin());
     options.ressources = [](std::string_view chemin) -> std::optional<FichierServi> {
       if (chemin == "index.html") return FichierServi{"<head></head>", "text/html"};
+      if (chemin == "gros.js") return FichierServi{std::string(kGrosFichier, 'g'), "text/javascript"};
       return std::nullopt;
     };
     options.delai_socket_ms = delai_ms;
+    if (regler) regler(options);
     runtime = std::make_unique<WifiRuntime>(std::move(options));
   }
+  static constexpr std::size_t kGrosFichier = 8 << 20;
   json demarrer(std::uint16_t demande, const json& snapshot = snapshot_exemple()) {
     json statut = demarrer_serveur_wifi(*runtime, {{"port", demande}, {"snapshotJson", snapshot.dump()}});
     port = statut["port"];
@@ -332,7 +382,7 @@ TEST_F(ServeurReel, AnswersOverHttpFromStartToPull) {
   EXPECT_EQ(json::parse(snapshot.corps)["tables"], snapshot_exemple()["tables"]);
 
   std::string mutation =
-      json{{"type", "upsert"}, {"table", "module2"}, {"op_uuid", "op-1"}, {"record", {{"id", "n1"}}}}.dump();
+      json{{"type", "upsert"}, {"table", "tables_additions"}, {"op_uuid", "op-1"}, {"record", {{"id", "n1"}}}}.dump();
   ReponseBrute ecrit = http(port, "POST /api/wifi/mutate HTTP/1.1\r\nauthorization: bearer " + jeton +
                                       "\r\nContent-Length: " + std::to_string(mutation.size()) + "\r\n\r\n" + mutation);
   EXPECT_EQ(ecrit.statut, 200) << ecrit.corps;
@@ -454,20 +504,14 @@ TEST_F(ServeurReel, ASlowReaderDoesNotHoldTheStateLocked) {
   demarrer(port_au_hasard());
   {
     std::lock_guard verrou(runtime->verrou);
-    json& lignes = runtime->etat.tables["module3"] = json::array();
+    json& lignes = runtime->etat.tables["clients_habitues"] = json::array();
     for (int i = 0; i < 200; ++i) lignes.push_back({{"id", i}, {"texte", std::string(32000, 'x')}});
     runtime->etat.invalider_cache();  // 6.4 MB: more than both socket buffers can hold
   }
   std::string jeton = ouvrir_session("caisse bar");
 
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int petit = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  int fd = connecter(port, 4096);
+  ASSERT_GE(fd, 0);
   envoyer(fd, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n");
   char octet;
   ASSERT_EQ(::recv(fd, &octet, 1, MSG_PEEK), 1);  // the answer is being written
@@ -476,6 +520,159 @@ TEST_F(ServeurReel, ASlowReaderDoesNotHoldTheStateLocked) {
   runtime->verrou.unlock();
   EXPECT_EQ(etat_serveur_wifi(*runtime, json::object())["actif"], true);
   ::close(fd);
+}
+
+// Whether the server closed `fd` within `ms` milliseconds (end of stream or reset).
+bool fermee_par_le_serveur(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, ms) != 1) return false;
+  char octet;
+  return ::recv(fd, &octet, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
+}
+
+TEST_F(ServeurReel, ConnectionsPastTheCapAreClosedAtOnceUntilOneEnds) {
+  creer(60000, [](OptionsWifi& o) { o.delai_requete_ms = 60000; });
+  demarrer(port_au_hasard());
+  ASSERT_EQ(runtime->options.connexions_max, 128u);
+  std::vector<int> tenues;
+  for (int i = 0; i < 128; ++i) {
+    int fd = connecter(port);
+    ASSERT_GE(fd, 0);
+    envoyer(fd, "GET / HTTP/1.1\r\n");  // a head that does not end
+    tenues.push_back(fd);
+  }
+  int refusee = connecter(port);
+  ASSERT_GE(refusee, 0);  // the system accepts it; the server closes it straight away
+  EXPECT_TRUE(fermee_par_le_serveur(refusee, 5000));
+  ::close(refusee);
+  for (int fd : tenues) EXPECT_FALSE(fermee_par_le_serveur(fd, 0));
+
+  // One slot frees: served again.
+  ::close(tenues.back());
+  tenues.pop_back();
+  int statut = 0;
+  for (int essai = 0; essai < 100 && statut != 200; ++essai) {
+    statut = http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut;
+    if (statut != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(statut, 200);
+  for (int fd : tenues) ::close(fd);
+}
+
+// Each byte comes well within the socket time-out, but the request as a whole is late.
+TEST_F(ServeurReel, ARequestIsCutAtItsDeadlineHoweverItsBytesTrickleIn) {
+  creer(60000, [](OptionsWifi& o) { o.delai_requete_ms = 300; });
+  demarrer(port_au_hasard());
+  // A head that never ends: closed without answer.
+  int tete = connecter(port);
+  envoyer(tete, "GET / HTTP/1.1\r\nX-Lent: ");
+  for (int i = 0; i < 500 && !fermee_par_le_serveur(tete, 0); ++i) {
+    envoyer(tete, "a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(fermee_par_le_serveur(tete, 0));
+  ::close(tete);
+
+  // A body that stops short: at the deadline the handler gets what arrived, here not JSON.
+  int corps = connecter(port);
+  envoyer(corps, "POST /api/wifi/login HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{\"identifiant\":\"patron");
+  ReponseBrute r = decouper(lire_tout(corps));
+  ::close(corps);
+  ASSERT_EQ(r.statut, 401);
+  EXPECT_EQ(json::parse(r.corps)["erreur"], "Identifiant introuvable sur l'appareil maître.");
+}
+
+// Devices that ask for a large file and read nothing hold their connection, not a thread.
+TEST_F(ServeurReel, ClientsThatDoNotReadTheirAnswerHoldNoThread) {
+  creer(60000);
+  demarrer(port_au_hasard());
+  std::vector<int> muets;
+  for (int i = 0; i < 12; ++i) {
+    int fd = connecter(port, 4096);
+    ASSERT_GE(fd, 0);
+    envoyer(fd, "GET /gros.js HTTP/1.1\r\n\r\n");
+    muets.push_back(fd);
+  }
+  for (int fd : muets) {
+    char octet;
+    ASSERT_EQ(::recv(fd, &octet, 1, MSG_PEEK), 1);  // its answer is being written
+  }
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);
+
+  // Read at last, each answer is whole.
+  for (int fd : muets) {
+    ReponseBrute r = decouper(lire_tout(fd));
+    ::close(fd);
+    EXPECT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps.size(), kGrosFichier);
+  }
+}
+
+TEST_F(ServeurReel, StoppingLetsAcceptedConnectionsFinish) {
+  demarrer(port_au_hasard());
+  int fd = connecter(port);
+  envoyer(fd, "GET /api/wifi/in");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // accepted by now
+  arreter_serveur_wifi(*runtime, json::object());
+  EXPECT_EQ(connecter(port), -1);
+  envoyer(fd, "fo HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(decouper(lire_tout(fd)).statut, 200);
+  ::close(fd);
+  // And a new start serves again.
+  demarrer(port);
+  EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);
+}
+
+// Phones replaying their queue at once after a lost answer: each change applies once.
+TEST_F(ServeurReel, ConcurrentRepeatsOfTheSameChangesApplyEachOnce) {
+  demarrer(port_au_hasard());
+  std::string jeton = ouvrir_session("gerant");
+  std::uint64_t revision = etat_serveur_wifi(*runtime, json::object())["revision"];
+  constexpr int kFils = 8, kParFil = 30, kOperations = 40;
+  std::vector<std::vector<ReponseBrute>> reponses(kFils);
+  std::vector<std::thread> fils;
+  for (int f = 0; f < kFils; ++f) {
+    fils.emplace_back([&, f] {
+      for (int i = 0; i < kParFil; ++i) {
+        int k = (f * 7 + i) % kOperations;
+        json corps = k % 5 == 4 ? json{{"type", "delete"}, {"id", "r" + std::to_string(k)}}
+                                : json{{"type", "upsert"}, {"record", {{"id", "r" + std::to_string(k)}}}};
+        corps["table"] = kTablesRegistres[k % 5];
+        corps["op_uuid"] = "op-" + std::to_string(k);
+        std::string texte = corps.dump();
+        reponses[f].push_back(http(port, "POST /api/wifi/mutate HTTP/1.1\r\nAuthorization: Bearer " + jeton +
+                                             "\r\nContent-Length: " + std::to_string(texte.size()) + "\r\n\r\n" +
+                                             texte));
+      }
+    });
+  }
+  for (auto& t : fils) t.join();
+
+  int appliquees = 0;
+  for (const auto& liste : reponses) {
+    for (const ReponseBrute& r : liste) {
+      ASSERT_EQ(r.statut, 200) << r.corps;
+      if (!json::parse(r.corps).value("idempotent", false)) ++appliquees;
+    }
+  }
+  EXPECT_EQ(appliquees, kOperations);
+  json tire = tirer_mutations_wifi(*runtime, json::object());
+  std::multiset<std::string> ops;
+  for (const json& m : tire["mutations"]) ops.insert(m["op_uuid"].get<std::string>());
+  EXPECT_EQ(ops.size(), static_cast<std::size_t>(kOperations));
+  EXPECT_EQ(std::set<std::string>(ops.begin(), ops.end()).size(), ops.size());
+  EXPECT_EQ(tire["revision"], revision + kOperations);
+  std::lock_guard verrou(runtime->verrou);
+  for (int k = 0; k < kOperations; ++k) {
+    if (k % 5 == 4) continue;  // deleted
+    int ecrits = 0;
+    for (const json& ligne : runtime->etat.tables[std::string(kTablesRegistres[k % 5])]) {
+      if (ligne["id"] != "r" + std::to_string(k)) continue;
+      ++ecrits;
+      EXPECT_EQ(ligne["version_enregistrement"], 1) << ligne;
+    }
+    EXPECT_EQ(ecrits, 1) << k;
+  }
 }
 
 }  // namespace

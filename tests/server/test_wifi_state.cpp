@@ -47,20 +47,20 @@ TEST(WifiState, SnapshotMembersOfTheWrongTypeAreIgnoredOneByOne) {
 TEST(WifiState, QueuedChangesStayVisibleOverANewSnapshot) {
   WifiState etat;
   etat.mutations = {
-      {{"op_uuid", "1"}, {"type", "upsert"}, {"table", "module1"}, {"record", {{"id", "r1"}, {"v", "device"}}}},
-      {{"op_uuid", "2"}, {"type", "upsert"}, {"table", "module4"}, {"record", {{"id", "n1"}}}},
-      {{"op_uuid", "3"}, {"type", "delete"}, {"table", "module2"}, {"id", "d1"}},
-      {{"op_uuid", "4"}, {"type", "upsert"}, {"table", "module3"}, {"record", {{"id", "z"}}}},
+      {{"op_uuid", "1"}, {"type", "upsert"}, {"table", "carte_boissons"}, {"record", {{"id", "r1"}, {"v", "device"}}}},
+      {{"op_uuid", "2"}, {"type", "upsert"}, {"table", "appro_casiers"}, {"record", {{"id", "n1"}}}},
+      {{"op_uuid", "3"}, {"type", "delete"}, {"table", "tables_additions"}, {"id", "d1"}},
+      {{"op_uuid", "4"}, {"type", "upsert"}, {"table", "clients_habitues"}, {"record", {{"id", "z"}}}},
       {{"op_uuid", "5"}, {"type", "upsert"}, {"table", ""}, {"record", {{"id", "z"}}}},
   };
   appliquer_snapshot(etat, {{"tables",
-                             {{"module1", {{{"id", "r0"}}, {{"id", "r1"}, {"v", "principal"}}}},
-                              {"module2", {{{"id", "d1"}}, {{"id", "d2"}}, {{"id", "d1"}}}},
-                              {"module3", "pas un tableau"}}}});
-  EXPECT_EQ(etat.tables, (json{{"module1", {{{"id", "r0"}}, {{"id", "r1"}, {"v", "device"}}}},
-                               {"module2", {{{"id", "d2"}}}},
-                               {"module3", "pas un tableau"},
-                               {"module4", {{{"id", "n1"}}}}}));
+                             {{"carte_boissons", {{{"id", "r0"}}, {{"id", "r1"}, {"v", "principal"}}}},
+                              {"tables_additions", {{{"id", "d1"}}, {{"id", "d2"}}, {{"id", "d1"}}}},
+                              {"clients_habitues", "pas un tableau"}}}});
+  EXPECT_EQ(etat.tables, (json{{"carte_boissons", {{{"id", "r0"}}, {{"id", "r1"}, {"v", "device"}}}},
+                               {"tables_additions", {{{"id", "d2"}}}},
+                               {"clients_habitues", "pas un tableau"},
+                               {"appro_casiers", {{{"id", "n1"}}}}}));
 }
 
 TEST(WifiState, SnapshotRevokesSessionsOfAccountsNoLongerActive) {
@@ -123,6 +123,16 @@ TEST(WifiState, StateFileRoundTripKeepsOnlyLiveSessions) {
   charger_etat(relu, dossier.chemin() / "absent.json", kDebut);
   charger_etat(relu, {}, kDebut);
   EXPECT_EQ(relu.applied_op_uuids.size(), 2u);
+
+  // Saved again: replaced whole, nothing left beside it.
+  etat.applied_op_uuids.push_back("o3");
+  sauver_etat(etat, fichier);
+  EXPECT_EQ(json::parse(lire_fichier(fichier))["applied_op_uuids"], (json{"o1", "o2", "o3"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fichier.parent_path()), {}), 1);
+  // A folder that cannot be made (a file stands in its way): nothing written, no throw.
+  ecrire_fichier(dossier.chemin() / "fichier", "x");
+  sauver_etat(etat, dossier.chemin() / "fichier" / "wifi_state.json");
+  EXPECT_EQ(lire_fichier(dossier.chemin() / "fichier"), "x");
 }
 
 TEST(WifiState, StateFileLivesUnderTheLocalDataFolderByPackage) {

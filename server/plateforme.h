@@ -1,0 +1,91 @@
+#pragma once
+// What the sharing server needs from the operating system: TCP and UDP sockets with a
+// readiness wait, the secure random source, and atomic file replacement. One
+// implementation file per platform (plateforme_posix.cpp here); the rest of server/ is
+// portable, so a Windows back end is one new file.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velmor::plateforme {
+
+// A socket handle (a descriptor here, a SOCKET on Windows).
+using Socket = std::intptr_t;
+inline constexpr Socket kSocketInvalide = -1;
+
+// The system's description of an error code returned by the calls below.
+std::string texte_erreur(int code);
+
+// A TCP listener on `adresse` (dotted IPv4) and `port` (0: any free port), not yet
+// non-blocking. kSocketInvalide with `erreur` set on failure.
+Socket ecouter(const std::string& adresse, std::uint16_t port, int& erreur);
+// The port a socket is bound to; nullopt with `erreur` set on failure.
+std::optional<std::uint16_t> port_local(Socket socket, int& erreur);
+bool rendre_non_bloquant(Socket socket, int& erreur);
+
+// One waiting connection, non-blocking, with Nagle off (answers are written whole).
+// kSocketInvalide with `erreur` 0 when none is waiting, else the error code.
+Socket accepter(Socket ecoute, int& erreur);
+
+// Results of recevoir and envoyer besides a byte count.
+inline constexpr std::ptrdiff_t kBloquerait = -1;
+inline constexpr std::ptrdiff_t kEchec = -2;
+
+// Bytes read (> 0), 0 when the peer closed, kBloquerait or kEchec.
+std::ptrdiff_t recevoir(Socket socket, char* tampon, std::size_t taille);
+// Writes as much of the pieces, in order, as the socket takes now: the byte count,
+// kBloquerait or kEchec. Never raises a signal when the peer has gone.
+std::ptrdiff_t envoyer(Socket socket, std::span<const std::string_view> morceaux);
+void fermer(Socket socket);
+
+// The local IPv4 address (host byte order) the system would use to reach `ipv4` (host
+// byte order) on `port` over UDP; nothing is sent. nullopt when no route is found.
+std::optional<std::uint32_t> adresse_source_vers(std::uint32_t ipv4, std::uint16_t port);
+
+// Waits for sockets to become readable or writable, and can be woken from another thread.
+class Scrutateur {
+ public:
+  struct Evenement {
+    std::uint64_t cle;
+    bool lecture;   // readable, or closed by the peer
+    bool ecriture;  // writable
+    bool erreur;    // error or hang-up
+  };
+  // Throws std::system_error when the system refuses.
+  Scrutateur();
+  ~Scrutateur();
+  Scrutateur(const Scrutateur&) = delete;
+  Scrutateur& operator=(const Scrutateur&) = delete;
+
+  // `cle` comes back with the socket's events; UINT64_MAX is reserved.
+  bool ajouter(Socket socket, std::uint64_t cle, bool lecture, bool ecriture);
+  bool modifier(Socket socket, std::uint64_t cle, bool lecture, bool ecriture);
+  // Call before closing a watched socket.
+  void retirer(Socket socket);
+  // Fills `sortie` with ready sockets, waiting at most `delai_ms` (negative: no limit).
+  // A wake-up from reveiller() ends the wait and yields no event.
+  std::size_t attendre(std::span<Evenement> sortie, int delai_ms);
+  // Safe from any thread.
+  void reveiller();
+
+ private:
+  // System handles of the wait and of the wake-up signal.
+  std::intptr_t attente_ = -1;
+  std::intptr_t eveil_ = -1;
+};
+
+// `octets` filled from the system's secure random source; false when it is unavailable.
+bool octets_aleatoires(std::span<unsigned char> octets);
+
+// Replaces `fichier` with `contenu` (readable by the user only) so that a crash or a
+// power cut leaves either the old or the new file, whole. The text is written beside it,
+// flushed to disk, then renamed over it. On Windows a plain rename does not replace an
+// existing file: use MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH.
+bool remplacer_fichier(const std::filesystem::path& fichier, std::string_view contenu);
+
+}  // namespace velmor::plateforme
