@@ -1,5 +1,5 @@
 // The local database: one Dexie instance opened for the life of the page.
-import Dexie, { type Table } from 'dexie';
+import Dexie, { type DBCore, type Middleware, type Table } from 'dexie';
 import { APPLICATION } from '../application';
 import { catalogue, tablesModules, type Valeurs } from '../engine/catalogue';
 
@@ -58,6 +58,35 @@ export function schemaBase(): Record<string, string> {
   return schema;
 }
 
+let changements = 0;
+
+/**
+ * Bumped by every write to what a sharing snapshot carries (registers, accounts, settings, meta);
+ * journal and training writes do not count. Lets the sharing cycle publish only after a change.
+ */
+export function compteurChangements(): number {
+  return changements;
+}
+
+const compteur: Middleware<DBCore> = {
+  stack: 'dbcore',
+  name: 'compteurChangements',
+  create: (bas) => ({
+    ...bas,
+    table(nom) {
+      const t = bas.table(nom);
+      if (nom === 'journal' || nom === 'formation') return t;
+      return {
+        ...t,
+        mutate(requete) {
+          changements++;
+          return t.mutate(requete);
+        },
+      };
+    },
+  }),
+};
+
 class BaseVelmor extends Dexie {
   comptes!: Table<Valeurs & { id: string }, string>;
   parametres!: Table<CleValeur, string>;
@@ -68,6 +97,7 @@ class BaseVelmor extends Dexie {
   constructor() {
     super(NOM_BASE);
     this.version(1).stores(schemaBase());
+    this.use(compteur);
   }
 
   /** A register table; refuses any name that is not one of the five. */

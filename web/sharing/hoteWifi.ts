@@ -1,0 +1,121 @@
+// The six sharing-server operations, through the desktop host's commands, else the Android shell's
+// plugin, else answers without a server (a preview in a plain browser).
+import { pluginAndroid } from '../shell/android';
+import type { EtatWifi } from '../shell/etat';
+import { hotePresent, invoquerHote } from '../shell/hote';
+
+export const PORT_WIFI = 47820;
+
+export const ETAT_WIFI_INITIAL: EtatWifi = { actif: false, ip: '127.0.0.1', port: PORT_WIFI, url_base: '', sessions: [], revision: 0 };
+
+export interface SessionWifi {
+  token: string;
+  identifiant?: string;
+  nom_complet?: string;
+  role?: string;
+  device_label?: string;
+  derniere_activite_ms?: number;
+}
+
+export interface MutationTiree {
+  op_uuid?: string;
+  type?: string;
+  table?: string;
+  record?: Record<string, unknown>;
+  id?: string;
+  utilisateur?: string;
+}
+
+export interface ReponseTirage {
+  mutations: MutationTiree[];
+  comptes_maj: unknown[] | null;
+  invitations_maj: unknown[] | null;
+  sessions?: SessionWifi[];
+  revision?: number;
+}
+
+/** Commands answer JSON, as a value or as its text. */
+export function lireJson(brut: unknown): unknown {
+  if (typeof brut !== 'string') return brut;
+  try {
+    return JSON.parse(brut);
+  } catch {
+    return null;
+  }
+}
+
+const objet = (v: unknown): Record<string, unknown> => (v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : {});
+
+export function lireEtatWifi(brut: unknown): EtatWifi {
+  const d = objet(lireJson(brut));
+  return {
+    actif: d.actif === true,
+    ip: typeof d.ip === 'string' ? d.ip : ETAT_WIFI_INITIAL.ip,
+    port: typeof d.port === 'number' ? d.port : PORT_WIFI,
+    url_base: typeof d.url_base === 'string' ? d.url_base : '',
+    sessions: Array.isArray(d.sessions) ? d.sessions : [],
+    revision: typeof d.revision === 'number' ? d.revision : 0,
+  };
+}
+
+export function lireTirage(brut: unknown): ReponseTirage {
+  const d = objet(lireJson(brut));
+  return {
+    mutations: Array.isArray(d.mutations) ? (d.mutations as MutationTiree[]) : [],
+    comptes_maj: Array.isArray(d.comptes_maj) ? d.comptes_maj : null,
+    invitations_maj: Array.isArray(d.invitations_maj) ? d.invitations_maj : null,
+    sessions: Array.isArray(d.sessions) ? (d.sessions as SessionWifi[]) : undefined,
+    revision: typeof d.revision === 'number' ? d.revision : undefined,
+  };
+}
+
+type Appel = (args?: Record<string, unknown>) => Promise<unknown>;
+
+function appelPlugin(nom: string): Appel | null {
+  const p = pluginAndroid();
+  const f = p?.[nom];
+  return typeof f === 'function' ? (args) => (f as (a: unknown) => Promise<unknown>).call(p, args ?? {}) : null;
+}
+
+/** The plugin answers `{ json: text }`. */
+const jsonPlugin = (r: unknown) => lireJson(objet(r).json);
+
+export function pontWifiPresent(): boolean {
+  return hotePresent() || appelPlugin('wifiServerStatus') !== null;
+}
+
+async function appeler(commande: string, plugin: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  if (hotePresent()) return lireJson(await invoquerHote(commande, args));
+  const f = appelPlugin(plugin);
+  if (f) return jsonPlugin(await f(args));
+  return undefined;
+}
+
+export async function demarrerServeur(snapshotJson: string): Promise<EtatWifi> {
+  if (!pontWifiPresent()) return { ...ETAT_WIFI_INITIAL, url_base: window.location.origin };
+  return lireEtatWifi(await appeler('demarrer_serveur_wifi', 'startWifiServer', { port: PORT_WIFI, snapshotJson }));
+}
+
+export async function arreterServeur(): Promise<void> {
+  if (pontWifiPresent()) await appeler('arreter_serveur_wifi', 'stopWifiServer');
+}
+
+export async function etatServeur(): Promise<EtatWifi> {
+  if (!pontWifiPresent()) return { ...ETAT_WIFI_INITIAL };
+  return lireEtatWifi(await appeler('etat_serveur_wifi', 'wifiServerStatus'));
+}
+
+export async function majSnapshot(snapshotJson: string): Promise<{ ok: boolean; revision: number }> {
+  if (!pontWifiPresent()) return { ok: false, revision: 0 };
+  const d = objet(await appeler('maj_snapshot_wifi', 'updateWifiSnapshot', { snapshotJson }));
+  return { ok: d.ok !== false, revision: typeof d.revision === 'number' ? d.revision : 0 };
+}
+
+export async function tirerMutations(): Promise<ReponseTirage> {
+  if (!pontWifiPresent()) return { mutations: [], comptes_maj: null, invitations_maj: null, sessions: [], revision: 0 };
+  return lireTirage(await appeler('tirer_mutations_wifi', 'pullWifiMutations'));
+}
+
+export async function revoquerSession(token: string): Promise<void> {
+  if (pontWifiPresent()) await appeler('revoquer_session_wifi', 'revokeWifiSession', { token });
+}

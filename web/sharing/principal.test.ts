@@ -1,0 +1,187 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Compte } from '../access/comptes';
+import type { Invitation } from '../access/invitations';
+import { compteurChangements, db, ecrireMeta, lireFiche, lireMeta } from '../store/base';
+import { enregistrerFiche } from '../store/fiches';
+import { baseVide } from '../store/test-outils';
+import type { MutationTiree } from './hoteWifi';
+import { CLE_MUTATIONS_TIREES, comptesApresTirage, creerCyclePrincipal, invitationsApresTirage, type ConflitTire } from './principal';
+
+// A failing write for one marked record, to show that one bad change does not hold back the others.
+vi.mock('../store/fiches', async (original) => {
+  const vrai = await original<typeof import('../store/fiches')>();
+  return {
+    ...vrai,
+    enregistrerFiche: (table: string, valeurs: Record<string, unknown>, ...reste: [string, boolean?]) =>
+      valeurs.designation === 'BOUM' ? Promise.reject(new Error('disque plein')) : vrai.enregistrerFiche(table, valeurs, ...reste),
+  };
+});
+
+/** The desktop host's sharing commands, in memory. */
+function hote(mutations: MutationTiree[][] = []) {
+  const appels: string[] = [];
+  const invoke = vi.fn(async (commande: string) => {
+    appels.push(commande);
+    if (commande === 'tirer_mutations_wifi') {
+      // A pull takes a moment: overlapping cycles would show here.
+      await new Promise((r) => setTimeout(r, 5));
+      return { mutations: mutations.shift() ?? [], comptes_maj: null, invitations_maj: null, sessions: [], revision: 3 };
+    }
+    if (commande === 'maj_snapshot_wifi') return { ok: true, revision: 4 };
+    return null;
+  });
+  (window as unknown as { __VELMOR_HOTE__?: unknown }).__VELMOR_HOTE__ = { invoke };
+  return { appels, invoke };
+}
+
+function cycle(conflits: ConflitTire[] = []) {
+  const rappels = {
+    invitations: () => [],
+    signalerConflit: (c: ConflitTire) => conflits.push(c),
+    surComptes: vi.fn(),
+    surInvitations: vi.fn(),
+    surTirage: vi.fn(),
+    surFichesAppliquees: vi.fn(),
+  };
+  return { c: creerCyclePrincipal(rappels), rappels };
+}
+
+const article = (id: string, o: Record<string, unknown> = {}) => ({ id, designation: `Article ${id}`, op_uuid: `op-${id}`, ...o });
+const journal = async () => (await db.journal.orderBy('horodatage').toArray()).map((e) => [e.utilisateur, e.action, e.cible]);
+
+beforeEach(baseVide);
+afterEach(() => {
+  delete (window as unknown as { __VELMOR_HOTE__?: unknown }).__VELMOR_HOTE__;
+});
+
+describe('pull cycle', () => {
+  it('applies the pulled changes in order under their author, journals and skips one that fails, and keeps none pending', async () => {
+    hote([
+      [
+        { type: 'upsert', table: 'carte_boissons', record: article('a', { version_enregistrement: 1 }), utilisateur: 'paul' },
+        { type: 'upsert', table: 'carte_boissons', record: article('b', { designation: 'BOUM', version_enregistrement: 1 }), utilisateur: 'paul' },
+        { type: 'delete', table: 'carte_boissons', id: 'z' },
+        { type: 'upsert', table: 'pas_une_table', record: article('c') },
+      ],
+    ]);
+    const { c, rappels } = cycle();
+    await c.executer();
+    expect(await journal()).toEqual([
+      ['paul', 'CREATION', 'carte_boissons:a'],
+      ['paul', 'MUTATION_WIFI_NON_APPLIQUEE', 'carte_boissons:b'],
+      ['collab_wifi', 'SUPPRESSION_GROUPEE', 'carte_boissons'],
+    ]);
+    expect(await lireMeta(CLE_MUTATIONS_TIREES)).toEqual([]);
+    expect(rappels.surFichesAppliquees).toHaveBeenCalledTimes(1);
+  });
+
+  it('applies a batch left pending by an interrupted cycle before anything else', async () => {
+    await ecrireMeta(CLE_MUTATIONS_TIREES, [{ type: 'upsert', table: 'carte_boissons', record: article('a', { version_enregistrement: 1 }), utilisateur: 'awa' }]);
+    hote([[{ type: 'upsert', table: 'carte_boissons', record: article('a', { op_uuid: 'op-2', designation: 'Deuxième', version_enregistrement: 2 }), utilisateur: 'paul' }]]);
+    await cycle().c.executer();
+    expect(await lireFiche('carte_boissons', 'a')).toMatchObject({ designation: 'Deuxième', version_enregistrement: 2 });
+    expect((await journal()).map((e) => e[0])).toEqual(['awa', 'paul']);
+  });
+
+  it.each([
+    ['a higher version', 5, 'op-new', 'applied'],
+    ['the same version', 4, 'op-new', 'conflict'],
+    ['a lower version', 2, 'op-new', 'conflict'],
+    ['the stored operation again', 9, 'op-stored', 'nothing'],
+  ])('takes a device change with %s only when it is newer', async (_cas, version, op, attendu) => {
+    for (let i = 0; i < 4; i++) await enregistrerFiche('carte_boissons', { id: 'a', designation: `v${i + 1}`, op_uuid: i === 3 ? 'op-stored' : `op-${i}` }, 'awa');
+    const avant = await lireFiche('carte_boissons', 'a');
+    hote([[{ type: 'upsert', table: 'carte_boissons', record: { ...avant, designation: 'Téléphone', op_uuid: op, version_enregistrement: version }, utilisateur: 'paul' }]]);
+    const conflits: ConflitTire[] = [];
+    await cycle(conflits).c.executer();
+    const apres = await lireFiche('carte_boissons', 'a');
+    expect(apres?.designation).toBe(attendu === 'applied' ? 'Téléphone' : 'v4');
+    expect(conflits.map((x) => [x.table, x.id, x.local.designation, x.distant.designation, x.utilisateur])).toEqual(
+      attendu === 'conflict' ? [['carte_boissons', 'a', 'v4', 'Téléphone', 'paul']] : [],
+    );
+  });
+
+  it('never runs two cycles at once, and runs again once when asked during a cycle', async () => {
+    const { invoke } = hote();
+    const { c } = cycle();
+    let enVol = 0;
+    let max = 0;
+    invoke.mockImplementation(async (commande: string) => {
+      if (commande !== 'tirer_mutations_wifi') return { ok: true, revision: 1 };
+      max = Math.max(max, ++enVol);
+      await new Promise((r) => setTimeout(r, 5));
+      enVol--;
+      return { mutations: [] };
+    });
+    await Promise.all([c.executer(), c.executer(), c.executer()]);
+    expect(max).toBe(1);
+    expect(invoke.mock.calls.filter(([x]) => x === 'tirer_mutations_wifi')).toHaveLength(2);
+  });
+
+  it('publishes a snapshot only after something changed', async () => {
+    const { appels } = hote();
+    const { c } = cycle();
+    c.publie(compteurChangements());
+    await c.executer();
+    await c.executer();
+    expect(appels.filter((x) => x === 'maj_snapshot_wifi')).toHaveLength(0);
+    await enregistrerFiche('carte_boissons', article('a'), 'awa');
+    await c.executer();
+    await c.executer();
+    expect(appels.filter((x) => x === 'maj_snapshot_wifi')).toHaveLength(1);
+    const snapshot = JSON.parse(
+      ((window as unknown as { __VELMOR_HOTE__: { invoke: { mock: { calls: [string, { snapshotJson: string }][] } } } }).__VELMOR_HOTE__.invoke.mock.calls.find(
+        ([x]) => x === 'maj_snapshot_wifi',
+      ) ?? ['', { snapshotJson: '{}' }])[1].snapshotJson,
+    );
+    expect(Object.keys(snapshot)).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'tombstones']);
+    expect(snapshot.tables.carte_boissons.map((f: { id: string }) => f.id)).toEqual(['a']);
+  });
+});
+
+describe('merging what the server changed', () => {
+  const compte = (o: Partial<Compte>): Compte => ({
+    id: 'c1',
+    identifiant: 'paul',
+    nom_affiche: 'paul',
+    nom_complet: 'Paul',
+    role: 'operateur',
+    sel_hex: 'sel0',
+    pin_hash_hex: 'pin0',
+    mot_de_passe_hash_hex: 'mdp0',
+    actif: true,
+    premier_acces: true,
+    cree_le: '',
+    ...o,
+  });
+  const premierAcces = { id: 'c1', sel_hex: 'sel1', pin_hash_hex: 'pin1', mot_de_passe_hash_hex: 'mdp1', premier_acces: false, actif: true, role: 'gestionnaire' };
+
+  it.each([
+    ['a completed first access: salt and digests only', compte({ actif: false }), premierAcces, { sel_hex: 'sel1', pin_hash_hex: 'pin1', mot_de_passe_hash_hex: 'mdp1', premier_acces: false, actif: false, role: 'operateur' }],
+    ['nothing from an account already personalised', compte({ premier_acces: false }), premierAcces, null],
+    ['nothing while the device still has its first access', compte({}), { ...premierAcces, premier_acces: true }, null],
+    ['nothing for an unknown account', compte({}), { ...premierAcces, id: 'autre' }, null],
+  ])('takes %s', (_cas, local, tire, attendu) => {
+    const r = comptesApresTirage([local], [tire]);
+    expect(r).toEqual(attendu ? [{ ...local, ...attendu }] : []);
+  });
+
+  it('takes only forward invitation changes and keeps invitations made here', () => {
+    const inv = (code: string, statut: string): Invitation => ({
+      code,
+      collaborateur_id: 'c1',
+      identifiant: 'paul',
+      nom_complet: 'Paul',
+      telephone_whatsapp: '',
+      lien_local: '',
+      cree_le: '',
+      expire_le: '2026-12-13T18:15:00.000Z',
+      expire_le_ms: 0,
+      statut,
+    });
+    const locales = [inv('000004', 'active'), inv('000001', 'reservee'), inv('000002', 'consommee'), inv('000003', 'active')];
+    const tirees = [inv('000001', 'consommee'), inv('000002', 'reservee'), inv('000003', 'active'), { ...inv('000003', 'consommee'), collaborateur_id: 'autre' }];
+    expect(invitationsApresTirage(locales, tirees)?.map((i) => i.statut)).toEqual(['active', 'consommee', 'consommee', 'active']);
+    expect(invitationsApresTirage(locales, [inv('000002', 'active')])).toBeNull();
+  });
+});

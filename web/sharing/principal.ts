@@ -1,0 +1,281 @@
+// The principal's side of sharing: start and stop, the pull-apply-publish cycle, device revocation.
+// Pulled changes go through the record store, so versions, tombstones and the journal stay right.
+import type { Compte } from '../access/comptes';
+import { estInvitation, type Invitation } from '../access/invitations';
+import { tablesModules, type Valeurs } from '../engine/catalogue';
+import type { EtatWifi } from '../shell/etat';
+import { compteurChangements, db, ecrireMeta, lireMeta } from '../store/base';
+import { enregistrerFiche, supprimerFiches } from '../store/fiches';
+import { journaliser } from '../store/journal';
+import { texteErreur, texteOuVide } from '../texte';
+import {
+  arreterServeur,
+  demarrerServeur,
+  ETAT_WIFI_INITIAL,
+  majSnapshot,
+  pontWifiPresent,
+  revoquerSession,
+  tirerMutations,
+  type MutationTiree,
+  type ReponseTirage,
+  type SessionWifi,
+} from './hoteWifi';
+import { construireSnapshot } from './snapshot';
+
+/** Pulled mutations not yet applied: the server hands each over once, so they wait here. */
+export const CLE_MUTATIONS_TIREES = 'wifi_mutations_tirees';
+
+export const MESSAGE_SANS_HOTE =
+  "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
+
+/** A device's change that met a newer principal record. */
+export interface ConflitTire {
+  table: string;
+  id: string;
+  local: Valeurs;
+  distant: Valeurs;
+  utilisateur: string;
+}
+
+// ---------- merges of what the server changed ----------
+
+const objet = (v: unknown): Record<string, unknown> | null =>
+  v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : null;
+
+/**
+ * Accounts to write after a pull. A device can only complete a first access (new salt and digests,
+ * `premier_acces` false): only that is taken, so a revocation or any other principal change stands.
+ */
+export function comptesApresTirage(locaux: readonly Compte[], tires: readonly unknown[]): Compte[] {
+  const modifies: Compte[] = [];
+  for (const brut of tires) {
+    const t = objet(brut);
+    const local = t && locaux.find((c) => c.id === t.id);
+    if (!t || !local || local.premier_acces !== true || t.premier_acces !== false) continue;
+    if (typeof t.sel_hex !== 'string' || typeof t.pin_hash_hex !== 'string') continue;
+    modifies.push({
+      ...local,
+      sel_hex: t.sel_hex,
+      pin_hash_hex: t.pin_hash_hex,
+      mot_de_passe_hash_hex: typeof t.mot_de_passe_hash_hex === 'string' ? t.mot_de_passe_hash_hex : local.mot_de_passe_hash_hex,
+      premier_acces: false,
+    });
+  }
+  return modifies;
+}
+
+const RANG_STATUT: Record<string, number> = { active: 0, reservee: 1, expiree: 2, consommee: 3, annulee: 3 };
+
+/**
+ * The invitation list after a pull, or null when nothing moved. Matched by code and collaborator;
+ * only forward status changes are taken, so an invitation made or validated here is never undone.
+ */
+export function invitationsApresTirage(locales: readonly Invitation[], tirees: readonly unknown[]): Invitation[] | null {
+  let change = false;
+  const liste = locales.map((l) => {
+    const t = tirees.find((x): x is Invitation => estInvitation(x) && x.code === l.code && x.collaborateur_id === l.collaborateur_id);
+    if (!t) return l;
+    const avant = RANG_STATUT[l.statut] ?? 0;
+    const apres = RANG_STATUT[t.statut];
+    if (apres === undefined || avant >= 3 || apres <= avant) return l;
+    change = true;
+    return { ...l, statut: t.statut };
+  });
+  return change ? liste : null;
+}
+
+// ---------- applying one pulled mutation ----------
+
+export type Application = 'applique' | 'deja' | 'conflit' | 'ignore';
+
+/**
+ * Applies one change in the author's name. An upsert is taken only when its version is above the
+ * stored one; otherwise both sides changed and the owner decides.
+ */
+export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: (c: ConflitTire) => void): Promise<Application> {
+  const utilisateur = texteOuVide(m.utilisateur) || 'collab_wifi';
+  const table = texteOuVide(m.table);
+  if (!tablesModules.includes(table)) return 'ignore';
+  if (m.type === 'delete') {
+    const id = texteOuVide(m.id);
+    if (!id) return 'ignore';
+    await supprimerFiches(table, [id], utilisateur);
+    return 'applique';
+  }
+  const record = objet(m.record) as Valeurs | null;
+  const id = texteOuVide(record?.id);
+  if (m.type !== 'upsert' || !record || !id) return 'ignore';
+  const t = db.module(table);
+  return db.transaction('rw', [t, db.journal, db.meta], async () => {
+    const stocke = await t.get(id);
+    if (stocke && stocke.op_uuid === record.op_uuid) return 'deja';
+    if (stocke && !(Number(record.version_enregistrement) > Number(stocke.version_enregistrement))) {
+      signalerConflit({ table, id, local: stocke, distant: record, utilisateur });
+      return 'conflit';
+    }
+    await enregistrerFiche(table, record, utilisateur);
+    return 'applique';
+  });
+}
+
+// ---------- the cycle ----------
+
+export interface OptionsCycle {
+  /** The invitation list in memory, used when none is stored yet. */
+  invitations: () => Invitation[];
+  signalerConflit: (c: ConflitTire) => void;
+  surComptes: (comptes: Compte[]) => void;
+  surInvitations: (liste: Invitation[]) => void;
+  surTirage: (sessions: SessionWifi[] | undefined, revision: number | undefined) => void;
+  /** Records changed: recount the home screen. */
+  surFichesAppliquees: () => void;
+}
+
+export interface CyclePrincipal {
+  /** One pull-apply-publish cycle; a call during a cycle runs one more afterwards. */
+  executer(): Promise<void>;
+  /** Sends a fresh snapshot when something changed since the last one (always when forced). */
+  publier(force?: boolean): Promise<void>;
+  /** The counter value the server's snapshot reflects (set at start). */
+  publie(compteur: number): void;
+}
+
+async function lireEnAttente(): Promise<MutationTiree[]> {
+  const v = await lireMeta(CLE_MUTATIONS_TIREES);
+  return Array.isArray(v) ? (v as MutationTiree[]) : [];
+}
+
+export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
+  let enCours = false;
+  let encore = false;
+  let dernierPublie = -1;
+
+  async function publier(force = false) {
+    const compteur = compteurChangements();
+    if (!force && compteur === dernierPublie) return;
+    const r = await majSnapshot(await construireSnapshot(o.invitations()));
+    dernierPublie = compteur;
+    o.surTirage(undefined, r.revision || undefined);
+  }
+
+  async function appliquerEnAttente(): Promise<number> {
+    let appliquees = 0;
+    let restantes = await lireEnAttente();
+    while (restantes.length > 0) {
+      const [m, ...reste] = restantes;
+      try {
+        if ((await appliquerMutationTiree(m, o.signalerConflit)) === 'applique') appliquees++;
+      } catch (e) {
+        // Journaled and skipped: one bad change must not hold back the others.
+        await journaliser(
+          texteOuVide(m.utilisateur) || 'collab_wifi',
+          'MUTATION_WIFI_NON_APPLIQUEE',
+          `${texteOuVide(m.table)}:${texteOuVide(m.id ?? objet(m.record)?.id)}`,
+          texteErreur(e).slice(0, 200),
+        ).catch(() => undefined);
+      }
+      await ecrireMeta(CLE_MUTATIONS_TIREES, reste);
+      restantes = reste;
+    }
+    return appliquees;
+  }
+
+  async function fusionnerComptes(tirage: ReponseTirage) {
+    if (!tirage.comptes_maj?.length) return;
+    const locaux = (await db.comptes.toArray()) as unknown as Compte[];
+    const modifies = comptesApresTirage(locaux, tirage.comptes_maj);
+    if (modifies.length === 0) return;
+    await db.comptes.bulkPut(modifies as unknown as (Valeurs & { id: string })[]);
+    o.surComptes((await db.comptes.toArray()) as unknown as Compte[]);
+  }
+
+  async function fusionnerInvitations(tirage: ReponseTirage) {
+    if (!tirage.invitations_maj) return;
+    const stockees = await lireMeta('invitations_equipe');
+    const locales = Array.isArray(stockees) ? (stockees as Invitation[]) : o.invitations();
+    const liste = invitationsApresTirage(locales, tirage.invitations_maj);
+    if (!liste) return;
+    await ecrireMeta('invitations_equipe', liste);
+    o.surInvitations(liste);
+  }
+
+  async function unCycle() {
+    const tirage = await tirerMutations();
+    if (tirage.mutations.length > 0) {
+      // Stored before anything is applied: a reload or a failure loses none of them.
+      await ecrireMeta(CLE_MUTATIONS_TIREES, [...(await lireEnAttente()), ...tirage.mutations]);
+    }
+    const appliquees = await appliquerEnAttente();
+    await fusionnerComptes(tirage);
+    await fusionnerInvitations(tirage);
+    if (appliquees > 0) o.surFichesAppliquees();
+    o.surTirage(tirage.sessions, tirage.revision);
+    await publier();
+  }
+
+  return {
+    async executer() {
+      if (enCours) {
+        encore = true;
+        return;
+      }
+      enCours = true;
+      try {
+        do {
+          encore = false;
+          try {
+            await unCycle();
+          } catch {
+            // The next tick retries with whatever is still pending.
+          }
+        } while (encore);
+      } finally {
+        enCours = false;
+      }
+    },
+    publier,
+    publie(compteur) {
+      dernierPublie = compteur;
+    },
+  };
+}
+
+// ---------- the panel's commands ----------
+
+export interface ResultatBascule {
+  etat: EtatWifi;
+  message: string;
+}
+
+export async function basculerPartageWifi(etat: EtatWifi, utilisateur: string, cycle: CyclePrincipal, invitations: Invitation[]): Promise<ResultatBascule | { message: string }> {
+  if (!pontWifiPresent()) return { message: MESSAGE_SANS_HOTE };
+  try {
+    if (etat.actif) {
+      // One last pull, so nothing the phones sent is left in the server.
+      await cycle.executer();
+      await arreterServeur();
+      await journaliser(utilisateur || 'proprietaire', 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete');
+      return { etat: { ...ETAT_WIFI_INITIAL }, message: 'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.' };
+    }
+    const compteur = compteurChangements();
+    const nouvel = await demarrerServeur(await construireSnapshot(invitations));
+    cycle.publie(compteur);
+    await journaliser(utilisateur || 'proprietaire', 'DEMARRAGE_WIFI_LOCAL', nouvel.url_base, 'actif');
+    return {
+      etat: nouvel,
+      message: `Partage Wi-Fi local actif sur ${nouvel.url_base}. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.`,
+    };
+  } catch (e) {
+    return { message: `Impossible de basculer le serveur Wi-Fi local : ${texteErreur(e)}` };
+  }
+}
+
+export function libelleAppareil(s: SessionWifi): string {
+  return `${texteOuVide(s.identifiant)} (${texteOuVide(s.device_label)})`;
+}
+
+export async function revoquerAppareil(s: SessionWifi, utilisateur: string): Promise<string> {
+  await revoquerSession(s.token);
+  await journaliser(utilisateur || 'proprietaire', 'REVOCATION_APPAREIL_WIFI', libelleAppareil(s), s.token.slice(0, 10));
+  return `Appareil « ${libelleAppareil(s)} » déconnecté et révoqué immédiatement.`;
+}

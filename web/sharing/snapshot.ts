@@ -1,0 +1,36 @@
+// The snapshot the principal hands to the sharing server: profile, accounts, invitations, the
+// working records (no practice records) and the deletion tombstones.
+import { APPLICATION } from '../application';
+import { lireComptes } from '../access/comptes';
+import type { Invitation } from '../access/invitations';
+import { catalogue } from '../engine/catalogue';
+import { lireMeta, lireParametre, lireTable } from '../store/base';
+import { lireTombstones } from '../store/fiches';
+import { fusionnerStructure } from '../shell/structure';
+
+/** Invitations as the server reads them: each with its expiry in milliseconds. */
+function avecExpirationMs(liste: readonly Invitation[]): Invitation[] {
+  return liste.map((i) =>
+    typeof i.expire_le_ms === 'number' ? i : { ...i, expire_le_ms: Date.parse(i.expire_le) || 0 },
+  );
+}
+
+export async function construireSnapshot(invitationsEnMemoire: readonly Invitation[] = []): Promise<string> {
+  const [structure, comptes, invitations, tables, tombstones] = await Promise.all([
+    lireParametre('structure'),
+    lireComptes(),
+    lireMeta('invitations_equipe'),
+    Promise.all(catalogue.map((m) => lireTable(m.table))),
+    lireTombstones(),
+  ]);
+  return JSON.stringify({
+    app_nom: APPLICATION.nom,
+    app_version: APPLICATION.version,
+    identifiant_paquet: APPLICATION.identifiantPaquet,
+    structure: fusionnerStructure(structure ?? {}),
+    comptes,
+    invitations: avecExpirationMs(Array.isArray(invitations) ? (invitations as Invitation[]) : invitationsEnMemoire),
+    tables: Object.fromEntries(catalogue.map((m, i) => [m.table, tables[i].filter((f) => f.est_formation !== true)])),
+    tombstones,
+  });
+}
