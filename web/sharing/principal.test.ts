@@ -20,7 +20,7 @@ vi.mock('../store/fiches', async (original) => {
 /** The desktop host's sharing commands, in memory. */
 function hote(mutations: MutationTiree[][] = []) {
   const appels: string[] = [];
-  const invoke = vi.fn(async (commande: string) => {
+  const invoke = vi.fn(async (commande: string): Promise<unknown> => {
     appels.push(commande);
     if (commande === 'tirer_mutations_wifi') {
       // A pull takes a moment: overlapping cycles would show here.
