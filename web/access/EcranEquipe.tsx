@@ -37,8 +37,8 @@ export interface EcranEquipeProps {
   onTelephone: (telephone: string) => void;
   /** Told after every change the phones must learn (accounts, invitations). */
   onEquipeModifiee?: () => void;
-  /** The sharing card, above the rest. */
-  partage?: ReactNode;
+  /** The sharing card, above the rest; it reports through the screen's message line. */
+  partage?: (signaler: (message: string) => void) => ReactNode;
   /** The sync package commands, at the end. */
   synchronisation?: ReactNode;
 }
@@ -158,7 +158,7 @@ export function EcranEquipe(p: EcranEquipeProps) {
 
   return (
     <section className="velmor-equipe">
-      {p.partage}
+      {p.partage?.(setMessage)}
       {message && (
         <div className="velmor-carte velmor-message" role="status">
           <span>{message}</span>

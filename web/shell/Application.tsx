@@ -20,6 +20,7 @@ import type { Structure } from './structure';
 import { useAppareil, useClavier } from './useAppareil';
 import { usePreferencesShell } from './usePreferencesShell';
 import { useRetourShell } from './useRetourShell';
+import { usePartagePrincipal } from '../sharing/usePartagePrincipal';
 
 function EnteteSimple() {
   return (
@@ -48,6 +49,8 @@ export function Application() {
   const recompter = useCallback(async () => {
     envoyer({ type: 'comptesFiches', comptesFiches: await compterFiches() });
   }, []);
+
+  const partage = usePartagePrincipal({ etat, envoyer, recompter, signalerConflit: () => undefined });
 
   // Boot, once.
   useEffect(() => {
@@ -164,11 +167,14 @@ export function Application() {
     enregistrerStructure: async (s) => {
       await enregistrerStructure(s, contexte.compte.identifiant);
       envoyer({ type: 'structure', structure: s });
+      partage.synchroniser();
     },
     chargerExemples: async () => {
       await genererExemples(contexte.compte.identifiant);
       await recompter();
+      partage.synchroniser();
     },
+    partage,
   };
 
   return (

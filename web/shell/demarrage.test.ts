@@ -13,13 +13,14 @@ beforeEach(async () => {
 });
 
 it('boots an empty device to the assistant', async () => {
-  expect(await demarrerPrincipal()).toMatchObject({ compte: null, verrouille: false, structure: null, invitations: null });
+  expect(await demarrerPrincipal()).toMatchObject({ compte: null, verrouille: false, structure: null, invitations: [] });
 });
 
 it('restores the session of this window, the profile, the invitations and the counts without practice records', async () => {
   const structure = structureDepuisAssistant({ ...brouillonInitial(), paysCode: 'SN' });
   const owner = await creerCompteProprietaire('Awa', '482915', structure);
-  await ecrireMeta('invitations_equipe', [{ code: '123456' }]);
+  // Only well-formed invitations are taken.
+  await ecrireMeta('invitations_equipe', [{ code: '123456', expire_le: '2026-12-13T18:15:00.000Z' }, { code: '654321' }, null]);
   await genererExemples('Awa');
   await enregistrerFiche('carte_boissons', { designation: 'Essai' }, 'Awa', true);
   sessionStorage.setItem(CLE_SESSION, owner.id);

@@ -4,7 +4,7 @@ import { lireInvitations } from '../access/invitations';
 import { etatInitialSession, lireCleSession } from '../access/session';
 import { compterFiches, lireParametre } from '../store/base';
 import type { Action, EtatWifi } from './etat';
-import { hotePresent, invoquerHote } from './hote';
+import { etatServeur, pontWifiPresent } from '../sharing/hoteWifi';
 import { fusionnerStructure, paysParCode } from './structure';
 
 export type ResultatDemarrage = Extract<Action, { type: 'demarre' }>;
@@ -31,13 +31,11 @@ export async function demarrerPrincipal(): Promise<ResultatDemarrage> {
   };
 }
 
-/** The server may still run from before a reload; a failed or odd answer keeps the initial state. */
+/** The server may still run from before a reload; a failed answer keeps the initial state. */
 async function lireEtatWifi(): Promise<EtatWifi | undefined> {
-  if (!hotePresent()) return undefined;
+  if (!pontWifiPresent()) return undefined;
   try {
-    const brut = await invoquerHote<unknown>('etat_serveur_wifi');
-    const doc = typeof brut === 'string' ? JSON.parse(brut) : brut;
-    return doc && typeof doc === 'object' && typeof (doc as EtatWifi).actif === 'boolean' ? (doc as EtatWifi) : undefined;
+    return await etatServeur();
   } catch {
     return undefined;
   }

@@ -3,6 +3,8 @@
 import type { ReactNode } from 'react';
 import { capacitesDuRole, type Capacites, type Compte } from '../access/comptes';
 import { EcranEquipe } from '../access/EcranEquipe';
+import { CartePartage } from '../sharing/PanneauPartage';
+import type { PartagePrincipal } from '../sharing/usePartagePrincipal';
 import { catalogue, moduleParId } from '../engine/catalogue';
 import { EcranModule } from '../engine/EcranModule';
 import { EcranJournal } from '../store/EcranJournal';
@@ -29,6 +31,8 @@ export interface ContexteEcran {
   affichageParDefaut: () => void;
   enregistrerStructure: (s: Structure) => Promise<void>;
   chargerExemples: () => Promise<void>;
+  /** The principal's sharing: start, stop, revoke, and one cycle after a change made here. */
+  partage: PartagePrincipal;
 }
 
 export interface DescripteurEcran {
@@ -89,7 +93,10 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         onDirtyChange={(modifie) => c.envoyer({ type: 'formulaireModifie', modifie })}
         onSousVueChange={(sousVue) => c.envoyer({ type: 'sousVue', sousVue })}
         onFormationDemandee={(moduleId) => c.envoyer({ type: 'formation', active: true, moduleId })}
-        onDonneesChangees={() => void c.recompter().catch(() => undefined)}
+        onDonneesChangees={() => {
+          void c.recompter().catch(() => undefined);
+          c.partage.synchroniser();
+        }}
       />
     ),
   },
@@ -127,6 +134,10 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         onComptes={(comptes) => c.envoyer({ type: 'comptes', comptes })}
         onInvitations={(invitations, courante) => c.envoyer({ type: 'invitations', invitations, courante })}
         onTelephone={(telephone) => c.envoyer({ type: 'telephoneCollaborateur', telephone })}
+        onEquipeModifiee={c.partage.synchroniser}
+        partage={(signaler) => (
+          <CartePartage etat={c.etat.etatWifi} onBasculer={c.partage.basculer} onRevoquer={c.partage.revoquer} signaler={signaler} />
+        )}
       />
     ),
   },

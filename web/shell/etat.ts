@@ -226,6 +226,9 @@ export type Action =
   | { type: 'comptes'; comptes: Compte[] }
   | { type: 'invitations'; invitations: Invitation[]; courante?: Invitation }
   | { type: 'telephoneCollaborateur'; telephone: string }
+  | { type: 'etatWifi'; etatWifi: EtatWifi }
+  | { type: 'tirageWifi'; sessions?: unknown[]; revision?: number }
+  | { type: 'sessionWifiRetiree'; token: string }
   | { type: 'structure'; structure: Structure }
   | { type: 'comptesFiches'; comptesFiches: Record<string, number> }
   | { type: 'theme'; theme: Theme }
@@ -322,6 +325,16 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
       return { ...e, invitations: a.invitations, invitationCourante: a.courante ?? e.invitationCourante };
     case 'telephoneCollaborateur':
       return { ...e, telephoneCollaborateur: a.telephone };
+    case 'etatWifi':
+      return { ...e, etatWifi: a.etatWifi };
+    case 'tirageWifi':
+      if (!e.etatWifi.actif) return e;
+      return { ...e, etatWifi: { ...e.etatWifi, sessions: a.sessions ?? e.etatWifi.sessions, revision: a.revision ?? e.etatWifi.revision } };
+    case 'sessionWifiRetiree':
+      return {
+        ...e,
+        etatWifi: { ...e.etatWifi, sessions: e.etatWifi.sessions.filter((x) => (x as { token?: unknown }).token !== a.token) },
+      };
     case 'structure':
       return { ...e, structure: a.structure };
     case 'comptesFiches':

@@ -1,0 +1,110 @@
+// The sharing card of the Équipe screen: start or stop the server, the connected devices.
+import { useState } from 'react';
+import { libelleRole } from '../access/comptes';
+import type { EtatWifi } from '../shell/etat';
+import { texteErreur, texteOuVide } from '../texte';
+import type { SessionWifi } from './hoteWifi';
+
+export interface PanneauPartageProps {
+  etat: EtatWifi;
+  enCours: boolean;
+  onBasculer: () => void;
+  onRevoquer: (s: SessionWifi) => void;
+}
+
+const deuxChiffres = (n: number) => String(n).padStart(2, '0');
+
+export function heureActivite(ms: unknown): string {
+  if (typeof ms !== 'number' || !Number.isFinite(ms)) return '—';
+  const d = new Date(ms);
+  return `${deuxChiffres(d.getHours())}:${deuxChiffres(d.getMinutes())}:${deuxChiffres(d.getSeconds())}`;
+}
+
+export function PanneauPartage({ etat, enCours, onBasculer, onRevoquer }: PanneauPartageProps) {
+  const sessions = etat.sessions as SessionWifi[];
+  return (
+    <div className="velmor-carte velmor-section velmor-partage">
+      <h2>Partage Wi-Fi local multi-appareils</h2>
+      <p>
+        Transformez cet appareil maître en serveur Wi-Fi local (zéro cloud). Vos collaborateurs se connectent via leur navigateur ou QR
+        Code sur le même réseau Wi-Fi.
+      </p>
+      <div className="velmor-actions">
+        <span className={`velmor-pastille ${etat.actif ? 'vert' : ''}`}>{etat.actif ? `Actif · ${etat.url_base}` : 'Serveur Wi-Fi arrêté'}</span>
+        <button type="button" className={`velmor-bouton ${etat.actif ? 'destructif' : 'primaire'}`} disabled={enCours} onClick={onBasculer}>
+          {etat.actif ? 'Arrêter le partage Wi-Fi' : 'Activer le partage Wi-Fi local'}
+        </button>
+      </div>
+      {etat.actif && (
+        <div className="velmor-appareils">
+          <h3>{`Appareils secondaires connectés (${sessions.length})`}</h3>
+          {sessions.length === 0 ? (
+            <p>
+              Aucun collaborateur connecté pour le moment. Créez un collaborateur ci-dessous et partagez-lui son QR Code ou son lien
+              d'invitation (15 min).
+            </p>
+          ) : (
+            <div className="velmor-table-defilante">
+              <table className="velmor-table velmor-table-equipe">
+                <thead>
+                  <tr>
+                    <th>Collaborateur</th>
+                    <th>Rôle</th>
+                    <th>Appareil</th>
+                    <th>Dernière activité</th>
+                    <th>Action</th>
+                  </tr>
+                </thead>
+                <tbody>
+                  {sessions.map((s) => (
+                    <tr key={s.token}>
+                      <td>{`${texteOuVide(s.nom_complet)} (${texteOuVide(s.identifiant)})`}</td>
+                      <td>{libelleRole(s.role)}</td>
+                      <td>{texteOuVide(s.device_label)}</td>
+                      <td>{heureActivite(s.derniere_activite_ms)}</td>
+                      <td>
+                        <button type="button" className="velmor-bouton destructif" disabled={enCours} onClick={() => onRevoquer(s)}>
+                          Révoquer cet appareil
+                        </button>
+                      </td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
+
+/** The card with its own busy state: one start, stop or revocation at a time. */
+export function CartePartage({
+  etat,
+  onBasculer,
+  onRevoquer,
+  signaler,
+}: {
+  etat: EtatWifi;
+  onBasculer: () => Promise<string>;
+  onRevoquer: (s: SessionWifi) => Promise<string>;
+  signaler: (message: string) => void;
+}) {
+  const [enCours, setEnCours] = useState(false);
+  const lancer = (travail: () => Promise<string>) => {
+    if (enCours) return;
+    setEnCours(true);
+    travail()
+      .then(signaler, (e: unknown) => signaler(`Action impossible : ${texteErreur(e)}`))
+      .finally(() => setEnCours(false));
+  };
+  return (
+    <PanneauPartage
+      etat={etat}
+      enCours={enCours}
+      onBasculer={() => lancer(onBasculer)}
+      onRevoquer={(s) => lancer(() => onRevoquer(s))}
+    />
+  );
+}
