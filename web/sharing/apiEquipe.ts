@@ -1,0 +1,221 @@
+// A phone's calls to the sharing server that served its page. `fetch` is injected so the rules on
+// answers (revoked session, conflict, network failure) are tested without a server.
+import { calculerEmpreinte, estPinValide, genererSelHex } from '../access/comptes';
+import type { Valeurs } from '../engine/catalogue';
+import { corpsMutation, objet, type OperationFile } from './fileHorsLigne';
+import { ecrireJeton, oublierJeton, type StockagesEquipe } from './stockageEquipe';
+
+export type Fetch = (adresse: string, init?: RequestInit) => Promise<Response>;
+
+/** The account as the server lets it leave: no salt, no digests. */
+export interface ComptePublic {
+  identifiant: string;
+  id?: string;
+  nom_complet?: string;
+  role?: string;
+  [membre: string]: unknown;
+}
+
+/** A server answer as read; the members depend on the endpoint. */
+export type ReponseApi = Record<string, unknown> & { ok?: unknown; erreur?: unknown };
+
+export interface ResultatSnapshot {
+  ok: boolean;
+  erreur?: string;
+  revoque?: boolean;
+  /** The principal did not answer (made by the client). */
+  horsLigne?: boolean;
+  revision?: unknown;
+  structure?: unknown;
+  compte?: unknown;
+  tables?: unknown;
+}
+
+export interface ResultatEnvoi {
+  ok: boolean;
+  erreur?: string;
+  revoque?: boolean;
+  conflit?: boolean;
+  horsLigne?: boolean;
+  current?: Valeurs;
+  record?: Valeurs;
+  revision?: unknown;
+  idempotent?: boolean;
+}
+
+export interface ParametresConnexion {
+  identifiant: string;
+  sel: string;
+  pin: string;
+  /** Empty when the account has no password. */
+  motDePasse: string;
+  codeInvite: string;
+  /** First access only: the new credentials; empty otherwise. */
+  nouveauPin: string;
+  nouveauMotDePasse: string;
+  etiquette: string;
+}
+
+export interface InfoServeur {
+  /** The answer's status was 2xx. */
+  succes: boolean;
+  json: boolean;
+  corps: Record<string, unknown> | null;
+}
+
+export const MESSAGE_RESEAU_SNAPSHOT = 'Réseau Wi-Fi temporairement inaccessible.';
+export const MESSAGE_HORS_LIGNE_ENVOI = 'Hors ligne : opération mise en attente de synchronisation.';
+
+/** The device label sent at join and sign-in, from the user-agent text. */
+export function etiquetteAppareil(agent: string): string {
+  const a = agent.toLowerCase();
+  if (a.includes('android')) return 'Téléphone / Tablette Android';
+  if (a.includes('iphone') || a.includes('ipad') || a.includes('ios')) return 'iPhone / iPad';
+  if (a.includes('windows')) return 'Ordinateur Windows';
+  if (a.includes('mac')) return 'Ordinateur Mac';
+  return 'Navigateur collaborateur';
+}
+
+const texte = (v: unknown): string | undefined => (typeof v === 'string' && v ? v : undefined);
+
+async function corpsJson(r: Response): Promise<ReponseApi> {
+  const corps = objet(await r.json());
+  if (!corps) throw new Error('Réponse illisible.');
+  return corps;
+}
+
+const porteur = (jeton: string): Record<string, string> => ({ Authorization: 'Bearer ' + jeton });
+
+const envoiJson = (corps: unknown, enTetes: Record<string, string> = {}): RequestInit => ({
+  method: 'POST',
+  headers: { Accept: 'application/json', 'Content-Type': 'application/json', ...enTetes },
+  body: JSON.stringify(corps),
+  cache: 'no-store',
+});
+
+/** The public endpoint; null when the request failed. */
+export async function lireInfoServeur(appeler: Fetch): Promise<InfoServeur | null> {
+  try {
+    const r = await appeler('/api/wifi/info', { headers: { Accept: 'application/json' }, cache: 'no-store' });
+    const json = (r.headers.get('content-type') ?? '').includes('application/json');
+    const corps = r.ok && json ? objet(await r.json()) : null;
+    return { succes: r.ok, json, corps };
+  } catch {
+    return null;
+  }
+}
+
+export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) {
+  const appeler = o.fetch;
+
+  /** Answer's JSON; a failed request or an unreadable answer throws (the join page has its texts). */
+  async function jsonDe(adresse: string, init: RequestInit): Promise<ReponseApi> {
+    return corpsJson(await appeler(adresse, init));
+  }
+
+  function rejoindreParCode(code: string, etiquette: string): Promise<ReponseApi> {
+    return jsonDe('/api/wifi/rejoindre', envoiJson({ code: code.trim(), device_label: etiquette }));
+  }
+
+  function demanderSel(identifiant: string): Promise<ReponseApi> {
+    const id = encodeURIComponent(identifiant.trim().toLowerCase());
+    return jsonDe('/api/wifi/salt?identifiant=' + id, { headers: { Accept: 'application/json' }, cache: 'no-store' });
+  }
+
+  async function connecterCollaborateur(p: ParametresConnexion): Promise<ReponseApi> {
+    const premierAcces = estPinValide(p.nouveauPin);
+    const nouveauSel = premierAcces ? genererSelHex() : '';
+    const [pin, motDePasse, nouveauPin, nouveauMdp] = await Promise.all([
+      calculerEmpreinte(p.pin, p.sel),
+      p.motDePasse ? calculerEmpreinte(p.motDePasse, p.sel) : '',
+      premierAcces ? calculerEmpreinte(p.nouveauPin, nouveauSel) : '',
+      premierAcces && p.nouveauMotDePasse.length >= 6 ? calculerEmpreinte(p.nouveauMotDePasse, nouveauSel) : '',
+    ]);
+    const r = await jsonDe(
+      '/api/wifi/login',
+      envoiJson({
+        identifiant: p.identifiant.trim().toLowerCase(),
+        pin_hash_hex: pin,
+        mot_de_passe_hash_hex: motDePasse,
+        code_invite: p.codeInvite,
+        nouveau_sel_hex: premierAcces ? nouveauSel : '',
+        nouveau_pin_hash_hex: nouveauPin,
+        nouveau_mdp_hash_hex: nouveauMdp,
+        device_label: p.etiquette,
+      }),
+    );
+    if (r.ok === true && texte(r.token)) ecrireJeton(o.stockages, r.token as string);
+    return r;
+  }
+
+  async function lireSnapshotEquipe(jeton: string): Promise<ResultatSnapshot> {
+    let r: Response;
+    let corps: ReponseApi;
+    try {
+      r = await appeler('/api/wifi/snapshot', { headers: { ...porteur(jeton), Accept: 'application/json' }, cache: 'no-store' });
+      if (r.status === 401 || r.status === 403) {
+        const erreur = texte((await r.json().catch(() => null))?.erreur);
+        return { ok: false, revoque: true, erreur: erreur ?? 'Session expirée ou révoquée par le Propriétaire.' };
+      }
+      corps = await corpsJson(r);
+    } catch {
+      return { ok: false, horsLigne: true, erreur: MESSAGE_RESEAU_SNAPSHOT };
+    }
+    return { ...corps, ok: corps.ok === true, erreur: texte(corps.erreur) };
+  }
+
+  async function envoyerMutation(jeton: string, op: OperationFile, force: boolean): Promise<ResultatEnvoi> {
+    let statut: number;
+    let corps: ReponseApi;
+    try {
+      const r = await appeler('/api/wifi/mutate', envoiJson(corpsMutation(op, force), porteur(jeton)));
+      statut = r.status;
+      // An answer that cannot be read may still have been applied: sending again is harmless.
+      corps = statut === 401 || statut === 403 ? ((await r.json().catch(() => null)) ?? {}) : await corpsJson(r);
+    } catch {
+      return { ok: false, horsLigne: true, erreur: MESSAGE_HORS_LIGNE_ENVOI };
+    }
+    const erreur = texte(corps.erreur);
+    if (statut === 401) return { ok: false, revoque: true, erreur: erreur ?? 'Session révoquée ou expirée.' };
+    if (statut === 403) return { ok: false, erreur: erreur ?? 'Action refusée pour votre rôle.' };
+    if (statut === 409)
+      return { ok: false, conflit: true, current: objet(corps.current) ?? undefined, revision: corps.revision, erreur: erreur ?? 'Conflit de version.' };
+    return {
+      ok: corps.ok === true,
+      erreur,
+      record: objet(corps.record) ?? undefined,
+      revision: corps.revision,
+      idempotent: corps.idempotent === true,
+    };
+  }
+
+  /**
+   * Keeps the server session alive while the phone only polls the public info: the session ends
+   * after 5 minutes without a checked request. An empty change is checked, then refused as
+   * incomplete, and changes nothing.
+   */
+  async function entretenirSession(jeton: string): Promise<{ ok: boolean; revoque?: boolean; erreur?: string }> {
+    try {
+      const r = await appeler('/api/wifi/mutate', envoiJson({}, porteur(jeton)));
+      if (r.status !== 401) return { ok: true };
+      return { ok: false, revoque: true, erreur: texte((await r.json().catch(() => null))?.erreur) };
+    } catch {
+      return { ok: false };
+    }
+  }
+
+  async function fermerSessionEquipe(jeton: string): Promise<void> {
+    oublierJeton(o.stockages);
+    try {
+      await appeler('/api/wifi/logout', envoiJson({}, porteur(jeton)));
+    } catch {
+      /* the server ends an idle session by itself */
+    }
+  }
+
+  const lireInfo = () => lireInfoServeur(appeler);
+
+  return { lireInfo, rejoindreParCode, demanderSel, connecterCollaborateur, lireSnapshotEquipe, envoyerMutation, entretenirSession, fermerSessionEquipe };
+}
+
+export type ApiEquipe = ReturnType<typeof creerApiEquipe>;

@@ -1,0 +1,48 @@
+// The register screens' write path on a phone: reads the shared tables, writes through the
+// client's mutation function, with the envelope built here as the principal's store would.
+import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
+import type { Valeurs } from '../engine/catalogue';
+import type { ClientEquipe } from './clientEquipe';
+
+const texteNonVide = (v: unknown): string => (typeof v === 'string' ? v : '');
+
+export function cheminEquipe(
+  client: Pick<ClientEquipe, 'etat' | 'appliquerMutation'>,
+  outils: { uuid: () => string; maintenant: () => number },
+): CheminEcriture {
+  return {
+    async lire(table) {
+      return (client.etat().tables[table] ?? []).filter((f) => f.est_formation !== true);
+    },
+
+    async ecrire(table, valeurs, versionBase): Promise<ResultatEcriture> {
+      const maintenant = new Date(outils.maintenant()).toISOString();
+      const record: Valeurs = {
+        ...valeurs,
+        id: texteNonVide(valeurs.id) || outils.uuid(),
+        op_uuid: texteNonVide(valeurs.op_uuid) || outils.uuid(),
+        version_enregistrement: (versionBase ?? 0) + 1,
+        cree_le: texteNonVide(valeurs.cree_le) || maintenant,
+        modifie_le: maintenant,
+        est_formation: false,
+      };
+      const r = await client.appliquerMutation({ type: 'upsert', table, record, base_version: versionBase });
+      if (r.conflit) return { ok: false, conflit: true, message: r.message || 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' };
+      if (r.horsLigne || r.enAttente)
+        return { ok: true, record, message: r.message || 'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.' };
+      if (r.ok) return { ok: true, record: r.record ?? record, message: r.message };
+      return { ok: false, message: r.message || "Enregistrement refusé par l'appareil maître." };
+    },
+
+    /** One deletion per id, in order; a refusal stops the rest (the ones before stay deleted). */
+    async supprimer(table, ids) {
+      let n = 0;
+      for (const id of ids) {
+        const r = await client.appliquerMutation({ type: 'delete', table, id });
+        if (!r.ok) return { ok: false, n, message: r.message || "Suppression refusée par l'appareil maître." };
+        n++;
+      }
+      return { ok: true, n };
+    },
+  };
+}

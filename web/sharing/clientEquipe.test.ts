@@ -1,0 +1,326 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { Valeurs } from '../engine/catalogue';
+import { creerClientEquipe, MESSAGE_NON_ENREGISTRE, MESSAGE_STOCKAGE, type ConflitWifi } from './clientEquipe';
+import { CLE_JETON, lireFile, type StockagesEquipe } from './stockageEquipe';
+import { FauxServeur, stockagesMemoire } from './test-serveur';
+
+const T = 'carte_boissons';
+
+function demarrer(serveur: FauxServeur, stockages: StockagesEquipe, prefixe = 'op') {
+  let n = 0;
+  const horloge = { t: Date.parse('2026-03-01T20:00:00.000Z') };
+  const conflits: ConflitWifi[] = [];
+  const client = creerClientEquipe({
+    fetch: serveur.fetch,
+    stockages,
+    maintenant: () => horloge.t,
+    uuid: () => `${prefixe}-${++n}`,
+    surConflit: (c) => conflits.push(c),
+  });
+  return { client, conflits, horloge };
+}
+
+/** A phone signed in as awa, booted on the principal's snapshot. */
+async function monter(fiches: Valeurs[] = []) {
+  const serveur = new FauxServeur();
+  serveur.tables[T] = fiches;
+  const stockages = stockagesMemoire();
+  stockages.session.setItem(CLE_JETON, 'jeton-awa');
+  const phone = demarrer(serveur, stockages);
+  await phone.client.reprendreSession();
+  serveur.requetes = [];
+  return { serveur, stockages, ...phone };
+}
+
+const upsert = (id: string, champs: Valeurs = {}, base_version?: number) => ({
+  type: 'upsert' as const,
+  table: T,
+  record: { id, nom: id, ...champs },
+  base_version,
+});
+const ids = (fiches: readonly Valeurs[]) => fiches.map((f) => f.id);
+const idsFile = (s: StockagesEquipe) => lireFile(s).map((o) => o.record?.id ?? o.id);
+const sentIds = (s: FauxServeur) => s.mutations().map((m) => (m.record as Valeurs | undefined)?.id ?? m.id);
+
+describe('offline queue', () => {
+  it('shows offline changes at once and replays them in order; a second failure keeps the rest', async () => {
+    const { serveur, stockages, client } = await monter();
+    serveur.coupe = true;
+    for (const id of ['A', 'B', 'C']) {
+      const r = await client.appliquerMutation(upsert(id));
+      expect(r).toMatchObject({ ok: true, horsLigne: true, message: 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.' });
+    }
+    expect(ids(client.etat().tables[T])).toEqual(['C', 'B', 'A']);
+    expect(client.etat()).toMatchObject({ connecte: false, enAttente: 3 });
+
+    serveur.coupe = false;
+    serveur.avantCoupure = 1;
+    await client.echangePeriodique();
+    expect(ids(serveur.tables[T])).toEqual(['A']);
+    expect(idsFile(stockages)).toEqual(['B', 'C']);
+    expect(client.etat().connecte).toBe(false);
+
+    serveur.avantCoupure = null;
+    serveur.coupe = false;
+    serveur.requetes = [];
+    await client.echangePeriodique();
+    expect(serveur.chemins()).toEqual(['/api/wifi/mutate', '/api/wifi/mutate', '/api/wifi/snapshot']);
+    expect(ids(serveur.tables[T])).toEqual(['A', 'B', 'C']);
+    expect(lireFile(stockages)).toEqual([]);
+    expect(client.etat()).toMatchObject({ connecte: true, enAttente: 0 });
+    // The author stays on the phone; the server reads the wire members only.
+    expect(Object.keys(serveur.mutations()[0]).sort()).toEqual(['cree_le', 'force', 'op_uuid', 'record', 'table', 'type']);
+    expect(serveur.mutations()[0].force).toBe(false);
+  });
+
+  it('never runs two exchanges at once: a tick finding one under way is skipped', async () => {
+    const { serveur, client } = await monter();
+    serveur.retenir.add('/api/wifi/info');
+    const premier = client.echangePeriodique();
+    const second = client.echangePeriodique();
+    await second;
+    await vi.waitFor(() => expect(serveur.chemins()).toEqual(['/api/wifi/info']));
+    serveur.liberer();
+    await premier;
+    expect(serveur.chemins()).toEqual(['/api/wifi/info']);
+  });
+
+  it('keeps a change made while a replay runs, and operations another page stored meanwhile', async () => {
+    const { serveur, stockages, client } = await monter();
+    serveur.coupe = true;
+    await client.appliquerMutation(upsert('A'));
+    serveur.coupe = false;
+    serveur.retenir.add('/api/wifi/mutate');
+    const tick = client.echangePeriodique();
+    await vi.waitFor(() => expect(sentIds(serveur)).toEqual(['A']));
+
+    const change = client.appliquerMutation(upsert('B'));
+    const autrePage = { op_uuid: 'autre', type: 'upsert', table: T, record: { id: 'Z' }, cree_le: '', auteur: 'paul' };
+    stockages.local.setItem('velmor-wifi-offline-queue', JSON.stringify([...lireFile(stockages), autrePage]));
+    expect(idsFile(stockages)).toEqual(['A', 'B', 'Z']);
+
+    serveur.retenir.clear();
+    serveur.liberer();
+    await tick;
+    expect(idsFile(stockages)).toEqual(['B', 'Z']);
+    expect(await change).toMatchObject({ ok: true, record: { id: 'B', version_enregistrement: 1 } });
+    expect(ids(serveur.tables[T])).toEqual(['A', 'B']);
+    expect(idsFile(stockages)).toEqual(['Z']);
+  });
+
+  it.each([
+    ['a replayed operation', true],
+    ['a live change', false],
+  ])('signs out on 401 to %s and keeps the whole queue for the next session', async (_cas, horsLigneAvant) => {
+    const { serveur, stockages, client } = await monter();
+    if (horsLigneAvant) {
+      serveur.coupe = true;
+      await client.appliquerMutation(upsert('A'));
+      serveur.coupe = false;
+    }
+    serveur.sessions.clear();
+    const r = horsLigneAvant ? (await client.echangePeriodique(), null) : await client.appliquerMutation(upsert('A'));
+    if (r) expect(r).toEqual({ ok: false, message: 'Session révoquée par le Propriétaire.' });
+    expect(idsFile(stockages)).toEqual(['A']);
+    expect(client.etat()).toMatchObject({ token: '', compte: null, messageRejoindre: 'Session révoquée par le Propriétaire.' });
+    expect(stockages.session.getItem(CLE_JETON)).toBeNull();
+  });
+
+  it('replays an operation only under the account that made it', async () => {
+    const { serveur, stockages, client } = await monter();
+    const dePaul = { op_uuid: 'p1', type: 'upsert', table: T, record: { id: 'P' }, cree_le: '', auteur: 'paul' };
+    stockages.local.setItem('velmor-wifi-offline-queue', JSON.stringify([dePaul]));
+    serveur.coupe = true;
+    await client.appliquerMutation(upsert('A'));
+    expect(client.etat().enAttente).toBe(1);
+    expect(ids(client.etat().tables[T])).toEqual(['A']);
+    serveur.coupe = false;
+    await client.echangePeriodique();
+    expect(sentIds(serveur).filter((id) => id === 'P')).toEqual([]);
+    expect(idsFile(stockages)).toEqual(['P']);
+
+    await client.deconnecter();
+    serveur.sessions.set('jeton-paul', 'paul');
+    await client.ouvrirSession({ ok: true, token: 'jeton-paul', compte: { identifiant: 'paul', role: 'gestionnaire' } });
+    expect(client.etat().enAttente).toBe(1);
+    await client.echangePeriodique();
+    expect(ids(serveur.tables[T])).toEqual(['A', 'P']);
+    expect(lireFile(stockages)).toEqual([]);
+  });
+
+  it('reports a queue that cannot be written instead of showing the change as saved', async () => {
+    const { serveur, stockages, client } = await monter();
+    stockages.local.refuser = true;
+    serveur.coupe = true;
+    expect(await client.appliquerMutation(upsert('A'))).toEqual({ ok: false, message: MESSAGE_NON_ENREGISTRE });
+    expect(client.etat()).toMatchObject({ alerteStockage: MESSAGE_STOCKAGE, enAttente: 0 });
+    expect(client.etat().tables[T]).toEqual([]);
+    // Online, the change still goes straight to the principal.
+    serveur.coupe = false;
+    expect(await client.appliquerMutation(upsert('B'))).toMatchObject({ ok: true, record: { id: 'B' } });
+    expect(ids(client.etat().tables[T])).toEqual(['B']);
+  });
+});
+
+describe('versions and conflicts', () => {
+  const X = { id: 'X', nom: 'Castel', prix: 500, version_enregistrement: 3 };
+
+  /** Two offline edits of X (the second from the version the first showed), one of Y. */
+  async function editionsHorsLigne() {
+    const m = await monter([{ ...X }, { id: 'Y', nom: 'Top', version_enregistrement: 1 }]);
+    m.serveur.coupe = true;
+    await m.client.appliquerMutation(upsert('X', { prix: 600, version_enregistrement: 4 }, 3));
+    await m.client.appliquerMutation(upsert('X', { prix: 700, version_enregistrement: 5 }, 4));
+    await m.client.appliquerMutation(upsert('Y', { nom: 'Top Pamplemousse', version_enregistrement: 2 }, 1));
+    m.serveur.coupe = false;
+    m.serveur.requetes = [];
+    return m;
+  }
+
+  it('consecutive offline edits keep the first base version and replay without a conflict of their own', async () => {
+    const { serveur, stockages, client, conflits } = await editionsHorsLigne();
+    expect(lireFile(stockages).map((o) => o.base_version)).toEqual([3, 3, 1]);
+    await client.echangePeriodique();
+    expect(serveur.mutations().map((m) => m.base_version)).toEqual([3, 4, 1]);
+    expect(conflits).toEqual([]);
+    expect(serveur.fiche('X')).toMatchObject({ prix: 700, version_enregistrement: 5 });
+  });
+
+  it('a 409 holds the record with its later edits; keeping the local version sends it on the principal version, not forced', async () => {
+    const { serveur, stockages, client, conflits } = await editionsHorsLigne();
+    serveur.tables[T][0] = { ...X, prix: 650, version_enregistrement: 4 };
+    await client.echangePeriodique();
+    expect(sentIds(serveur)).toEqual(['X', 'Y']);
+    expect(conflits).toHaveLength(1);
+    const c = conflits[0];
+    expect(c).toMatchObject({ id: 'X', table: T, source: 'wifi', local: { prix: 700 }, distant: { prix: 650, version_enregistrement: 4 } });
+    expect(c.operation.base_version).toBe(3);
+    expect(idsFile(stockages)).toEqual(['X', 'X']);
+    expect(client.etat().tables[T].find((f) => f.id === 'X')).toMatchObject({ prix: 700 });
+
+    serveur.requetes = [];
+    await client.echangePeriodique();
+    expect(serveur.mutations()).toEqual([]);
+
+    expect(await client.garderVersionLocale(c)).toMatchObject({ ok: true });
+    expect(serveur.mutations()).toEqual([expect.objectContaining({ op_uuid: 'op-4', base_version: 4, force: false, record: expect.objectContaining({ prix: 700 }) })]);
+    expect(serveur.fiche('X')).toMatchObject({ prix: 700, version_enregistrement: 5 });
+    expect(lireFile(stockages)).toEqual([]);
+  });
+
+  it('keeping the local version after a third change raises a new conflict instead of overwriting it', async () => {
+    const { serveur, client, conflits } = await editionsHorsLigne();
+    serveur.tables[T][0] = { ...X, prix: 650, version_enregistrement: 4 };
+    await client.echangePeriodique();
+    serveur.tables[T][0] = { ...X, prix: 800, version_enregistrement: 5 };
+    expect(await client.garderVersionLocale(conflits[0])).toMatchObject({ ok: false, conflit: true });
+    expect(conflits).toHaveLength(2);
+    expect(conflits[1]).toMatchObject({ distant: { prix: 800 }, local: { prix: 700 } });
+    expect(serveur.fiche('X')).toMatchObject({ prix: 800 });
+  });
+
+  it('taking the remote version drops the record’s queued edits and shows the principal’s', async () => {
+    const { serveur, stockages, client, conflits } = await editionsHorsLigne();
+    serveur.tables[T][0] = { ...X, prix: 650, version_enregistrement: 4 };
+    await client.echangePeriodique();
+    await client.prendreVersionDistante(conflits[0]);
+    expect(lireFile(stockages)).toEqual([]);
+    expect(client.etat().tables[T].find((f) => f.id === 'X')).toMatchObject({ prix: 650 });
+  });
+
+  it('a postponed conflict stays queued: ticks skip it, "Synchroniser" and a reload bring it back', async () => {
+    const { serveur, stockages, client, conflits } = await editionsHorsLigne();
+    serveur.tables[T][0] = { ...X, prix: 650, version_enregistrement: 4 };
+    await client.echangePeriodique();
+    client.reporterConflit(conflits[0]);
+    serveur.requetes = [];
+    await client.echangePeriodique();
+    expect(serveur.mutations()).toEqual([]);
+    expect(client.etat().enAttente).toBe(2);
+
+    await client.synchroniser();
+    expect(conflits).toHaveLength(2);
+
+    const recharge = demarrer(serveur, stockages, 'apres');
+    await recharge.client.reprendreSession();
+    await recharge.client.echangePeriodique();
+    expect(recharge.conflits).toHaveLength(1);
+    expect(idsFile(stockages)).toEqual(['X', 'X']);
+  });
+});
+
+describe('session and polling', () => {
+  it('a reload while the principal is away keeps the session and lays the queue over the last tables', async () => {
+    const { serveur, stockages, client } = await monter([{ id: 'X', nom: 'Castel', version_enregistrement: 1 }]);
+    serveur.coupe = true;
+    await client.appliquerMutation(upsert('N'));
+
+    const recharge = demarrer(serveur, stockages, 'apres');
+    await recharge.client.reprendreSession();
+    expect(recharge.client.etat()).toMatchObject({ token: 'jeton-awa', compte: { identifiant: 'awa' }, connecte: false, enAttente: 1 });
+    expect(ids(recharge.client.etat().tables[T])).toEqual(['N', 'X']);
+
+    serveur.coupe = false;
+    await recharge.client.echangePeriodique();
+    expect(ids(serveur.tables[T])).toEqual(['X', 'N']);
+    expect(recharge.client.etat()).toMatchObject({ connecte: true, enAttente: 0 });
+  });
+
+  it.each([
+    ['revoked', (s: FauxServeur) => s.sessions.clear(), null, 'Session révoquée par le Propriétaire.'],
+    ['unreachable, no copy kept', (s: FauxServeur) => (s.coupe = true), 'jeton-awa', 'Réseau Wi-Fi temporairement inaccessible.'],
+  ])('boot with a saved token, principal %s', async (_cas, preparer, jetonGarde, message) => {
+    const serveur = new FauxServeur();
+    const stockages = stockagesMemoire();
+    stockages.session.setItem(CLE_JETON, 'jeton-awa');
+    preparer(serveur);
+    const { client } = demarrer(serveur, stockages);
+    await client.reprendreSession();
+    expect(client.etat()).toMatchObject({ token: '', compte: null, messageRejoindre: message });
+    expect(stockages.session.getItem(CLE_JETON)).toBe(jetonGarde);
+  });
+
+  it('polls the public info and downloads the snapshot only when the revision moved', async () => {
+    const { serveur, client } = await monter();
+    await client.echangePeriodique();
+    expect(serveur.chemins()).toEqual(['/api/wifi/info']);
+    serveur.revision++;
+    serveur.requetes = [];
+    await client.echangePeriodique();
+    expect(serveur.chemins()).toEqual(['/api/wifi/info', '/api/wifi/snapshot']);
+    serveur.coupe = true;
+    await client.echangePeriodique();
+    expect(client.etat().connecte).toBe(false);
+  });
+
+  it('keeps the server session alive while only the info is polled, and learns of a revocation', async () => {
+    const { serveur, client, horloge } = await monter();
+    horloge.t += 31000;
+    await client.echangePeriodique();
+    expect(serveur.requetes.map((r) => [r.chemin, r.corps])).toEqual([
+      ['/api/wifi/info', {}],
+      ['/api/wifi/mutate', {}],
+    ]);
+    serveur.requetes = [];
+    await client.echangePeriodique();
+    expect(serveur.chemins()).toEqual(['/api/wifi/info']);
+
+    horloge.t += 31000;
+    serveur.sessions.clear();
+    await client.echangePeriodique();
+    expect(client.etat()).toMatchObject({ token: '', messageRejoindre: 'Session révoquée par le Propriétaire.' });
+  });
+
+  it('signing out closes the server session, forgets the token and keeps the queue', async () => {
+    const { serveur, stockages, client } = await monter();
+    serveur.coupe = true;
+    await client.appliquerMutation(upsert('A'));
+    serveur.coupe = false;
+    await client.deconnecter();
+    expect(serveur.requetes.at(-1)).toMatchObject({ chemin: '/api/wifi/logout', enTetes: { Authorization: 'Bearer jeton-awa' } });
+    expect(client.etat()).toMatchObject({ token: '', compte: null, messageRejoindre: "Vous avez été déconnecté de l'équipe." });
+    expect(stockages.session.getItem(CLE_JETON)).toBeNull();
+    expect(idsFile(stockages)).toEqual(['A']);
+    expect(await client.appliquerMutation(upsert('B'))).toEqual({ ok: false, message: 'Session Wi-Fi non active.' });
+  });
+});

@@ -1,0 +1,451 @@
+// The phone's side of sharing as one object: session, account, the tables received overlaid by the
+// offline queue, the exchange every few seconds, the mutation function and the Wi-Fi conflict
+// choices. The shell mirrors its state through `surChangement`.
+//
+// Rules kept here:
+// - One exchange at a time: a tick finding one running is skipped; a change or a conflict choice
+//   waits for it. A change is queued first, then sent by a replay, so it never overtakes an older
+//   queued change and a signed-out or unreachable principal never loses it.
+// - The stored queue is the truth: after a replay it is read again and only the settled
+//   operations leave it; each operation replays only under the account that made it.
+// - An operation that met a conflict stays queued, held with its record's later operations until
+//   the conflict is settled; a postponed one waits for "Synchroniser" or a reload.
+import type { Valeurs } from '../engine/catalogue';
+import { tablesModules } from '../engine/catalogue';
+import { creerApiEquipe, type ComptePublic, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
+import { ajouterOperation, copierTables, idFiche, memeFiche, objet, superposerFile, upsertsDeLaFiche, type OperationFile, type Tables, type TypeMutation } from './fileHorsLigne';
+import {
+  ecrireCopie,
+  ecrireFile,
+  ecrireJeton,
+  lireCopie,
+  lireFile,
+  lireJeton,
+  oublierCopie,
+  oublierJeton,
+  type StockagesEquipe,
+} from './stockageEquipe';
+
+export interface EtatClientEquipe {
+  token: string;
+  compte: ComptePublic | null;
+  /** The organisation profile last announced by the principal, to lay over the defaults. */
+  structure: Record<string, unknown> | null;
+  /** True while the principal answers. */
+  connecte: boolean;
+  /** Records per register table as last received, with this account's queued changes replayed over them. */
+  tables: Tables;
+  /** The whole stored queue as last read (other accounts' operations wait there for their author). */
+  file: OperationFile[];
+  /** Operations of the current account still queued: the banner's count. */
+  enAttente: number;
+  messageRejoindre: string;
+  /** Set while the queue could not be written (storage full or refused). */
+  alerteStockage: string;
+}
+
+export interface OperationMutation {
+  type: TypeMutation;
+  table: string;
+  record?: Valeurs;
+  id?: string;
+  base_version?: number;
+  op_uuid?: string;
+}
+
+export interface ResultatMutation {
+  ok: boolean;
+  message?: string;
+  record?: Valeurs;
+  horsLigne?: boolean;
+  conflit?: boolean;
+  /** Kept in the queue behind an unsettled conflict on the same record. */
+  enAttente?: boolean;
+}
+
+export interface ConflitWifi {
+  table: string;
+  id: string;
+  /** The newest local version of the record (its last queued edit). */
+  local: Valeurs;
+  distant: Valeurs;
+  source: 'wifi';
+  /** The queued operation the principal refused; it stays queued until the conflict is settled. */
+  operation: OperationFile;
+}
+
+export interface OptionsClientEquipe {
+  fetch: Fetch;
+  stockages: StockagesEquipe;
+  maintenant: () => number;
+  uuid: () => string;
+  surChangement?: (etat: EtatClientEquipe) => void;
+  surConflit?: (conflit: ConflitWifi) => void;
+  /** Longest wait between two session-checked requests while only the public info is polled. */
+  delaiVeilleSessionMs?: number;
+}
+
+export const MESSAGE_DECONNEXION = "Vous avez été déconnecté de l'équipe.";
+export const MESSAGE_HORS_LIGNE = 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.';
+export const MESSAGE_CONFLIT = 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.';
+export const MESSAGE_STOCKAGE =
+  "Stockage local indisponible : les modifications hors ligne ne peuvent pas être mises en attente sur cet appareil.";
+export const MESSAGE_NON_ENREGISTRE = 'Hors ligne et stockage local indisponible : modification non enregistrée.';
+export const MESSAGE_ATTENTE_CONFLIT = 'Modification mise en attente : un conflit de version sur cette fiche reste à arbitrer.';
+
+const REVOCATION_REPLAY = 'Session révoquée ou expirée.';
+const REVOCATION_LIVE = 'Session révoquée ou expirée par le Propriétaire.';
+const REVOCATION_REFRESH = 'Votre session a été révoquée ou a expiré.';
+
+const tablesVides = (): Tables => Object.fromEntries(tablesModules.map((t) => [t, []]));
+
+function comptePublic(v: unknown): ComptePublic | null {
+  const c = objet(v);
+  return c && typeof c.identifiant === 'string' && c.identifiant ? (c as ComptePublic) : null;
+}
+
+function versionDe(record: Valeurs | undefined): number | undefined {
+  const v = record?.version_enregistrement;
+  return Number.isInteger(v) && (v as number) >= 0 ? (v as number) : undefined;
+}
+
+export function creerClientEquipe(o: OptionsClientEquipe) {
+  const api = creerApiEquipe({ fetch: o.fetch, stockages: o.stockages });
+  const delaiVeille = o.delaiVeilleSessionMs ?? 30000;
+
+  let etat: EtatClientEquipe = {
+    token: '',
+    compte: null,
+    structure: null,
+    connecte: true,
+    tables: tablesVides(),
+    file: lireFile(o.stockages),
+    enAttente: 0,
+    messageRejoindre: '',
+    alerteStockage: '',
+  };
+  /** The tables exactly as the principal sent them; `etat.tables` adds the queue. */
+  let tablesRecues: Tables = tablesVides();
+  /** Revision of the last snapshot; null forces the next refresh to download it. */
+  let revisionVue: unknown = null;
+  let derniereRequeteSession = 0;
+  /** Operations that met a conflict still open in the dialog. */
+  const tenues = new Set<string>();
+  /** Operations whose conflict was postponed: skipped by the periodic exchange. */
+  const reportees = new Set<string>();
+
+  const auteur = () => etat.compte?.identifiant ?? '';
+  const fileDuCompte = (file: readonly OperationFile[], moi = auteur()) => file.filter((op) => op.auteur === moi);
+  const iso = () => new Date(o.maintenant()).toISOString();
+
+  function publier(partiel: Partial<EtatClientEquipe>) {
+    const suivant = { ...etat, ...partiel };
+    const miennes = fileDuCompte(suivant.file, suivant.compte?.identifiant ?? '');
+    etat = { ...suivant, enAttente: miennes.length, tables: suivant.compte ? superposerFile(tablesRecues, miennes) : tablesVides() };
+    o.surChangement?.(etat);
+  }
+
+  /** Reads the stored queue, changes it, writes it back; the state shows what is really stored. */
+  function modifierFile(changer: (file: OperationFile[]) => OperationFile[]): boolean {
+    const ecrit = ecrireFile(o.stockages, changer(lireFile(o.stockages)));
+    publier({ file: lireFile(o.stockages), alerteStockage: ecrit ? '' : MESSAGE_STOCKAGE });
+    return ecrit;
+  }
+
+  function garderCopie() {
+    if (etat.compte) ecrireCopie(o.stockages, { compte: etat.compte, structure: etat.structure, tables: tablesRecues });
+  }
+
+  /** Ends the local session; the queue stays for the author's next sign-in. */
+  function fermerLocalement(message: string) {
+    oublierJeton(o.stockages);
+    oublierCopie(o.stockages);
+    tablesRecues = tablesVides();
+    revisionVue = null;
+    tenues.clear();
+    reportees.clear();
+    publier({ token: '', compte: null, structure: null, connecte: true, messageRejoindre: message });
+  }
+
+  // ---------- one exchange at a time ----------
+
+  let chaine: Promise<unknown> = Promise.resolve();
+  let occupations = 0;
+  function exclusif<T>(tache: () => Promise<T>): Promise<T> {
+    occupations++;
+    const p = chaine.then(tache);
+    chaine = p.catch(() => undefined);
+    return p.finally(() => occupations--);
+  }
+
+  // ---------- refresh ----------
+
+  function recevoirSnapshot(r: ReponseApi) {
+    derniereRequeteSession = o.maintenant();
+    revisionVue = typeof r.revision === 'number' ? r.revision : null;
+    if (r.tables !== undefined) tablesRecues = copierTables(r.tables);
+    publier({ connecte: true, compte: comptePublic(r.compte) ?? etat.compte, structure: objet(r.structure) ?? etat.structure });
+    garderCopie();
+  }
+
+  async function veiller(jeton: string) {
+    if (o.maintenant() - derniereRequeteSession < delaiVeille) return;
+    const r = await api.entretenirSession(jeton);
+    if (etat.token !== jeton) return;
+    if (r.revoque) fermerLocalement(r.erreur || REVOCATION_REFRESH);
+    else if (r.ok) derniereRequeteSession = o.maintenant();
+  }
+
+  /** Downloads the snapshot only when the revision moved, or when `forcer` (first time, after a change). */
+  async function rafraichir(forcer: boolean): Promise<void> {
+    const jeton = etat.token;
+    if (!jeton) return;
+    if (!forcer && revisionVue !== null) {
+      const info = await api.lireInfo();
+      if (etat.token !== jeton) return;
+      if (!info?.succes || !info.corps) return publier({ connecte: false });
+      if (info.corps.revision === revisionVue) {
+        if (!etat.connecte) publier({ connecte: true });
+        return veiller(jeton);
+      }
+    }
+    const r = await api.lireSnapshotEquipe(jeton);
+    if (etat.token !== jeton) return;
+    if (r.revoque) return fermerLocalement(r.erreur || REVOCATION_REFRESH);
+    if (!r.ok) return publier({ connecte: false });
+    recevoirSnapshot(r as ReponseApi);
+  }
+
+  // ---------- replay ----------
+
+  function signalerConflit(op: OperationFile, distant: Valeurs) {
+    const derniere = upsertsDeLaFiche(etat.file, op).at(-1);
+    o.surConflit?.({ table: op.table, id: idFiche(op), local: derniere?.record ?? op.record ?? {}, distant, source: 'wifi', operation: op });
+  }
+
+  /**
+   * Sends this account's queued operations in order. Returns each sent operation's answer.
+   * Held or postponed operations, and the later ones of their record, are not sent.
+   */
+  async function rejouer(messageRevocation: string, inclureReportees = false): Promise<Map<string, ResultatEnvoi>> {
+    const reponses = new Map<string, ResultatEnvoi>();
+    const jeton = etat.token;
+    const moi = auteur();
+    if (!jeton || !moi) return reponses;
+    const file = lireFile(o.stockages).filter((op) => op.auteur === moi);
+    const reglees = new Set<string>();
+    const bases = new Map<string, number>();
+    const bloquees: OperationFile[] = [];
+    const conflits: { op: OperationFile; distant: Valeurs }[] = [];
+    let reseau = false;
+    const enregistrer = () => {
+      if (reglees.size || bases.size)
+        modifierFile((f) => f.filter((op) => !reglees.has(op.op_uuid)).map((op) => (bases.has(op.op_uuid) ? { ...op, base_version: bases.get(op.op_uuid) } : op)));
+    };
+
+    for (const [i, op] of file.entries()) {
+      const reportee = reportees.has(op.op_uuid) && !inclureReportees;
+      if (tenues.has(op.op_uuid) || reportee || bloquees.some((b) => memeFiche(b, op))) {
+        bloquees.push(op);
+        continue;
+      }
+      reportees.delete(op.op_uuid);
+      const envoi = bases.has(op.op_uuid) ? { ...op, base_version: bases.get(op.op_uuid) } : op;
+      const r = await api.envoyerMutation(jeton, envoi, false);
+      if (etat.token !== jeton) return reponses;
+      reponses.set(op.op_uuid, r);
+      if (!r.horsLigne) derniereRequeteSession = o.maintenant();
+      if (r.revoque) {
+        enregistrer();
+        fermerLocalement(r.erreur || messageRevocation);
+        return reponses;
+      }
+      if (r.horsLigne) {
+        reseau = true;
+        break;
+      }
+      if (r.conflit && r.current && op.record) {
+        tenues.add(op.op_uuid);
+        bloquees.push(op);
+        conflits.push({ op, distant: r.current });
+        continue;
+      }
+      reglees.add(op.op_uuid);
+      if (r.ok && op.type === 'upsert') {
+        // Later edits of this record were made on top of this one: they now start from the version it got.
+        const version = versionDe(r.record) ?? (envoi.base_version ?? 0) + 1;
+        for (const suivante of file.slice(i + 1))
+          if (suivante.type === 'upsert' && memeFiche(suivante, op) && (bases.get(suivante.op_uuid) ?? suivante.base_version) === envoi.base_version)
+            bases.set(suivante.op_uuid, version);
+      }
+    }
+    enregistrer();
+    if (reseau) publier({ connecte: false });
+    for (const c of conflits) signalerConflit(c.op, c.distant);
+    if (!reseau) await rafraichir(reglees.size > 0);
+    return reponses;
+  }
+
+  async function echange(inclureReportees: boolean) {
+    if (!etat.token || !etat.compte) return;
+    if (fileDuCompte(lireFile(o.stockages)).length) await rejouer(REVOCATION_REPLAY, inclureReportees);
+    else await rafraichir(false);
+  }
+
+  // ---------- changes ----------
+
+  function resultatDe(r: ResultatEnvoi | undefined, op: OperationFile, jeton: string): ResultatMutation {
+    if (etat.token !== jeton) return { ok: false, message: r?.erreur || etat.messageRejoindre || REVOCATION_LIVE };
+    if (!r) {
+      if (!etat.connecte) return { ok: true, horsLigne: true, record: op.record, message: MESSAGE_HORS_LIGNE };
+      return { ok: true, enAttente: true, record: op.record, message: MESSAGE_ATTENTE_CONFLIT };
+    }
+    if (r.horsLigne) return { ok: true, horsLigne: true, record: op.record, message: MESSAGE_HORS_LIGNE };
+    if (r.conflit && r.current && op.record) return { ok: false, conflit: true, message: MESSAGE_CONFLIT };
+    if (r.ok) return { ok: true, record: r.record ?? op.record };
+    return { ok: false, message: r.erreur || "Action refusée par l'appareil maître." };
+  }
+
+  /** The queue refused the operation: send it once without it, as nothing could keep it. */
+  async function envoyerSansFile(op: OperationFile, jeton: string): Promise<ResultatMutation> {
+    const r = await api.envoyerMutation(jeton, op, false);
+    if (etat.token !== jeton) return resultatDe(r, op, jeton);
+    if (r.revoque) fermerLocalement(r.erreur || REVOCATION_LIVE);
+    else if (r.horsLigne) {
+      publier({ connecte: false });
+      return { ok: false, message: MESSAGE_NON_ENREGISTRE };
+    } else if (r.conflit && r.current && op.record) signalerConflit(op, r.current);
+    else if (r.ok) await rafraichir(true);
+    return resultatDe(r, op, jeton);
+  }
+
+  /** Queues `op` (after `changer` on the queue), then replays; the answer is that of `op`. */
+  async function envoyerParFile(op: OperationFile, changer: (f: OperationFile[]) => OperationFile[]): Promise<ResultatMutation> {
+    const jeton = etat.token;
+    if (!modifierFile(changer)) return exclusif(() => envoyerSansFile(op, jeton));
+    const enFile = etat.file.find((x) => x.op_uuid === op.op_uuid) ?? op;
+    return exclusif(async () => {
+      if (etat.token !== jeton) return resultatDe(undefined, enFile, jeton);
+      const reponses = await rejouer(REVOCATION_LIVE);
+      return resultatDe(reponses.get(op.op_uuid), enFile, jeton);
+    });
+  }
+
+  function appliquerMutation(m: OperationMutation): Promise<ResultatMutation> {
+    if (!etat.token || !etat.compte) return Promise.resolve({ ok: false, message: 'Session Wi-Fi non active.' });
+    const recordUuid = typeof m.record?.op_uuid === 'string' && m.record.op_uuid ? m.record.op_uuid : '';
+    const op: OperationFile = { op_uuid: m.op_uuid || recordUuid || o.uuid(), type: m.type, table: m.table, cree_le: iso(), auteur: auteur() };
+    if (m.record) op.record = m.record;
+    if (m.id !== undefined) op.id = m.id;
+    if (m.base_version !== undefined) op.base_version = m.base_version;
+    return envoyerParFile(op, (f) => ajouterOperation(f, op));
+  }
+
+  // ---------- conflict choices ----------
+
+  function lacherFiche(op: OperationFile) {
+    for (const x of upsertsDeLaFiche(lireFile(o.stockages), op)) {
+      tenues.delete(x.op_uuid);
+      reportees.delete(x.op_uuid);
+    }
+    tenues.delete(op.op_uuid);
+    reportees.delete(op.op_uuid);
+  }
+
+  const sansUpsertsDe = (op: OperationFile) => (f: OperationFile[]) =>
+    f.filter((x) => !(x.type === 'upsert' && x.auteur === op.auteur && memeFiche(x, op)));
+
+  /**
+   * Sends the local version again over the principal's: a new operation based on the principal's
+   * version, not forced, so a third change made meanwhile raises a new conflict instead of being lost.
+   */
+  function garderVersionLocale(c: ConflitWifi): Promise<ResultatMutation> {
+    if (!etat.token || !etat.compte) return Promise.resolve({ ok: false, message: 'Session Wi-Fi non active.' });
+    const op_uuid = o.uuid();
+    const op: OperationFile = { op_uuid, type: 'upsert', table: c.table, record: { ...c.local, op_uuid }, cree_le: iso(), auteur: auteur() };
+    const base = versionDe(c.distant);
+    if (base !== undefined) op.base_version = base;
+    lacherFiche(c.operation);
+    return envoyerParFile(op, (f) => [...sansUpsertsDe(op)(f), op]);
+  }
+
+  function prendreVersionDistante(c: ConflitWifi): Promise<void> {
+    return exclusif(async () => {
+      lacherFiche(c.operation);
+      modifierFile(sansUpsertsDe(c.operation));
+      await rafraichir(true);
+    });
+  }
+
+  /** "Reporter", a back step: the operation stays queued and waits for "Synchroniser" or a reload. */
+  function reporterConflit(c: ConflitWifi) {
+    tenues.delete(c.operation.op_uuid);
+    reportees.add(c.operation.op_uuid);
+    if (!lireFile(o.stockages).some((x) => x.op_uuid === c.operation.op_uuid)) modifierFile((f) => ajouterOperation(f, c.operation));
+  }
+
+  // ---------- session ----------
+
+  /** Boot with a saved token. A principal out of reach keeps the session on the last copy. */
+  async function reprendreSession(): Promise<void> {
+    const jeton = lireJeton(o.stockages);
+    if (!jeton) return;
+    const r = await api.lireSnapshotEquipe(jeton);
+    const compte = comptePublic(r.compte);
+    if (r.ok && compte) {
+      etat = { ...etat, token: jeton, compte, messageRejoindre: '' };
+      return recevoirSnapshot(r as ReponseApi);
+    }
+    if (r.revoque) return fermerLocalement(r.erreur ?? '');
+    const copie = lireCopie(o.stockages);
+    if (!copie) return publier({ messageRejoindre: r.erreur ?? '' });
+    tablesRecues = copierTables(copie.tables);
+    revisionVue = null;
+    publier({ token: jeton, compte: copie.compte, structure: copie.structure, connecte: false, messageRejoindre: '' });
+  }
+
+  /** Join completion: the sign-in answer's token and account, then a first refresh. */
+  async function ouvrirSession(reponse: ReponseApi): Promise<boolean> {
+    const compte = comptePublic(reponse.compte);
+    const jeton = typeof reponse.token === 'string' ? reponse.token : '';
+    if (!jeton || !compte) return false;
+    ecrireJeton(o.stockages, jeton);
+    tablesRecues = tablesVides();
+    revisionVue = null;
+    tenues.clear();
+    reportees.clear();
+    publier({ token: jeton, compte, structure: objet(reponse.structure), connecte: true, messageRejoindre: '', file: lireFile(o.stockages) });
+    garderCopie();
+    await exclusif(() => rafraichir(true));
+    return true;
+  }
+
+  /** Sign-out by the user or the inactivity watch; the queue is kept. */
+  async function deconnecter(message = MESSAGE_DECONNEXION): Promise<void> {
+    const jeton = etat.token;
+    fermerLocalement(message);
+    if (jeton) await api.fermerSessionEquipe(jeton);
+  }
+
+  return {
+    etat: () => etat,
+    rejoindreParCode: api.rejoindreParCode,
+    demanderSel: api.demanderSel,
+    connecterCollaborateur: api.connecterCollaborateur,
+    reprendreSession,
+    ouvrirSession,
+    deconnecter,
+    appliquerMutation,
+    rafraichirDepuisPrincipal: (forcer = false) => exclusif(() => rafraichir(forcer)),
+    rejouerFileHorsLigne: () => exclusif(() => rejouer(REVOCATION_REPLAY).then(() => undefined)),
+    /** The 4-second tick: skipped while an exchange or a change is under way. */
+    echangePeriodique: (): Promise<void> => (occupations > 0 ? Promise.resolve() : exclusif(() => echange(false))),
+    /** The banner's "Synchroniser": waits for a running exchange, and retries postponed conflicts too. */
+    synchroniser: () => exclusif(() => echange(true)),
+    garderVersionLocale,
+    prendreVersionDistante,
+    reporterConflit,
+  };
+}
+
+export type ClientEquipe = ReturnType<typeof creerClientEquipe>;

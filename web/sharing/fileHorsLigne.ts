@@ -1,0 +1,114 @@
+// The offline queue of a phone: what is stored, what goes on the wire, and how queued changes lie
+// over the tables last received from the principal. Pure: storage and sending are the client's.
+import { tablesModules, type Valeurs } from '../engine/catalogue';
+
+export type TypeMutation = 'upsert' | 'delete';
+
+/** One queued change: the members the server reads, plus the account that made it. */
+export interface OperationFile {
+  op_uuid: string;
+  type: TypeMutation;
+  table: string;
+  record?: Valeurs;
+  id?: string;
+  base_version?: number;
+  cree_le: string;
+  /** Stored only, never sent: the identifier of the account that made the change; only it replays it. */
+  auteur: string;
+}
+
+export type Tables = Record<string, Valeurs[]>;
+
+export function objet(v: unknown): Record<string, unknown> | null {
+  return v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : null;
+}
+
+const texte = (v: unknown): string => (typeof v === 'string' ? v : '');
+
+function lireOperation(brut: unknown): OperationFile | null {
+  const o = objet(brut);
+  if (!o || !texte(o.op_uuid) || !texte(o.table) || (o.type !== 'upsert' && o.type !== 'delete')) return null;
+  const op: OperationFile = { op_uuid: texte(o.op_uuid), type: o.type, table: texte(o.table), cree_le: texte(o.cree_le), auteur: texte(o.auteur) };
+  const record = objet(o.record);
+  if (record) op.record = record;
+  if (typeof o.id === 'string') op.id = o.id;
+  if (Number.isInteger(o.base_version) && (o.base_version as number) >= 0) op.base_version = o.base_version as number;
+  return op;
+}
+
+/** The stored queue; anything that is not an array reads as empty, unreadable entries are skipped. */
+export function lireOperations(brut: unknown): OperationFile[] {
+  if (!Array.isArray(brut)) return [];
+  return brut.map(lireOperation).filter((o): o is OperationFile => o !== null);
+}
+
+/** The record an operation is about. */
+export function idFiche(op: Pick<OperationFile, 'type' | 'record' | 'id'>): string {
+  return op.type === 'upsert' ? texte(op.record?.id) : texte(op.id);
+}
+
+export function memeFiche(a: OperationFile, b: OperationFile): boolean {
+  return a.table === b.table && idFiche(a) === idFiche(b);
+}
+
+/** Queued upserts of one account on the record of `op`, oldest first. */
+export function upsertsDeLaFiche(file: readonly OperationFile[], op: OperationFile): OperationFile[] {
+  return file.filter((o) => o.type === 'upsert' && o.auteur === op.auteur && memeFiche(o, op));
+}
+
+/**
+ * Appends `op`, replacing any operation with the same `op_uuid`. A later edit of a record whose
+ * earlier edit is still queued keeps that first base version: the device never saw a newer one, so
+ * a change made meanwhile on the principal must still raise a conflict.
+ */
+export function ajouterOperation(file: readonly OperationFile[], op: OperationFile): OperationFile[] {
+  const autres = file.filter((o) => o.op_uuid !== op.op_uuid);
+  const premiere = op.type === 'upsert' ? upsertsDeLaFiche(autres, op)[0] : undefined;
+  const ajoutee: OperationFile = { ...op };
+  if (premiere) {
+    if (premiere.base_version === undefined) delete ajoutee.base_version;
+    else ajoutee.base_version = premiere.base_version;
+  }
+  return [...autres, ajoutee];
+}
+
+/** The request body: exactly the members the server reads, plus `cree_le`; the author stays home. */
+export function corpsMutation(op: OperationFile, force: boolean): Record<string, unknown> {
+  const corps: Record<string, unknown> = { op_uuid: op.op_uuid, type: op.type, table: op.table };
+  if (op.record) corps.record = op.record;
+  if (op.id !== undefined) corps.id = op.id;
+  if (op.base_version !== undefined) corps.base_version = op.base_version;
+  corps.cree_le = op.cree_le;
+  corps.force = force;
+  return corps;
+}
+
+/** Every register table, from the server's map (missing or malformed arrays read as empty). */
+export function copierTables(brut: unknown): Tables {
+  const source = objet(brut) ?? {};
+  const tables: Tables = {};
+  for (const t of tablesModules) {
+    const liste = source[t];
+    tables[t] = Array.isArray(liste) ? (liste.filter((f) => objet(f) !== null) as Valeurs[]) : [];
+  }
+  return tables;
+}
+
+/** The tables with the queued operations replayed over them, in order; the input is not changed. */
+export function superposerFile(tables: Tables, file: readonly OperationFile[]): Tables {
+  const resultat: Tables = {};
+  for (const [t, liste] of Object.entries(tables)) resultat[t] = [...liste];
+  for (const op of file) {
+    const liste = resultat[op.table];
+    const id = idFiche(op);
+    if (!liste || !id) continue;
+    if (op.type === 'delete') {
+      resultat[op.table] = liste.filter((f) => f.id !== id);
+    } else if (op.record) {
+      const i = liste.findIndex((f) => f.id === id);
+      if (i >= 0) liste[i] = op.record;
+      else liste.unshift(op.record);
+    }
+  }
+  return resultat;
+}

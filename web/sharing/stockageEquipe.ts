@@ -1,0 +1,101 @@
+// What a phone keeps in the browser: the session token and the last copy received (session storage,
+// so both end with the tab), and the offline queue (local storage, so it outlives the tab and waits
+// for its author's next sign-in). Reading never fails; a write reports whether it was kept.
+import type { ComptePublic } from './apiEquipe';
+import { lireOperations, objet, type OperationFile, type Tables } from './fileHorsLigne';
+
+export const CLE_JETON = 'velmor-wifi-secondary-token';
+export const CLE_FILE = 'velmor-wifi-offline-queue';
+/**
+ * The last tables received, with the account: a reload while the principal is away shows them.
+ * Session storage, beside the token: the bar's data stay on a staff phone only as long as the
+ * session that was allowed to read them, and a sign-out or a revocation drops them.
+ */
+export const CLE_COPIE = 'velmor-wifi-secondary-copie-v1';
+
+export interface ZoneStockage {
+  getItem(cle: string): string | null;
+  setItem(cle: string, valeur: string): void;
+  removeItem(cle: string): void;
+}
+
+export interface StockagesEquipe {
+  session: ZoneStockage | null;
+  local: ZoneStockage | null;
+}
+
+export interface CopieSession {
+  compte: ComptePublic;
+  structure: Record<string, unknown> | null;
+  tables: Tables;
+}
+
+/** The browser's two storages; private browsing may refuse even to hand them out. */
+export function stockagesNavigateur(): StockagesEquipe {
+  const zone = (f: () => Storage): ZoneStockage | null => {
+    try {
+      return f();
+    } catch {
+      return null;
+    }
+  };
+  return { session: zone(() => window.sessionStorage), local: zone(() => window.localStorage) };
+}
+
+function lire(zone: ZoneStockage | null, cle: string): string | null {
+  try {
+    return zone?.getItem(cle) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function ecrire(zone: ZoneStockage | null, cle: string, valeur: string): boolean {
+  if (!zone) return false;
+  try {
+    zone.setItem(cle, valeur);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function effacer(zone: ZoneStockage | null, cle: string): void {
+  try {
+    zone?.removeItem(cle);
+  } catch {
+    /* nothing kept to forget */
+  }
+}
+
+function lireJson(zone: ZoneStockage | null, cle: string): unknown {
+  const brut = lire(zone, cle);
+  if (brut === null) return null;
+  try {
+    return JSON.parse(brut);
+  } catch {
+    return null;
+  }
+}
+
+export const lireJeton = (s: StockagesEquipe): string => lire(s.session, CLE_JETON) ?? '';
+export const ecrireJeton = (s: StockagesEquipe, jeton: string): boolean => ecrire(s.session, CLE_JETON, jeton);
+export const oublierJeton = (s: StockagesEquipe): void => effacer(s.session, CLE_JETON);
+
+export const lireFile = (s: StockagesEquipe): OperationFile[] => lireOperations(lireJson(s.local, CLE_FILE));
+export const ecrireFile = (s: StockagesEquipe, file: readonly OperationFile[]): boolean =>
+  ecrire(s.local, CLE_FILE, JSON.stringify(file));
+
+export function lireCopie(s: StockagesEquipe): CopieSession | null {
+  const c = objet(lireJson(s.session, CLE_COPIE));
+  const compte = objet(c?.compte);
+  if (!c || !compte || typeof compte.identifiant !== 'string') return null;
+  return { compte: compte as ComptePublic, structure: objet(c.structure), tables: (objet(c.tables) ?? {}) as Tables };
+}
+
+/** A copy too large for the quota is kept without its tables, so a reload still resumes the session. */
+export function ecrireCopie(s: StockagesEquipe, copie: CopieSession): void {
+  if (!ecrire(s.session, CLE_COPIE, JSON.stringify(copie))) ecrire(s.session, CLE_COPIE, JSON.stringify({ ...copie, tables: {} }));
+}
+
+export const oublierCopie = (s: StockagesEquipe): void => effacer(s.session, CLE_COPIE);
