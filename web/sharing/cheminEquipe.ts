@@ -4,7 +4,7 @@ import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
 import type { Valeurs } from '../engine/catalogue';
 import type { ClientEquipe } from './clientEquipe';
 
-const texteNonVide = (v: unknown): string => (typeof v === 'string' ? v : '');
+const texte = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 export function cheminEquipe(
   client: Pick<ClientEquipe, 'etat' | 'appliquerMutation'>,
@@ -19,10 +19,10 @@ export function cheminEquipe(
       const maintenant = new Date(outils.maintenant()).toISOString();
       const record: Valeurs = {
         ...valeurs,
-        id: texteNonVide(valeurs.id) || outils.uuid(),
-        op_uuid: texteNonVide(valeurs.op_uuid) || outils.uuid(),
+        id: texte(valeurs.id) || outils.uuid(),
+        op_uuid: texte(valeurs.op_uuid) || outils.uuid(),
         version_enregistrement: (versionBase ?? 0) + 1,
-        cree_le: texteNonVide(valeurs.cree_le) || maintenant,
+        cree_le: texte(valeurs.cree_le) || maintenant,
         modifie_le: maintenant,
         est_formation: false,
       };
