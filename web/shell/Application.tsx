@@ -7,6 +7,9 @@ import { ecrireCleSession, effacerCleSession, RAISON_ARRIERE_PLAN, RAISON_INACTI
 import { demarrerSurveillance, SEUIL_PRINCIPAL_MS } from '../access/surveillance';
 import { texteErreur } from '../texte';
 import { compterFiches } from '../store/base';
+import { ContexteSauvegarde } from '../exchange/BoutonsSauvegarde';
+import type { DemandeSauvegarde } from '../exchange/DialogueSauvegarde';
+import { DialoguesEchange } from '../exchange/DialoguesEchange';
 import { genererExemples } from '../store/fiches';
 import { Assistant } from './Assistant';
 import { Cadre, type OperationsCadre } from './Cadre';
@@ -51,6 +54,8 @@ export function Application() {
   }, []);
 
   const partage = usePartagePrincipal({ etat, envoyer, recompter, signalerConflit: () => undefined });
+
+  const ouvrirSauvegarde = useCallback((demande: DemandeSauvegarde) => envoyer({ type: 'sauvegarde', demande }), []);
 
   // Boot, once.
   useEffect(() => {
@@ -178,22 +183,27 @@ export function Application() {
   };
 
   return (
-    <Cadre
-      etat={etat}
-      format={appareil.format}
-      largeur={appareil.largeur}
-      op={op}
-      dialogues={
-        etat.navigationEnAttente && (
-          <DialogueQuitter
-            onContinuer={() => envoyer({ type: 'continuerSaisie' })}
-            onQuitter={() => envoyer({ type: 'quitterSansEnregistrer' })}
-          />
-        )
-      }
-    >
-      {ECRANS[ecranDessine(etat)].dessiner?.(contexte)}
-    </Cadre>
+    <ContexteSauvegarde.Provider value={ouvrirSauvegarde}>
+      <Cadre
+        etat={etat}
+        format={appareil.format}
+        largeur={appareil.largeur}
+        op={op}
+        dialogues={
+          <>
+            <DialoguesEchange etat={etat} envoyer={envoyer} recompter={recompter} />
+            {etat.navigationEnAttente && (
+              <DialogueQuitter
+                onContinuer={() => envoyer({ type: 'continuerSaisie' })}
+                onQuitter={() => envoyer({ type: 'quitterSansEnregistrer' })}
+              />
+            )}
+          </>
+        }
+      >
+        {ECRANS[ecranDessine(etat)].dessiner?.(contexte)}
+      </Cadre>
+    </ContexteSauvegarde.Provider>
   );
 }
 

@@ -3,6 +3,7 @@
 import type { ReactNode } from 'react';
 import { capacitesDuRole, type Capacites, type Compte } from '../access/comptes';
 import { EcranEquipe } from '../access/EcranEquipe';
+import { CommandesSynchronisation } from '../exchange/CommandesSynchronisation';
 import { CartePartage } from '../sharing/PanneauPartage';
 import type { PartagePrincipal } from '../sharing/usePartagePrincipal';
 import { catalogue, moduleParId } from '../engine/catalogue';
@@ -134,6 +135,15 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         onComptes={(comptes) => c.envoyer({ type: 'comptes', comptes })}
         onInvitations={(invitations, courante) => c.envoyer({ type: 'invitations', invitations, courante })}
         onTelephone={(telephone) => c.envoyer({ type: 'telephoneCollaborateur', telephone })}
+        synchronisation={
+          <CommandesSynchronisation
+            utilisateur={c.compte.identifiant}
+            message={c.etat.messageSynchronisation}
+            onMessage={(texte) => c.envoyer({ type: 'messageSynchronisation', texte })}
+            onConflits={(conflits) => c.envoyer({ type: 'conflitsAjoutes', conflits })}
+            onDonneesChangees={c.recompter}
+          />
+        }
         onEquipeModifiee={c.partage.synchroniser}
         partage={(signaler) => (
           <CartePartage etat={c.etat.etatWifi} onBasculer={c.partage.basculer} onRevoquer={c.partage.revoquer} signaler={signaler} />

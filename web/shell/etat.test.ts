@@ -11,6 +11,8 @@ import {
   type Action,
   type EtatShell,
 } from './etat';
+import type { Conflit } from '../exchange/conflits';
+import type { DemandeSauvegarde } from '../exchange/DialogueSauvegarde';
 import { compteTest, principal } from './test-outils';
 
 const compte = compteTest;
@@ -101,11 +103,14 @@ describe('leave-the-form guard', () => {
 });
 
 describe('back step', () => {
+  const conflit: Conflit = { table: 'carte_boissons', id: 'f1', local: {}, distant: {}, source: 'paquet' };
+  const sauvegarde: DemandeSauvegarde = { mode: 'export', annoncer: () => undefined };
+
   it.each([
     ['calendar', {}, true, 'calendrier'],
-    ['pending move', { navigationEnAttente: { type: 'module', moduleId: 'module2' }, sauvegardeOuverte: true }, false, 'navigationEnAttente'],
-    ['backup dialog', { sauvegardeOuverte: true, conflits: [1] }, false, 'sauvegarde'],
-    ['conflicts', { conflits: [1], tiroirModules: true }, false, 'conflits'],
+    ['pending move', { navigationEnAttente: { type: 'module', moduleId: 'module2' }, sauvegarde }, false, 'navigationEnAttente'],
+    ['backup dialog', { sauvegarde, conflits: [conflit] }, false, 'sauvegarde'],
+    ['conflicts', { conflits: [conflit], tiroirModules: true }, false, 'conflits'],
     ['drawer', { tiroirPlus: true }, false, 'tiroirs'],
     ['nothing floating', {}, false, 'module'],
   ] as const)('%s comes first', (_cas, extra, calendrier, regle) => {

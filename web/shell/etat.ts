@@ -2,6 +2,8 @@
 // back step. Pure: side effects (recounts, events, storage) are the root component's.
 import { capacitesDuRole, type Compte } from '../access/comptes';
 import type { Invitation } from '../access/invitations';
+import { ajouterConflits, remplacerPremier, retirerPremier, type Conflit } from '../exchange/conflits';
+import type { DemandeSauvegarde } from '../exchange/DialogueSauvegarde';
 import { catalogue } from '../engine/catalogue';
 import { ECRANS, IDS_ECRANS, peutOuvrir, type IdEcran } from './ecrans';
 import { DEFAUTS_BUREAU, type AffichageFormulaire, type Theme } from './preferences';
@@ -49,8 +51,12 @@ export interface EtatShell {
   comptesFiches: Record<string, number>;
   theme: Theme;
   affichage: AffichageFormulaire;
-  conflits: unknown[];
-  sauvegardeOuverte: boolean;
+  /** Synchronisation conflicts waiting for a decision, the first one shown. */
+  conflits: Conflit[];
+  /** The backup dialog, when open. */
+  sauvegarde: DemandeSauvegarde | null;
+  /** Last message of a package exchange or a settled conflict, shown on the team screen. */
+  messageSynchronisation: string;
   etatWifi: EtatWifi;
   invitations: Invitation[];
   /** The last invitation created during this run, shown on the team screen. */
@@ -87,7 +93,8 @@ export function etatInitial(ecransDisponibles: readonly IdEcran[] = IDS_ECRANS):
     theme: 'clair',
     affichage: { ...DEFAUTS_BUREAU },
     conflits: [],
-    sauvegardeOuverte: false,
+    sauvegarde: null,
+    messageSynchronisation: '',
     etatWifi: { actif: false, ip: '127.0.0.1', port: 47820, url_base: '', sessions: [], revision: 0 },
     invitations: [],
     invitationCourante: null,
@@ -183,7 +190,7 @@ export type RegleRetour = 'calendrier' | 'navigationEnAttente' | 'sauvegarde' | 
 export function regleRetour(e: EtatShell, calendrierOuvert: boolean): RegleRetour {
   if (calendrierOuvert) return 'calendrier';
   if (e.navigationEnAttente) return 'navigationEnAttente';
-  if (e.sauvegardeOuverte) return 'sauvegarde';
+  if (e.sauvegarde) return 'sauvegarde';
   if (e.conflits.length > 0) return 'conflits';
   if (e.tiroirModules || e.tiroirPlus) return 'tiroirs';
   return 'module';
@@ -239,7 +246,13 @@ export type Action =
   | { type: 'basculerBarreLaterale' }
   | { type: 'sousVue'; sousVue: SousVue }
   | { type: 'formulaireModifie'; modifie: boolean }
-  | { type: 'formation'; active: boolean; moduleId?: string };
+  | { type: 'formation'; active: boolean; moduleId?: string }
+  | { type: 'sauvegarde'; demande: DemandeSauvegarde | null }
+  | { type: 'conflitsAjoutes'; conflits: readonly Conflit[] }
+  | { type: 'conflitRafraichi'; conflit: Conflit }
+  | { type: 'conflitRetire' }
+  | { type: 'conflitsReportes' }
+  | { type: 'messageSynchronisation'; texte: string };
 
 export function reducteur(e: EtatShell, a: Action): EtatShell {
   switch (a.type) {
@@ -273,7 +286,7 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
     }
     case 'retour':
       if (a.regle === 'navigationEnAttente') return { ...e, navigationEnAttente: null };
-      if (a.regle === 'sauvegarde') return { ...e, sauvegardeOuverte: false };
+      if (a.regle === 'sauvegarde') return { ...e, sauvegarde: null };
       if (a.regle === 'conflits') return { ...e, conflits: [] };
       return { ...e, ...fermerTiroirs };
     case 'retourPrecedent': {
@@ -357,5 +370,17 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
       return { ...e, formulaireModifie: a.modifie };
     case 'formation':
       return { ...e, formation: a.active, moduleId: a.moduleId ?? e.moduleId };
+    case 'sauvegarde':
+      return { ...e, sauvegarde: a.demande };
+    case 'conflitsAjoutes':
+      return a.conflits.length ? { ...e, conflits: ajouterConflits(e.conflits, a.conflits) } : e;
+    case 'conflitRafraichi':
+      return { ...e, conflits: remplacerPremier(e.conflits, a.conflit) };
+    case 'conflitRetire':
+      return { ...e, conflits: retirerPremier(e.conflits) };
+    case 'conflitsReportes':
+      return { ...e, conflits: [] };
+    case 'messageSynchronisation':
+      return { ...e, messageSynchronisation: a.texte };
   }
 }

@@ -159,11 +159,21 @@ export interface ResultatRestauration {
 
 const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
+/** Whether every element of every register list in the payload can be stored: an object with a non-empty text `id`. */
+export function sauvegardeValide(payload: Record<string, unknown>): boolean {
+  return catalogue.every((m) => {
+    const liste = payload[m.table];
+    return !Array.isArray(liste) || liste.every((f) => estObjet(f) && typeof f.id === 'string' && f.id !== '');
+  });
+}
+
 /**
  * Replaces every register table present in the payload, and the profile when given. All or nothing:
- * a restore that failed half-way would leave registers emptied without their backup.
+ * a restore that failed half-way would leave registers emptied without their backup, so every
+ * record is checked before the first table is emptied.
  */
 export async function restaurerSauvegarde(payload: Record<string, unknown>, utilisateur: string): Promise<ResultatRestauration> {
+  if (!sauvegardeValide(payload)) throw new Error('Sauvegarde invalide : chaque fiche doit avoir un identifiant.');
   return db.transaction('rw', [...tablesModules.map((t) => db.module(t)), db.parametres, db.journal], async () => {
     let tables = 0;
     let lignes = 0;
@@ -180,5 +190,22 @@ export async function restaurerSauvegarde(payload: Record<string, unknown>, util
     if (structure) await db.parametres.put({ cle: 'structure', valeur: structure });
     await journaliser(utilisateur, 'RESTAURATION_SAUVEGARDE', 'base_locale', `tables=${tables};lignes=${lignes}`);
     return { tablesRestaurees: tables, lignesRestaurees: lignes, ...(structure ? { structure } : {}) };
+  });
+}
+
+/**
+ * Writes records received from another device as they are (version, `op_uuid`, dates kept), with no
+ * journal entry. Their tombstones go: a record carried back must not be deleted again by the next
+ * exchange that sends the old tombstone along.
+ */
+export async function ecrireFichesRecues(table: string, fiches: readonly Fiche[]): Promise<void> {
+  if (fiches.length === 0) return;
+  const t = db.module(table);
+  await db.transaction('rw', [t, db.meta], async () => {
+    await t.bulkPut([...fiches]);
+    const ids = new Set(fiches.map((f) => f.id));
+    const liste = await lireTombstones();
+    const reste = liste.filter((x) => !(x.table === table && ids.has(x.id)));
+    if (reste.length !== liste.length) await ecrireTombstones(reste);
   });
 }

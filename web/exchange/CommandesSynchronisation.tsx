@@ -1,0 +1,87 @@
+// The sync package commands of the team screen, with the last message of any exchange or settled conflict.
+import { useRef, useState } from 'react';
+import { texteErreur } from '../texte';
+import type { Conflit } from './conflits';
+import { exporterPaquetSync, importerTextePaquet, messageImport, MESSAGE_PAQUET_INVALIDE } from './paquetSync';
+
+interface Props {
+  utilisateur: string;
+  message: string;
+  onMessage: (texte: string) => void;
+  onConflits: (conflits: Conflit[]) => void;
+  onDonneesChangees: () => Promise<void> | void;
+}
+
+export function CommandesSynchronisation({ utilisateur, message, onMessage, onConflits, onDonneesChangees }: Props) {
+  const [enCours, setEnCours] = useState(false);
+  const occupe = useRef(false);
+  const choix = useRef<HTMLInputElement>(null);
+
+  async function agir(travail: () => Promise<string>) {
+    if (occupe.current) return;
+    occupe.current = true;
+    setEnCours(true);
+    try {
+      onMessage(await travail());
+    } finally {
+      occupe.current = false;
+      setEnCours(false);
+    }
+  }
+
+  const exporter = () =>
+    agir(async () => {
+      try {
+        return (await exporterPaquetSync()).message;
+      } catch (e) {
+        return `Export impossible : ${texteErreur(e)}`;
+      }
+    });
+
+  const importer = (input: HTMLInputElement) => {
+    const fichier = input.files?.[0];
+    input.value = '';
+    if (!fichier) return;
+    void agir(async () => {
+      let r;
+      try {
+        r = await importerTextePaquet(await fichier.text(), utilisateur || 'proprietaire');
+      } catch {
+        // What was applied before the failure stays applied: the counts must show it.
+        await Promise.resolve(onDonneesChangees()).catch(() => undefined);
+        return MESSAGE_PAQUET_INVALIDE;
+      }
+      await Promise.resolve(onDonneesChangees()).catch(() => undefined);
+      onConflits(r.conflits);
+      return messageImport(r);
+    });
+  };
+
+  return (
+    <div className="velmor-carte velmor-section">
+      <h2>Synchronisation par fichier</h2>
+      <p>Échangez vos registres avec un appareil hors de portée du Wi-Fi : les fiches modifiées des deux côtés sont arbitrées une à une.</p>
+      <div className="velmor-actions">
+        <button type="button" className="velmor-bouton" disabled={enCours} onClick={() => void exporter()}>
+          Exporter paquet sync (.json)
+        </button>
+        <button type="button" className="velmor-bouton" disabled={enCours} onClick={() => choix.current?.click()}>
+          Importer paquet sync (.json)
+        </button>
+        <input
+          ref={choix}
+          type="file"
+          accept="application/json"
+          hidden
+          aria-label="Importer paquet sync (.json)"
+          onChange={(e) => importer(e.currentTarget)}
+        />
+      </div>
+      {message && (
+        <p className="velmor-message" role="status">
+          {message}
+        </p>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,76 @@
+// The conflict dialog: the first pending conflict, field by field, and the three ways out.
+import { useRef, useState } from 'react';
+import { CadreDialogue } from './CadreDialogue';
+import { badgeSource, lignesComparaison, nomModule, titreConflits, versionAffichee, type ChoixConflit, type Conflit } from './conflits';
+
+interface Props {
+  conflits: readonly Conflit[];
+  onResoudre: (c: Conflit, choix: ChoixConflit) => Promise<void>;
+  /** "Reporter": the whole pending list is dropped. */
+  onFermer: () => void;
+}
+
+export function DialogueConflit({ conflits, onResoudre, onFermer }: Props) {
+  const [enCours, setEnCours] = useState(false);
+  // One conflict must never be settled twice by a double click.
+  const occupe = useRef(false);
+  const c = conflits[0];
+  if (!c) return null;
+
+  async function choisir(choix: ChoixConflit) {
+    if (occupe.current) return;
+    occupe.current = true;
+    setEnCours(true);
+    try {
+      await onResoudre(c, choix);
+    } finally {
+      occupe.current = false;
+      setEnCours(false);
+    }
+  }
+
+  return (
+    <CadreDialogue nom="Résolution de conflit de synchronisation" onEchap={onFermer} large>
+      <h2>{titreConflits(conflits.length)}</h2>
+      <div className="velmor-conflit-entete">
+        <span>{`Module : ${nomModule(c.table)} · Fiche ${c.id.slice(0, 12)}`}</span>
+        <span className="velmor-badge velmor-badge-conflit">{badgeSource(c.source)}</span>
+      </div>
+      <p>
+        Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune
+        donnée n'est écrasée silencieusement.
+      </p>
+      <div className="velmor-table-defilante">
+        <table className="velmor-table-conflit">
+          <thead>
+            <tr>
+              <th>Champ</th>
+              <th>{`Ma version locale (v${versionAffichee(c.local)})`}</th>
+              <th>{`Version distante / Maître (v${versionAffichee(c.distant)})`}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {lignesComparaison(c).map((l) => (
+              <tr key={l.cle} className={l.differe ? 'differe' : undefined}>
+                <td>{l.libelle}</td>
+                <td>{l.local}</td>
+                <td>{l.distant}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+      <div className="velmor-actions-echange">
+        <button type="button" className="velmor-bouton" disabled={enCours} onClick={() => choisir('distant')}>
+          Prendre la version distante
+        </button>
+        <button type="button" className="velmor-bouton primaire" disabled={enCours} onClick={() => choisir('local')}>
+          Garder ma version locale
+        </button>
+        <button type="button" className="velmor-bouton discret" onClick={onFermer}>
+          Reporter
+        </button>
+      </div>
+    </CadreDialogue>
+  );
+}

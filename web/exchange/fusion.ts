@@ -1,0 +1,70 @@
+// Merging one register table from another device, record by record, by `version_enregistrement`.
+// Pure: the caller reads and writes.
+import type { Valeurs } from '../engine/catalogue';
+import type { Fiche } from '../store/base';
+import type { Conflit } from './conflits';
+
+/** `op_uuid` of the last version this device shared with another one, per record id of a table. */
+export type DerniersEchanges = Readonly<Record<string, string>>;
+
+export interface ResultatFusion {
+  ajoutes: Fiche[];
+  remplaces: Fiche[];
+  conflits: Conflit[];
+  /** Records now known to be in step with the other side: id → the `op_uuid` to remember. */
+  enPhase: Record<string, string>;
+}
+
+/** JSON text with object members sorted at every depth: member order carries no meaning. */
+function texteCanonique(v: unknown): string {
+  if (Array.isArray(v)) return `[${v.map(texteCanonique).join(',')}]`;
+  if (v && typeof v === 'object') {
+    const o = v as Record<string, unknown>;
+    const cles = Object.keys(o).filter((k) => o[k] !== undefined).sort();
+    return `{${cles.map((k) => `${JSON.stringify(k)}:${texteCanonique(o[k])}`).join(',')}}`;
+  }
+  return JSON.stringify(v) ?? 'null';
+}
+
+/** Same content once the given bookkeeping members are set aside. */
+export function memeContenu(a: Valeurs, b: Valeurs, ignores: readonly string[] = ['modifie_le', 'op_uuid']): boolean {
+  const sans = (f: Valeurs) => Object.fromEntries(Object.entries(f).filter(([k]) => !ignores.includes(k)));
+  return texteCanonique(sans(a)) === texteCanonique(sans(b));
+}
+
+/**
+ * - unknown id → added;
+ * - equal versions → nothing when the contents match, else a conflict;
+ * - higher incoming version → replaces the local record only when nothing is lost: the local record
+ *   is still the version last shared (or no exchange of it is known yet), or both hold the same
+ *   content; otherwise both sides changed and the user decides;
+ * - lower incoming version → nothing.
+ */
+export function fusionnerTable(
+  locaux: readonly Fiche[],
+  entrants: readonly Fiche[],
+  table: string,
+  derniers: DerniersEchanges = {},
+): ResultatFusion {
+  const parId = new Map(locaux.map((f) => [f.id, f]));
+  const r: ResultatFusion = { ajoutes: [], remplaces: [], conflits: [], enPhase: {} };
+  const conflit = (local: Fiche, distant: Fiche) => r.conflits.push({ table, id: distant.id, local, distant, source: 'paquet' });
+  for (const entrant of entrants) {
+    const local = parId.get(entrant.id);
+    if (!local) {
+      r.ajoutes.push(entrant);
+      r.enPhase[entrant.id] = entrant.op_uuid;
+    } else if (entrant.version_enregistrement === local.version_enregistrement) {
+      if (memeContenu(local, entrant)) r.enPhase[local.id] = local.op_uuid;
+      else conflit(local, entrant);
+    } else if (Number(entrant.version_enregistrement) > Number(local.version_enregistrement)) {
+      const dernier = derniers[local.id];
+      const localInchange = dernier === undefined || dernier === local.op_uuid;
+      if (localInchange || memeContenu(local, entrant, ['modifie_le', 'op_uuid', 'version_enregistrement'])) {
+        r.remplaces.push(entrant);
+        r.enPhase[entrant.id] = entrant.op_uuid;
+      } else conflit(local, entrant);
+    }
+  }
+  return r;
+}

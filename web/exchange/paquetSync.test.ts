@@ -1,0 +1,165 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { db, lireFiche, lireTable, type Fiche, type Tombstone } from '../store/base';
+import { enregistrerFiche, lireTombstones, MAX_TOMBSTONES, supprimerFiches } from '../store/fiches';
+import { baseVide } from '../store/test-outils';
+import { construirePaquet, exporterPaquetSync, importerTextePaquet, messageImport } from './paquetSync';
+import { resoudreConflit } from './resolution';
+
+const T = 'carte_boissons';
+const journal = async () => (await db.journal.orderBy('horodatage').toArray()).map((e) => `${e.action} ${e.cible} ${e.details}`);
+
+const distante = (extra: Partial<Fiche> = {}): Fiche => ({
+  designation: 'Bière Primus',
+  id: 'f1',
+  op_uuid: 'op-b1',
+  version_enregistrement: 1,
+  cree_le: '2026-11-01T10:00:00.000Z',
+  modifie_le: '2026-11-01T10:00:00.000Z',
+  est_exemple: false,
+  est_formation: false,
+  ...extra,
+});
+
+const paquet = (fiches: Fiche[], tombstones?: Tombstone[]) =>
+  JSON.stringify({ version_format: 1, appareil_emetteur: 'KPR-B', genere_le: 'x', tables: { [T]: fiches }, ...(tombstones ? { tombstones } : {}) });
+
+const tombe = (id: string): Tombstone => ({ table: T, id, deleted_at: '2026-11-02T00:00:00.000Z', deleted_by: 'paul' });
+
+beforeEach(baseVide);
+afterEach(() => vi.restoreAllMocks());
+
+describe('package export', () => {
+  it('carries every working record in catalogue order and the tombstones, never practice records', async () => {
+    await enregistrerFiche(T, { id: 'vraie' }, 'awa');
+    await enregistrerFiche(T, { id: 'pratique' }, 'awa', true);
+    await supprimerFiches('caisse_maquis', ['x', 'y'], 'awa');
+    const p = await construirePaquet();
+    expect(Object.keys(p)).toEqual(['version_format', 'appareil_emetteur', 'genere_le', 'tables', 'tombstones']);
+    expect(Object.keys(p.tables)).toEqual(['carte_boissons', 'tables_additions', 'clients_habitues', 'appro_casiers', 'caisse_maquis']);
+    expect(p.tables[T].map((f) => f.id)).toEqual(['vraie']);
+    expect(p.tombstones.map((t) => t.id)).toEqual(['x', 'y']);
+    expect((await construirePaquet()).appareil_emetteur).toBe(p.appareil_emetteur);
+  });
+
+  it('saves sync-kpr-{ms}.json as two-space JSON and reports the deletions', async () => {
+    await supprimerFiches(T, ['x'], 'awa');
+    let contenu: Blob | undefined;
+    vi.spyOn(URL, 'createObjectURL').mockImplementation((b) => ((contenu = b as Blob), 'blob:x'));
+    URL.revokeObjectURL ??= () => undefined;
+    const r = await exporterPaquetSync();
+    expect(r.message).toMatch(/^Paquet de synchronisation exporté \(incluant 1 suppression\(s\)\)\. Fichier « sync-kpr-\d+\.json » téléchargé\.$/);
+    const texte = await new Promise<string>((ok) => {
+      const lecteur = new FileReader();
+      lecteur.onload = () => ok(String(lecteur.result));
+      lecteur.readAsText(contenu!);
+    });
+    expect(texte).toBe(JSON.stringify(JSON.parse(texte), null, 2));
+    expect(contenu!.type).toBe('application/json');
+  });
+});
+
+describe('package import', () => {
+  it('adds a record as it comes, without journal entry, and reports the counts', async () => {
+    const f = distante({ version_enregistrement: 4 });
+    const r = await importerTextePaquet(paquet([f]), 'awa');
+    expect(messageImport(r)).toBe('Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
+    expect(await lireFiche(T, 'f1')).toEqual(f);
+    expect(await journal()).toEqual([]);
+  });
+
+  it('applies tombstones whatever the local edits, except those for records the package carries back', async () => {
+    await enregistrerFiche(T, { id: 'editee', designation: 'modifiée après la suppression' }, 'awa');
+    await supprimerFiches(T, ['revenue'], 'awa');
+    const r = await importerTextePaquet(paquet([distante({ id: 'revenue' })], [tombe('editee'), tombe('revenue')]), 'awa');
+    expect(r).toMatchObject({ ajoutes: 1, supprimes: 1 });
+    expect((await lireTable(T)).map((f) => f.id)).toEqual(['revenue']);
+    // The written record lost its old tombstone and the package's stale one was not taken in.
+    expect((await lireTombstones()).map((t) => t.id)).toEqual(['editee']);
+    expect((await journal()).at(-1)).toBe('SYNC_TOMBSTONES sync_locale nb=1');
+  });
+
+  it('keeps the tombstone list within its bound', async () => {
+    await supprimerFiches(T, ['local'], 'awa');
+    const entrants = Array.from({ length: MAX_TOMBSTONES }, (_, i) => tombe(`t${i}`));
+    await importerTextePaquet(paquet([], entrants), 'awa');
+    const liste = await lireTombstones();
+    expect(liste).toHaveLength(MAX_TOMBSTONES);
+    expect(liste[0].id).toBe('t0');
+  });
+
+  it('replaces a record unchanged since the last exchange, and raises a conflict once both sides changed it', async () => {
+    await importerTextePaquet(paquet([distante(), distante({ id: 'f2', op_uuid: 'op-b2' })]), 'awa');
+    await enregistrerFiche(T, { id: 'f2', designation: 'Ngok local' }, 'awa');
+    const suite = [distante({ version_enregistrement: 2, op_uuid: 'op-b3', designation: 'Primus 65cl' }), distante({ id: 'f2', version_enregistrement: 3, op_uuid: 'op-b4', designation: 'Ngok distant' })];
+    const r = await importerTextePaquet(paquet(suite), 'awa');
+    expect(r).toMatchObject({ ajoutes: 0, misAJour: 1 });
+    expect((await lireFiche(T, 'f1'))?.designation).toBe('Primus 65cl');
+    expect(r.conflits.map((c) => [c.id, c.local.designation, c.distant.designation])).toEqual([['f2', 'Ngok local', 'Ngok distant']]);
+    expect((await lireFiche(T, 'f2'))?.designation).toBe('Ngok local');
+  });
+
+  it('after settling, the same package brings nothing back; the settled record goes out with a higher version', async () => {
+    await enregistrerFiche(T, { id: 'f1', designation: 'Locale' }, 'awa');
+    const texte = paquet([distante({ designation: 'Distante' }), distante({ id: 'f3', op_uuid: 'o3' })], [tombe('gone')]);
+    const r = await importerTextePaquet(texte, 'awa');
+    expect(r.conflits).toHaveLength(1);
+    const resultat = await resoudreConflit(r.conflits[0], 'distant', 'awa');
+    expect(resultat).toEqual({ etat: 'resolu', message: 'Conflit résolu sur f1 (version distante appliquée).' });
+    const reglee = (await lireFiche(T, 'f1'))!;
+    expect(reglee).toMatchObject({ designation: 'Distante', version_enregistrement: 2, cree_le: distante().cree_le });
+    expect(reglee.op_uuid).not.toBe('op-b1');
+    expect((await journal()).at(-1)).toBe(`CONFLIT_RESOLU_DISTANT ${T}:f1 version=2`);
+
+    expect(await importerTextePaquet(texte, 'awa')).toEqual({ ajoutes: 0, misAJour: 0, supprimes: 0, conflits: [] });
+    expect((await construirePaquet()).tables[T].find((f) => f.id === 'f1')?.version_enregistrement).toBe(2);
+  });
+
+  it('stops on a file that is not a package; what came before stays applied', async () => {
+    await expect(importerTextePaquet('{"tables":', 'awa')).rejects.toThrow();
+    await expect(importerTextePaquet('[]', 'awa')).rejects.toThrow();
+    const partiel = JSON.stringify({ tables: { [T]: [distante()], caisse_maquis: [null] } });
+    await expect(importerTextePaquet(partiel, 'awa')).rejects.toThrow();
+    expect(await lireTable(T)).toHaveLength(1);
+    expect(await importerTextePaquet('{}', 'awa')).toEqual({ ajoutes: 0, misAJour: 0, supprimes: 0, conflits: [] });
+  });
+});
+
+describe('settling a conflict', () => {
+  async function unConflit() {
+    await enregistrerFiche(T, { id: 'f1', designation: 'Locale' }, 'awa');
+    await enregistrerFiche(T, { id: 'f1', designation: 'Locale' }, 'awa');
+    const r = await importerTextePaquet(paquet([distante({ designation: 'Distante', version_enregistrement: 2 })]), 'awa');
+    return r.conflits[0];
+  }
+
+  it('keeps the local version with a version above both sides and journals it', async () => {
+    const c = await unConflit();
+    expect(await resoudreConflit(c, 'local', 'awa')).toEqual({ etat: 'resolu', message: 'Conflit résolu sur f1 (version locale conservée).' });
+    expect(await lireFiche(T, 'f1')).toMatchObject({ designation: 'Locale', version_enregistrement: 3 });
+    expect((await journal()).at(-1)).toBe(`CONFLIT_RESOLU_LOCAL ${T}:f1 version=3`);
+  });
+
+  it('compares again instead of writing when the local record changed meanwhile, and drops it when deleted', async () => {
+    const c = await unConflit();
+    await enregistrerFiche(T, { id: 'f1', designation: 'Encore modifiée' }, 'awa');
+    const avant = await journal();
+    const r = await resoudreConflit(c, 'distant', 'awa');
+    expect(r.etat).toBe('rafraichi');
+    if (r.etat !== 'rafraichi') return;
+    expect(r.conflit.local).toMatchObject({ designation: 'Encore modifiée', version_enregistrement: 3 });
+    expect(await lireFiche(T, 'f1')).toMatchObject({ designation: 'Encore modifiée' });
+    expect(await journal()).toEqual(avant);
+
+    await supprimerFiches(T, ['f1'], 'awa');
+    expect((await resoudreConflit(r.conflit, 'distant', 'awa')).etat).toBe('retire');
+    expect(await lireFiche(T, 'f1')).toBeUndefined();
+  });
+
+  it('hands other sources to their own resolver', async () => {
+    const wifi = vi.fn().mockResolvedValue({ etat: 'resolu', message: 'ok' });
+    const c = { table: T, id: 'f1', local: {}, distant: {}, source: 'wifi' as const };
+    await expect(resoudreConflit(c, 'local', 'awa')).rejects.toThrow();
+    expect(await resoudreConflit(c, 'local', 'awa', { wifi })).toEqual({ etat: 'resolu', message: 'ok' });
+    expect(wifi).toHaveBeenCalledWith(c, 'local', 'awa');
+  });
+});

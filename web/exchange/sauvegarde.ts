@@ -1,0 +1,222 @@
+// Passphrase-encrypted backups: PBKDF2-HMAC-SHA-256 → AES-256-GCM (WebCrypto), the file layout with
+// one integer per line, and the export and restore steps the backup dialog runs.
+import { APPLICATION } from '../application';
+import { enregistrerFichier, type ResultatFichier } from '../documents/fichiers';
+import { catalogue } from '../engine/catalogue';
+import { lireTable } from '../store/base';
+import { octetsAleatoires } from '../store/crypto';
+import { restaurerSauvegarde, type ResultatRestauration } from '../store/fiches';
+import { ITERATIONS_DEFAUT, lireEnveloppe, type EnveloppeLue } from './enveloppe';
+
+export { ITERATIONS_DEFAUT, ITERATIONS_MAX } from './enveloppe';
+
+export const LONGUEUR_MIN_PHRASE = 6;
+export const MESSAGE_PHRASE_COURTE = 'La phrase secrète doit contenir au moins 6 caractères.';
+export const MESSAGE_RESTAURATION_ECHOUEE = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
+export const MESSAGE_SAUVEGARDE_ECHOUEE = 'Échec de la sauvegarde.';
+const MESSAGE_SANS_WEBCRYPTO = 'Chiffrement indisponible : ouvrez l’application sur cet appareil (page non sécurisée).';
+
+export type Payload = Record<string, unknown>;
+
+export interface EnveloppeSauvegarde {
+  version: 1;
+  algorithme: 'AES-256-GCM';
+  kdf: 'PBKDF2-SHA-256';
+  iterations: number;
+  sel: Uint8Array;
+  iv: Uint8Array;
+  /** Ciphertext followed by the 16-byte tag; written out as an array of integers. */
+  donnees: Uint8Array;
+}
+
+/** Progress of a long step: a French label and, when known, the fraction done (0 to 1). */
+export type Suivi = (etape: string, fraction?: number) => void;
+
+export const phraseValide = (phrase: string) => phrase.length >= LONGUEUR_MIN_PHRASE;
+
+function subtle(): SubtleCrypto {
+  const s = globalThis.crypto?.subtle;
+  if (!s) throw new Error(MESSAGE_SANS_WEBCRYPTO);
+  return s;
+}
+
+async function deriverCle(phrase: string, sel: Uint8Array<ArrayBuffer>, iterations: number): Promise<CryptoKey> {
+  const s = subtle();
+  const base = await s.importKey('raw', new TextEncoder().encode(phrase), 'PBKDF2', false, ['deriveKey']);
+  return s.deriveKey({ name: 'PBKDF2', hash: 'SHA-256', salt: sel, iterations }, base, { name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
+}
+
+/** The plain text that gets encrypted: profile and the five registers in catalogue order, every record. */
+export async function construirePayload(structure: Record<string, unknown>, maintenant = new Date()): Promise<Payload> {
+  const payload: Payload = { application: APPLICATION.identifiantPaquet, exporte_le: maintenant.toISOString(), structure };
+  for (const m of catalogue) payload[m.table] = await lireTable(m.table);
+  return payload;
+}
+
+export async function chiffrerSauvegarde(payload: Payload, phrase: string, iterations = ITERATIONS_DEFAUT, suivi?: Suivi): Promise<EnveloppeSauvegarde> {
+  if (!phraseValide(phrase)) throw new Error(MESSAGE_PHRASE_COURTE);
+  const sel = octetsAleatoires(16);
+  const iv = octetsAleatoires(12);
+  suivi?.('Dérivation de la clé (PBKDF2)…');
+  const cle = await deriverCle(phrase, sel, iterations);
+  suivi?.('Chiffrement des données…');
+  const clair = new TextEncoder().encode(JSON.stringify(payload));
+  const donnees = new Uint8Array(await subtle().encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, cle, clair));
+  return { version: 1, algorithme: 'AES-256-GCM', kdf: 'PBKDF2-SHA-256', iterations, sel, iv, donnees };
+}
+
+/** Decrypts an envelope (as parsed from JSON, or already read); throws on a wrong passphrase or damaged bytes. */
+export async function dechiffrerSauvegarde(enveloppe: unknown, phrase: string, suivi?: Suivi): Promise<Payload> {
+  const e = estLue(enveloppe) ? enveloppe : lireEnveloppe(enveloppe);
+  suivi?.('Dérivation de la clé (PBKDF2)…');
+  const cle = await deriverCle(phrase, e.sel, e.iterations);
+  suivi?.('Déchiffrement…');
+  const clair = await subtle().decrypt({ name: 'AES-GCM', iv: e.iv, tagLength: 128 }, cle, e.donnees);
+  const payload: unknown = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(clair));
+  if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) throw new Error('contenu invalide');
+  return payload as Payload;
+}
+
+function estLue(v: unknown): v is EnveloppeLue {
+  const e = v as EnveloppeLue;
+  return typeof v === 'object' && v !== null && e.sel instanceof Uint8Array && e.iv instanceof Uint8Array && e.donnees instanceof Uint8Array;
+}
+
+// ---- The file: JSON with two-space indentation, one integer per line, written in slices. ----
+
+const LIGNES = Array.from({ length: 256 }, (_, b) => `    ${b},\n`);
+const TRANCHE_OCTETS = 1 << 17;
+
+const cedeLaMain = () => new Promise<void>((ok) => setTimeout(ok, 0));
+
+/**
+ * Yields the envelope's JSON text piece by piece, byte-identical to `JSON.stringify(e, null, 2)` with
+ * plain arrays, so that no single step holds the page for long on a large backup.
+ */
+export function* morceauxEnveloppe(e: EnveloppeSauvegarde): Generator<string, void, undefined> {
+  yield `{\n  "version": ${e.version},\n  "algorithme": ${JSON.stringify(e.algorithme)},\n  "kdf": ${JSON.stringify(e.kdf)},\n  "iterations": ${e.iterations},\n`;
+  const tableaux: [string, Uint8Array][] = [['sel', e.sel], ['iv', e.iv], ['donnees', e.donnees]];
+  for (const [k, [nom, octets]] of tableaux.entries()) {
+    const fin = k === tableaux.length - 1 ? '\n' : ',\n';
+    if (octets.length === 0) {
+      yield `  "${nom}": []${fin}`;
+      continue;
+    }
+    yield `  "${nom}": [\n`;
+    for (let debut = 0; debut < octets.length; debut += TRANCHE_OCTETS) {
+      const bout = Math.min(octets.length, debut + TRANCHE_OCTETS);
+      const parties: string[] = [];
+      for (let i = debut; i < bout; i++) parties.push(LIGNES[octets[i]]);
+      let texte = parties.join('');
+      // The last integer of an array takes no comma.
+      if (bout === octets.length) texte = `${texte.slice(0, -2)}\n`;
+      yield texte;
+    }
+    yield `  ]${fin}`;
+  }
+  yield '}';
+}
+
+/** The whole file text at once (small envelopes, tests). */
+export function texteEnveloppe(e: EnveloppeSauvegarde): string {
+  return [...morceauxEnveloppe(e)].join('');
+}
+
+/**
+ * Base64 of the file text, built slice by slice: the text is ASCII, so each slice whose length is a
+ * multiple of 3 encodes on its own and the pieces concatenate into the Base64 of the whole.
+ */
+export async function enveloppeEnBase64(e: EnveloppeSauvegarde, suivi?: Suivi): Promise<string> {
+  const total = e.donnees.length * 6 + 400;
+  const sortie: string[] = [];
+  let reste = '';
+  let ecrit = 0;
+  for (const morceau of morceauxEnveloppe(e)) {
+    reste += morceau;
+    const n = reste.length - (reste.length % 3);
+    sortie.push(btoa(reste.slice(0, n)));
+    reste = reste.slice(n);
+    ecrit += morceau.length;
+    if (morceau.length > 1000) {
+      suivi?.('Préparation du fichier…', Math.min(1, ecrit / total));
+      await cedeLaMain();
+    }
+  }
+  sortie.push(btoa(reste));
+  return sortie.join('');
+}
+
+export const nomFichierSauvegarde = (ms: number) => `kpr-sauvegarde-${ms}.velmor.json`;
+
+/** Builds, encrypts and saves a backup; throws only when building or encrypting fails. */
+export async function exporterSauvegarde(structure: Record<string, unknown>, phrase: string, suivi?: Suivi): Promise<ResultatFichier> {
+  if (!phraseValide(phrase)) throw new Error(MESSAGE_PHRASE_COURTE);
+  const maintenant = new Date();
+  suivi?.('Lecture des registres…');
+  const payload = await construirePayload(structure, maintenant);
+  const enveloppe = await chiffrerSauvegarde(payload, phrase, ITERATIONS_DEFAUT, suivi);
+  const base64 = await enveloppeEnBase64(enveloppe, suivi);
+  suivi?.('Enregistrement du fichier…', 1);
+  return enregistrerFichier(nomFichierSauvegarde(maintenant.getTime()), 'application/json', base64, false);
+}
+
+// ---- Reading a file back. ----
+
+type ReponseLecture = { ok: true; enveloppe: EnveloppeLue } | { ok: false };
+
+function lireDansLaPage(texte: string): EnveloppeLue {
+  return lireEnveloppe(JSON.parse(texte));
+}
+
+/** Parses the file text in a worker when the page can start one, else here. */
+export function analyserFichierSauvegarde(texte: string): Promise<EnveloppeLue> {
+  if (typeof Worker === 'undefined') return Promise.resolve().then(() => lireDansLaPage(texte));
+  return new Promise((ok, echec) => {
+    let travailleur: Worker;
+    try {
+      travailleur = new Worker(new URL('./lectureSauvegarde.worker.ts', import.meta.url), { type: 'module' });
+    } catch {
+      Promise.resolve().then(() => ok(lireDansLaPage(texte)), echec);
+      return;
+    }
+    const finir = () => travailleur.terminate();
+    travailleur.onmessage = (ev: MessageEvent<ReponseLecture>) => {
+      finir();
+      if (ev.data.ok) ok(ev.data.enveloppe);
+      else echec(new Error('fichier illisible'));
+    };
+    // A host that cannot start module workers still restores, on the page's own thread.
+    travailleur.onerror = (ev) => {
+      ev.preventDefault();
+      finir();
+      try {
+        ok(lireDansLaPage(texte));
+      } catch (e) {
+        echec(e);
+      }
+    };
+    travailleur.postMessage(texte);
+  });
+}
+
+/**
+ * Parses, decrypts and restores. Every failure becomes the one message: telling a wrong passphrase
+ * from a damaged file would help no one and would hint to a guesser.
+ */
+export async function restaurerDepuisTexte(texte: string, phrase: string, utilisateur: string, suivi?: Suivi): Promise<ResultatRestauration> {
+  if (!phraseValide(phrase)) throw new Error(MESSAGE_PHRASE_COURTE);
+  try {
+    suivi?.('Lecture du fichier…');
+    const enveloppe = await analyserFichierSauvegarde(texte);
+    const payload = await dechiffrerSauvegarde(enveloppe, phrase, suivi);
+    suivi?.('Restauration des registres…');
+    return await restaurerSauvegarde(payload, utilisateur);
+  } catch {
+    throw new Error(MESSAGE_RESTAURATION_ECHOUEE);
+  }
+}
+
+export const messageExport = (r: ResultatFichier) => (r.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${r.message}` : r.message);
+
+export const messageRestauration = (r: ResultatRestauration) =>
+  `Sauvegarde restaurée : ${r.tablesRestaurees} module(s), ${r.lignesRestaurees} fiche(s).`;
