@@ -10,6 +10,8 @@ export default defineConfig({
     emptyOutDir: true,
     chunkSizeWarningLimit: 2000,
   },
+  // The PDF worker loads pdfmake and its fonts as chunks of its own: only module workers split.
+  worker: { format: 'es' },
   test: {
     root: '.',
     include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],

@@ -1,7 +1,10 @@
 // Every outward WhatsApp message leaves here: the desktop host first, then the Android shell, else a
 // new browser window on WhatsApp's click-to-chat address.
-import { pluginAndroid } from '../shell/android';
+import { offreAppel, ouvrirWhatsAppAndroid, pluginAndroid } from '../shell/android';
 import { hotePresent, invoquerHote } from '../shell/hote';
+import { estMonetaire, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { formaterMontant } from '../engine/valeurs';
+import { texteOuVide } from '../texte';
 
 export const ADRESSE_WHATSAPP = 'https://wa.me';
 
@@ -37,9 +40,9 @@ export async function ouvrirWhatsApp(message: string, numero = ''): Promise<Resu
     }
   }
   const plugin = pluginAndroid();
-  if (plugin && typeof plugin.openWhatsApp === 'function') {
+  if (plugin && offreAppel(plugin, 'openWhatsApp')) {
     try {
-      await (plugin.openWhatsApp as (a: { url: string }) => Promise<unknown>)({ url });
+      await ouvrirWhatsAppAndroid(plugin, url);
       return resultat;
     } catch {
       // Next way below.
@@ -47,4 +50,31 @@ export async function ouvrirWhatsApp(message: string, numero = ''): Promise<Resu
   }
   window.open(url, '_blank', 'noopener,noreferrer');
   return resultat;
+}
+
+/** Longest summary handed to WhatsApp, before percent-encoding. */
+export const LONGUEUR_MAX_RESUME = 1500;
+
+/** Cuts a summary under the limit at a line end (else a character), never inside a surrogate pair. */
+export function raccourcir(texte: string, max = LONGUEUR_MAX_RESUME): string {
+  const propre = bienForme(texte);
+  if (propre.length <= max) return propre;
+  const marque = '\n…';
+  let fin = max - marque.length;
+  if (/[\uDC00-\uDFFF]/.test(propre[fin] ?? '')) fin--;
+  let coupe = propre.slice(0, fin);
+  const ligne = coupe.lastIndexOf('\n');
+  if (ligne > 0) coupe = coupe.slice(0, ligne);
+  return coupe + marque;
+}
+
+/** A record's WhatsApp summary: a bold first line, then one line per filled field. */
+export function resumeFiche(module: DefinitionModule, fiche: Valeurs, nomOrganisme: string, devise: string): string {
+  const lignes = [`*${nomOrganisme} — ${module.objetCentral}*`];
+  for (const c of module.champs) {
+    const v = fiche[c.cle];
+    if (texteOuVide(v).trim() === '') continue;
+    lignes.push(`- ${c.libelle} : ${estMonetaire(c) ? formaterMontant(v, devise) : texteOuVide(v)}`);
+  }
+  return raccourcir(lignes.join('\n'));
 }

@@ -114,6 +114,8 @@ export function FeuilleActions({
   onOuvrir,
   onModifier,
   onSupprimer,
+  onApercu,
+  onImprimer,
 }: {
   titre: string;
   peutEcrire: boolean;
@@ -122,6 +124,8 @@ export function FeuilleActions({
   onOuvrir: () => void;
   onModifier: () => void;
   onSupprimer: () => void;
+  onApercu: () => void;
+  onImprimer: () => void;
 }) {
   return (
     <Dialogue
@@ -148,6 +152,12 @@ export function FeuilleActions({
             Modifier l'enregistrement
           </button>
         )}
+        <button type="button" className="velmor-bouton" onClick={onApercu}>
+          Consulter / PDF A4 interne
+        </button>
+        <button type="button" className="velmor-bouton" onClick={onImprimer}>
+          Imprimer A4
+        </button>
         {peutSupprimer && (
           <button type="button" className="velmor-bouton destructif" onClick={onSupprimer}>
             Supprimer

@@ -9,6 +9,7 @@ import { EcranModule } from './EcranModule';
 import { cheminMagasin, type CheminEcriture } from './ecriture';
 import { oublierEtatsListe } from './liste';
 import { formaterMontant } from './valeurs';
+import { structureParDefaut } from '../shell/structure';
 
 // Rendering whole screens on a shared, loaded machine can exceed the default 5 s.
 vi.setConfig({ testTimeout: 20000 });
@@ -23,7 +24,7 @@ function monter(module: DefinitionModule, o: { role?: string; formation?: boolea
     onFormationDemandee: vi.fn(),
     onDonneesChangees: vi.fn(),
   };
-  const props = { module, identifiant: 'gerante', role: o.role ?? 'proprietaire', devise: 'FCFA', structure: {}, formation: o.formation ?? false, chemin: o.chemin, ...rappels };
+  const props = { module, identifiant: 'gerante', role: o.role ?? 'proprietaire', devise: 'FCFA', structure: structureParDefaut(), formation: o.formation ?? false, chemin: o.chemin, ...rappels };
   const vue = render(<EcranModule {...props} />);
   return { ...rappels, vue, props };
 }

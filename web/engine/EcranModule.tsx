@@ -4,7 +4,11 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { capacitesDuRole } from '../access/comptes';
 import { useAppareil } from '../shell/useAppareil';
 import { useRetourModule } from '../shell/retour';
+import { ApercuA4 } from '../documents/ApercuA4';
+import { nombrePersonnalisations } from '../documents/alignement';
+import type { Structure } from '../shell/structure';
 import { actionsCsv } from './actionsCsv';
+import { BarreAlignement } from './BarreAlignement';
 import { calculerChamps, referenceAffichage, type DefinitionModule, type Valeurs } from './catalogue';
 import { dispositionPour } from './ChampsFormulaire';
 import { CreationRapide } from './CreationRapide';
@@ -18,6 +22,7 @@ import { texteEnTete } from './liste';
 import { ListeFiches } from './ListeFiches';
 import { useFichesModule } from './useFichesModule';
 import { useFormulaireModule } from './useFormulaireModule';
+import { useDocumentsModule } from './useDocumentsModule';
 import { useListeModule, useRetourPosition } from './useListeModule';
 import { useSuppressionModule } from './useSuppressionModule';
 import { useVueModule, type SousVue } from './useVueModule';
@@ -30,7 +35,7 @@ export interface EcranModuleProps {
   identifiant: string;
   role: string;
   devise: string;
-  structure: object;
+  structure: Structure;
   formation: boolean;
   /** Changes each time the register is opened from a menu, even the one already shown: back to its list. */
   ouverture?: number;
@@ -92,6 +97,8 @@ export function EcranModule(props: EcranModuleProps) {
       }
     },
   });
+  const docs = useDocumentsModule({ module, structure: props.structure, signaler: setMessage });
+  const selectionAffichee = () => liste.affichees.filter((f) => liste.selection.includes(String(f.id)));
   const csv = actionsCsv({ module, chemin, peutEcrire: droits.peutEcrire, signaler: setMessage, apresImport: recharger });
 
   // Opening a module (again, or in the other mode) starts from a clean list with its remembered state.
@@ -104,6 +111,7 @@ export function EcranModule(props: EcranModuleProps) {
     suppression.annuler();
     setCreationRapide(null);
     setOutils(false);
+    docs.reinitialiser();
     void donnees.charger();
   }, [module.id, formation, props.ouverture]);
 
@@ -134,6 +142,7 @@ export function EcranModule(props: EcranModuleProps) {
     else if (outils) setOutils(false);
     else if (suppression.demande) suppression.annuler();
     else if (creationRapide) setCreationRapide(null);
+    else if (docs.apercu) docs.fermerApercu();
     else if (feuille) setFeuille(null);
     else if (vue !== 'liste') form.quitter();
     else return false;
@@ -171,6 +180,13 @@ export function EcranModule(props: EcranModuleProps) {
         onRetourListe={() => form.quitter()}
         onImporter={(f) => void csv.importer(f)}
         onExporter={() => void csv.exporter(liste.affichees)}
+        orientationListe={docs.orientations.liste}
+        onOrientationListe={docs.changerOrientationListe}
+        personnalisations={nombrePersonnalisations(docs.preferences)}
+        modeAlignement={docs.modeAlignement}
+        onAlignement={() => docs.basculerAlignement(liste.affichees[0])}
+        onApercu={() => docs.apercuListe(liste.affichees)}
+        onFicheVierge={docs.ficheVierge}
       />
 
       {message && (
@@ -181,6 +197,8 @@ export function EcranModule(props: EcranModuleProps) {
           </button>
         </div>
       )}
+
+      {vue === 'liste' && docs.modeAlignement && <BarreAlignement module={module} docs={docs} />}
 
       {vue === 'liste' && (
         <ListeFiches
@@ -207,6 +225,11 @@ export function EcranModule(props: EcranModuleProps) {
           onOuvrir={ouvrirFiche}
           onModifier={form.ouvrirEdition}
           onActions={setFeuille}
+          onExporterSelection={() => docs.exporterSelection(selectionAffichee())}
+          preferences={docs.preferences}
+          modeAlignement={docs.modeAlignement}
+          cible={docs.cible}
+          onCibler={docs.cibler}
           onSupprimerSelection={() =>
             suppression.demander(liste.selection, `${liste.selection.length} élément(s) sélectionné(s)`)
           }
@@ -242,6 +265,13 @@ export function EcranModule(props: EcranModuleProps) {
           peutSupprimer={droits.peutSupprimer}
           onModifier={() => form.ouvrirEdition(fiche)}
           onSupprimer={() => suppression.demander([String(fiche.id)], `cette fiche (${module.objetCentral})`)}
+          telephone={telephone}
+          orientation={docs.orientations.fiche}
+          onOrientation={docs.changerOrientationFiche}
+          onWhatsApp={() => void docs.whatsappFiche(fiche)}
+          onApercu={() => docs.apercuFiche(fiche)}
+          onImprimer={() => docs.imprimerFiche(fiche)}
+          onExporter={() => docs.exporterFiche(fiche)}
         />
       )}
 
@@ -254,6 +284,28 @@ export function EcranModule(props: EcranModuleProps) {
           onOuvrir={() => ouvrirFiche(feuille)}
           onModifier={() => form.ouvrirEdition(feuille)}
           onSupprimer={() => suppression.demander([String(feuille.id)], referenceAffichage(feuille))}
+          onApercu={() => {
+            setFeuille(null);
+            docs.apercuFiche(feuille);
+          }}
+          onImprimer={() => {
+            setFeuille(null);
+            docs.imprimerFiche(feuille);
+          }}
+        />
+      )}
+
+      {docs.apercu && (
+        <ApercuA4
+          description={docs.apercu}
+          genererPdf={docs.apercuPdf}
+          nomFichierPartage={docs.apercuNomFichier()}
+          messageEcran={message}
+          onOrientation={docs.apercuOrientation}
+          onImprimer={docs.apercuImprimer}
+          onEnregistrer={docs.apercuEnregistrer}
+          onPartager={docs.apercuUnique ? () => docs.whatsappFiche(docs.apercuUnique!) : undefined}
+          onFermer={docs.fermerApercu}
         />
       )}
 

@@ -1,5 +1,7 @@
 // Head of the register screen: name, record count, the way back to the list and the list's tools.
 import { useRef } from 'react';
+import type { Orientation } from '../documents/orientation';
+import { SelecteurOrientation } from '../documents/SelecteurOrientation';
 import type { DefinitionModule } from './catalogue';
 import type { SousVue } from './useVueModule';
 
@@ -16,10 +18,23 @@ export interface EnTeteModuleProps {
   onRetourListe: () => void;
   onImporter: (fichier: File | undefined) => void;
   onExporter: () => void;
+  orientationListe: Orientation;
+  onOrientationListe: (o: Orientation) => void;
+  /** Count of table layout customisations, shown beside "Alignement". */
+  personnalisations: number;
+  modeAlignement: boolean;
+  onAlignement: () => void;
+  onApercu: () => void;
+  onFicheVierge: () => void;
 }
 
 export function EnTeteModule(p: EnTeteModuleProps) {
   const fichierCsv = useRef<HTMLInputElement>(null);
+  // Each tool folds the phone's tools drawer before acting.
+  const outil = (action: () => void) => () => {
+    p.onOutils(false);
+    action();
+  };
   return (
     <header className="velmor-module-tete">
       <div>
@@ -63,12 +78,34 @@ export function EnTeteModule(p: EnTeteModuleProps) {
             type="button"
             className="velmor-bouton"
             disabled={!p.peutExporter}
-            onClick={() => {
-              p.onOutils(false);
-              p.onExporter();
-            }}
+            onClick={outil(p.onExporter)}
           >
             CSV
+          </button>
+          <SelecteurOrientation compact valeur={p.orientationListe} onChoisir={p.onOrientationListe} />
+          <button
+            type="button"
+            className={`velmor-bouton${p.modeAlignement ? ' primaire' : ''}`}
+            aria-pressed={p.modeAlignement}
+            title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau"
+            onClick={outil(p.onAlignement)}
+          >
+            {p.personnalisations > 0 ? `Alignement (${p.personnalisations})` : 'Alignement'}
+          </button>
+          <button
+            type="button"
+            className="velmor-bouton"
+            disabled={!p.peutExporter}
+            onClick={outil(p.onApercu)}
+          >
+            Aperçu
+          </button>
+          <button
+            type="button"
+            className="velmor-bouton"
+            onClick={outil(p.onFicheVierge)}
+          >
+            Fiche vierge
           </button>
         </div>
       )}

@@ -1,5 +1,7 @@
 // The record sheet: every field of one record with its actions.
 import { texteOuVide } from '../texte';
+import type { Orientation } from '../documents/orientation';
+import { SelecteurOrientation } from '../documents/SelecteurOrientation';
 import { champStatut, estMonetaire, type DefinitionModule, type Valeurs } from './catalogue';
 import { libellePresentation } from './formulaire';
 import { couleurBadge } from './liste';
@@ -18,6 +20,13 @@ export function FicheDetail({
   peutSupprimer,
   onModifier,
   onSupprimer,
+  telephone,
+  orientation,
+  onOrientation,
+  onWhatsApp,
+  onApercu,
+  onImprimer,
+  onExporter,
 }: {
   module: DefinitionModule;
   fiche: Valeurs;
@@ -26,6 +35,13 @@ export function FicheDetail({
   peutSupprimer: boolean;
   onModifier: () => void;
   onSupprimer: () => void;
+  telephone: boolean;
+  orientation: Orientation;
+  onOrientation: (o: Orientation) => void;
+  onWhatsApp: () => void;
+  onApercu: () => void;
+  onImprimer: () => void;
+  onExporter: () => void;
 }) {
   const titre = texteOuVide(fiche[module.colonnes[0]]) || texteOuVide(fiche.id).slice(0, 8);
   const statut = champStatut(module);
@@ -62,6 +78,20 @@ export function FicheDetail({
             Modifier
           </button>
         )}
+        <button type="button" className="velmor-bouton" onClick={onWhatsApp}>
+          WhatsApp
+        </button>
+        <SelecteurOrientation compact valeur={orientation} onChoisir={onOrientation} />
+        <button type="button" className="velmor-bouton" onClick={onApercu}>
+          Aperçu
+        </button>
+        <button type="button" className="velmor-bouton" onClick={onImprimer}>
+          Imprimer
+        </button>
+        {/* Phones look at the document before anything leaves the device. */}
+        <button type="button" className="velmor-bouton" onClick={telephone ? onApercu : onExporter}>
+          {telephone ? 'PDF interne' : 'Exporter PDF'}
+        </button>
       </div>
     </section>
   );

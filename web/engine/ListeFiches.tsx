@@ -15,6 +15,8 @@ import {
 import { Badge } from './FicheDetail';
 import { colonnesTelephone, estExemple, totauxColonnes, TOUS, valeurPremiereColonne, type Sens } from './liste';
 import { formaterMontant } from './valeurs';
+import { LIGNE_ENTETE, PADDING_CSS, resoudreAlignement, type PreferencesTableau } from '../documents/alignement';
+import type { CibleAlignement } from './useDocumentsModule';
 
 export interface ListeFichesProps {
   module: DefinitionModule;
@@ -41,6 +43,13 @@ export interface ListeFichesProps {
   onModifier: (f: Valeurs) => void;
   onActions: (f: Valeurs) => void;
   onSupprimerSelection: () => void;
+  onExporterSelection: () => void;
+  /** Table layout preferences and the alignment mode of this register. */
+  preferences: PreferencesTableau;
+  modeAlignement: boolean;
+  cible: CibleAlignement | null;
+  /** Targets a header (fiche null) or a cell; `activer` also turns the mode on (double-click). */
+  onCibler: (fiche: Valeurs | null, colonne: string, numero: number, activer: boolean) => void;
 }
 
 
@@ -123,7 +132,7 @@ export function ListeFiches(p: ListeFichesProps) {
         </button>
       </div>
     );
-  else if (p.telephone) corps = <TableTelephone {...p} choisis={choisis} basculer={basculer} toutesChoisies={toutesChoisies} basculerTout={basculerTout} />;
+  else if (p.telephone && !p.modeAlignement) corps = <TableTelephone {...p} choisis={choisis} basculer={basculer} toutesChoisies={toutesChoisies} basculerTout={basculerTout} />;
   else corps = <TableLarge {...p} choisis={choisis} basculer={basculer} toutesChoisies={toutesChoisies} basculerTout={basculerTout} />;
 
   return (
@@ -166,10 +175,15 @@ export function ListeFiches(p: ListeFichesProps) {
           </button>
         )}
       </div>
-      {p.selection.length > 0 && p.peutSupprimer && (
+      {p.selection.length > 0 && (
         <div className="velmor-barre-selection">
-          <button type="button" className="velmor-bouton destructif" onClick={p.onSupprimerSelection}>
-            {`Supprimer (${p.selection.length})`}
+          {p.peutSupprimer && (
+            <button type="button" className="velmor-bouton destructif" onClick={p.onSupprimerSelection}>
+              {`Supprimer (${p.selection.length})`}
+            </button>
+          )}
+          <button type="button" className="velmor-bouton" onClick={p.onExporterSelection}>
+            Exporter PDF sélection
           </button>
         </div>
       )}
@@ -209,21 +223,41 @@ function LigneFiche({ p, f, children }: { p: TableProps; f: Valeurs; children: R
   );
 }
 
+/** Inline alignment and padding of a head or cell, from the register's table layout preferences. */
+function styleAligne(p: TableProps, ligne: string, cle: string, champ: DefinitionChamp | undefined) {
+  const a = resoudreAlignement(p.preferences, ligne, cle, champ);
+  return { textAlign: a.h, verticalAlign: a.v, padding: PADDING_CSS[a.pad] } as const;
+}
+
+const estCible = (p: TableProps, ligne: string, cle: string) =>
+  p.modeAlignement && p.cible !== null && p.cible.ligne === ligne && p.cible.colonne === cle;
+
 function TableLarge(p: TableProps) {
   const { module } = p;
   const colonnes = module.colonnes.slice(0, 6).map((k) => ({ cle: k, champ: champParCle(module, k) }));
   const { corps, items, avant, apres } = useFenetrage(p.affichees.length, 45);
   const nb = colonnes.length + 2;
   return (
-    <table className="velmor-table velmor-table-large">
+    <table className="velmor-table velmor-table-large" style={{ ['--velmor-padding-cellule' as string]: PADDING_CSS[p.preferences.densiteGlobale] }}>
       <thead>
         <tr>
           <th className="velmor-col-choix">
             <CaseTout p={p} />
           </th>
           {colonnes.map(({ cle, champ }) => (
-            <th key={cle} aria-sort={p.triColonne === cle ? (p.triSens === 'asc' ? 'ascending' : 'descending') : undefined}>
-              <button type="button" className="velmor-tri" title="Cliquer pour trier (double-clic pour aligner)" onClick={() => p.onTri(cle)}>
+            <th
+              key={cle}
+              aria-sort={p.triColonne === cle ? (p.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
+              style={styleAligne(p, LIGNE_ENTETE, cle, champ)}
+              className={estCible(p, LIGNE_ENTETE, cle) ? 'velmor-cible-alignement' : undefined}
+            >
+              <button
+                type="button"
+                className="velmor-tri"
+                title={p.modeAlignement ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'}
+                onClick={() => (p.modeAlignement ? p.onCibler(null, cle, 0, false) : p.onTri(cle))}
+                onDoubleClick={() => p.onCibler(null, cle, 0, true)}
+              >
                 {(champ?.libelle ?? cle) + (p.triColonne === cle ? (p.triSens === 'asc' ? ' [A-Z]' : ' [Z-A]') : '')}
               </button>
             </th>
@@ -241,7 +275,10 @@ function TableLarge(p: TableProps) {
                 <td
                   key={cle}
                   title={texteCellule(champ, f, p.devise)}
-                  className={champ && (estMonetaire(champ) || champ.type === 'entier') ? 'velmor-nombre' : undefined}
+                  style={styleAligne(p, String(f.id), cle, champ)}
+                  className={estCible(p, String(f.id), cle) ? 'velmor-cible-alignement' : undefined}
+                  onClick={() => p.modeAlignement && p.onCibler(f, cle, it.index + 1, false)}
+                  onDoubleClick={() => p.onCibler(f, cle, it.index + 1, true)}
                 >
                   {j === 0 && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EXEMPLE</span>}
                   {contenuCellule(champ, f, p.devise)}

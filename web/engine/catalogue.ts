@@ -55,6 +55,8 @@ export interface DefinitionModule {
   triDefaut: { colonne: string; sens: 'asc' | 'desc' };
   indicateurs: readonly DefinitionIndicateur[];
   documents: readonly DefinitionDocument[];
+  /** How document totals count records, as the indicators do: statuses left out (default "Annulée"), sign per record. */
+  totaux?: { statutsExclus?: readonly string[]; signe?: (f: Valeurs) => number };
   parametres: readonly unknown[];
   exemples: readonly Valeurs[];
 }
@@ -213,6 +215,7 @@ const module2: DefinitionModule = {
     doc('addition-table-a4', 'Note et reçu de table A4'),
     doc('journal-ventes-soir', 'Récapitulatif des ventes du service A4'),
   ],
+  totaux: { statutsExclus: [ANNULEE, ANNULE] },
   parametres: [],
   exemples: [
     {
@@ -384,6 +387,8 @@ const module5: DefinitionModule = {
     { libelle: 'Caisse Soir (Validé)', formule: compteStatut('Validé') },
   ],
   documents: [doc('cloture-caisse-maquis', 'Fiche de clôture de caisse du soir A4')],
+  // Money in and money out: the total is the net, as "Solde net" counts it.
+  totaux: { signe: (f) => (estEntree(f) ? 1 : -1) },
   parametres: [],
   exemples: [
     {

@@ -1,4 +1,4 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { db } from '../store/base';
@@ -6,6 +6,13 @@ import { baseVide } from '../store/test-outils';
 import { EcranParametres } from './EcranParametres';
 import { enregistrerStructure } from './profil';
 import { structureParDefaut, type Structure } from './structure';
+import { lireOrientations } from '../documents/orientation';
+
+// jsdom draws no canvas: the redraw to PNG is checked in Chromium (end-to-end).
+vi.mock('../documents/images', async (original) => ({
+  ...(await original<typeof import('../documents/images')>()),
+  imageImportee: async () => 'data:image/png;base64,iVBORw0KGgo=',
+}));
 
 function monter(telephone = false) {
   const enregistrer = vi.fn(async (_s: Structure) => {});
@@ -59,6 +66,21 @@ describe('settings screen', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Retour au manuscrit' }));
     await screen.findByText('Retour au manuscrit activé : vos documents laissent un espace libre pour signature manuelle.');
     expect(dernier(enregistrer)).toMatchObject({ apposerSignature: false, apposerCachet: false });
+  });
+
+  it('remembers the default orientations with their confirmations, and restores the recommendations', async () => {
+    localStorage.clear();
+    monter();
+    const fiches = screen.getByRole('group', { name: 'Fiches individuelles' });
+    expect(within(fiches).getByText('(Recommandé : Portrait)')).toBeInTheDocument();
+    await userEvent.click(within(fiches).getByRole('button', { name: 'Paysage' }));
+    await screen.findByText('Orientation des fiches individuelles enregistrée : Paysage.');
+    await userEvent.click(within(screen.getByRole('group', { name: 'Fiches vierges terrain (PDF)' })).getByRole('button', { name: 'Portrait' }));
+    await screen.findByText('Orientation des fiches vierges enregistrée : Portrait.');
+    expect(lireOrientations()).toMatchObject({ fiche: 'landscape', vierge: 'portrait', liste: 'landscape' });
+    await userEvent.click(screen.getByRole('button', { name: 'Rétablir les recommandations (Portrait / Paysage)' }));
+    await screen.findByText('Orientations recommandées rétablies (Portrait pour fiches, Paysage pour états et fiches vierges).');
+    expect(within(fiches).getByRole('button', { name: 'Portrait' })).toHaveAttribute('aria-pressed', 'true');
   });
 
   it('generates and removes the samples with their messages', async () => {

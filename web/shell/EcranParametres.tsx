@@ -1,6 +1,15 @@
 // Settings screen: organisation identity, document visuals, form display and samples.
-import { useEffect, useRef, useState, type ChangeEvent } from 'react';
-import { BoutonsSauvegarde } from '../exchange/BoutonsSauvegarde';
+import { useRef, useState, type ChangeEvent } from 'react';
+import { imageImportee } from '../documents/images';
+import {
+  libelleCourtOrientation,
+  lireOrientations,
+  memoriserOrientation,
+  ORIENTATIONS_DEFAUT,
+  reinitialiserOrientations,
+  type Orientation,
+} from '../documents/orientation';
+import { SelecteurOrientation } from '../documents/SelecteurOrientation';
 import { effacerExemples, genererExemples } from '../store/fiches';
 import { texteErreur } from '../texte';
 import type { AffichageFormulaire } from './preferences';
@@ -30,18 +39,16 @@ const VISUELS: readonly { image: CleImage; interrupteur: Interrupteur; importer:
 
 const TYPES_IMAGES = ['image/png', 'image/jpeg', 'image/webp'];
 
-function lireDataUrl(fichier: File): Promise<string> {
-  return new Promise((ok, echec) => {
-    const lecteur = new FileReader();
-    lecteur.onload = () => (typeof lecteur.result === 'string' ? ok(lecteur.result) : echec(new Error('illisible')));
-    lecteur.onerror = () => echec(lecteur.error ?? new Error('illisible'));
-    lecteur.readAsDataURL(fichier);
-  });
-}
+const ORIENTATIONS: readonly { type: 'fiche' | 'liste' | 'vierge'; libelle: string; confirmation: string }[] = [
+  { type: 'fiche', libelle: 'Fiches individuelles', confirmation: 'Orientation des fiches individuelles enregistrée : ' },
+  { type: 'liste', libelle: 'États récapitulatifs & tableaux', confirmation: 'Orientation des états récapitulatifs enregistrée : ' },
+  { type: 'vierge', libelle: 'Fiches vierges terrain (PDF)', confirmation: 'Orientation des fiches vierges enregistrée : ' },
+];
 
 const SECTIONS = [
   { id: 'velmor-param-identite', onglet: 'Identité' },
   { id: 'velmor-param-visuels', onglet: 'Visuels A4' },
+  { id: 'velmor-param-orientation', onglet: 'Orientation' },
   { id: 'velmor-param-affichage', onglet: 'Affichage' },
 ];
 
@@ -52,8 +59,7 @@ export function EcranParametres(p: Props) {
   const [occupe, setOccupe] = useState(false);
   const fichiers = useRef<Partial<Record<CleImage, HTMLInputElement | null>>>({});
   const unite = p.telephone ? 'dp' : 'px';
-  // A restored backup replaces the profile under this screen: the form must not save the old one back.
-  useEffect(() => setS(p.structure), [p.structure]);
+  const [orientations, setOrientations] = useState(() => lireOrientations());
 
   function annoncer(texte: string, estErreur = false) {
     setMessage(texte);
@@ -80,7 +86,8 @@ export function EcranParametres(p: Props) {
     let dataUrl: string;
     try {
       if (!TYPES_IMAGES.includes(fichier.type)) throw new Error('type');
-      dataUrl = await lireDataUrl(fichier);
+      // Redrawn as a PNG of at most 600 px, which every document can draw.
+      dataUrl = await imageImportee(fichier);
     } catch {
       annoncer('Impossible de charger ce fichier image.', true);
       return;
@@ -202,6 +209,39 @@ export function EcranParametres(p: Props) {
         </div>
       </div>
 
+      <div id="velmor-param-orientation" className="velmor-carte velmor-section">
+        <h2>Orientation par défaut des impressions et exports PDF</h2>
+        <p>
+          Choisissez l'orientation mémorisée (Portrait ou Paysage) pour vos impressions directes et fichiers PDF. Vous pouvez
+          aussi la modifier à tout moment juste avant d'imprimer ou d'exporter.
+        </p>
+        {ORIENTATIONS.map((x) => (
+          <div key={x.type} className="velmor-ligne-orientation" role="group" aria-label={x.libelle}>
+            <span className="velmor-ligne-orientation-libelle">{x.libelle}</span>
+            <SelecteurOrientation
+              valeur={orientations[x.type]}
+              recommande={ORIENTATIONS_DEFAUT[x.type]}
+              onChoisir={(o: Orientation) => {
+                setOrientations(memoriserOrientation(x.type, o));
+                annoncer(`${x.confirmation}${libelleCourtOrientation(o)}.`);
+              }}
+            />
+          </div>
+        ))}
+        <div className="velmor-actions">
+          <button
+            type="button"
+            className="velmor-bouton"
+            onClick={() => {
+              setOrientations(reinitialiserOrientations());
+              annoncer('Orientations recommandées rétablies (Portrait pour fiches, Paysage pour états et fiches vierges).');
+            }}
+          >
+            Rétablir les recommandations (Portrait / Paysage)
+          </button>
+        </div>
+      </div>
+
       <div id="velmor-param-affichage" className="velmor-carte velmor-section">
         <h2>Affichage des formulaires, sauvegardes chiffrées et exemples</h2>
         <label className="velmor-champ">
@@ -242,7 +282,6 @@ export function EcranParametres(p: Props) {
             {p.telephone ? 'Rétablir par défaut (40 dp / 2 dp)' : 'Rétablir les valeurs par défaut'}
           </button>
         </div>
-        <BoutonsSauvegarde onAnnonce={annoncer} desactive={occupe} />
         <div className="velmor-actions">
           <button type="button" className="velmor-bouton" disabled={occupe} onClick={() => exemples(true)}>
             Générer des exemples

@@ -1,0 +1,137 @@
+// One drawn A4 page of the preview: letterhead, title, a slice of the table, and on the last page
+// the totals and the signature box.
+import { forwardRef, type CSSProperties } from 'react';
+import { texteOuVide } from '../texte';
+import { aujourdhui } from '../engine/valeurs';
+import { PADDING_CSS, type AlignementResolu } from './alignement';
+import type { DescriptionDocument } from './description';
+import { imagesDocument } from './images';
+import { libelleOrientation } from './orientation';
+
+export interface FeuilleProps {
+  d: DescriptionDocument;
+  debut: number;
+  fin: number;
+  numero: number;
+  total: number;
+  derniere: boolean;
+  /** The measuring copy: every row, hooks for heights. */
+  mesure?: boolean;
+}
+
+function styleCellule(a: Partial<AlignementResolu> | undefined, h: string, densite: string): CSSProperties {
+  return {
+    textAlign: (a?.h ?? h) as CSSProperties['textAlign'],
+    verticalAlign: a?.v ?? 'middle',
+    padding: PADDING_CSS[(a?.pad ?? densite) as keyof typeof PADDING_CSS] ?? PADDING_CSS.normal,
+  };
+}
+
+export const Feuille = forwardRef<HTMLDivElement, FeuilleProps>(function Feuille({ d, debut, fin, numero, total, derniere, mesure }, ref) {
+  const o = d.orientation ?? 'portrait';
+  const paysage = o === 'landscape';
+  const s = d.structure;
+  const { logo, signature, cachet } = imagesDocument(s);
+  const densite = d.densiteTableau ?? 'normal';
+  const format = paysage ? 'A4 Paysage' : 'A4 Portrait';
+  const hCol = (j: number) => d.alignements?.[j] ?? 'left';
+  const fiche = d.typeDocument === 'fiche';
+  const niveaux = (Array.isArray(s.niveaux) ? s.niveaux : []).map(texteOuVide).filter((l) => l.trim() !== '');
+  const mentions = [
+    ...texteOuVide(s.mentionsDroite).split('\n'),
+    d.reference ? `Réf. : ${d.reference}` : '',
+    `Date : ${d.dateDocument || aujourdhui()}`,
+    `Format : ${format}`,
+  ].filter((l) => l.trim() !== '');
+  const lieu = texteOuVide(s.villeSignature).trim() || '________';
+  const nom = [texteOuVide(s.signataireTitre).trim(), texteOuVide(s.signataireNom).trim()].filter(Boolean).join(' ');
+
+  return (
+    <div ref={ref} className={`velmor-feuille ${paysage ? 'paysage' : 'portrait'}${mesure ? ' mesure' : ''}`} aria-hidden={mesure || undefined}>
+      <div className="velmor-feuille-tete" data-mesure="tete">
+        <div className="velmor-feuille-bande" />
+        <div className="velmor-feuille-entete">
+          <div>
+            <div className="organisme">{texteOuVide(s.nomOrganisme)}</div>
+            {niveaux.map((l, i) => (
+              <div key={i} className="niveau">
+                {l}
+              </div>
+            ))}
+          </div>
+          <div className="logo">{logo && <img src={logo} alt="Logo entreprise" />}</div>
+          <div className="mentions">
+            {mentions.map((l, i) => (
+              <div key={i}>{l}</div>
+            ))}
+          </div>
+        </div>
+        <div className="velmor-feuille-titre">{d.titre}</div>
+        <div className="velmor-feuille-soustitre">
+          {`Format ${libelleOrientation(o)} (${paysage ? '297 × 210 mm' : '210 × 297 mm'})` +
+            (d.entetes.length ? ` · ${d.entetes.length} colonnes` : '')}
+        </div>
+      </div>
+      {d.entetes.length > 0 && (
+        <table className={`velmor-feuille-table${fiche ? ' fiche' : ''}`}>
+          <thead data-mesure="entetes">
+            <tr>
+              {d.entetes.map((t, j) => (
+                <th key={j} style={styleCellule(d.alignementsEntetes?.[j], hCol(j), densite)}>
+                  {t}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            {d.lignes.slice(debut, fin).map((ligne, k) => {
+              const i = debut + k;
+              return (
+                <tr key={i} className={i % 2 === 1 ? 'zebre' : undefined} data-ligne={mesure ? i : undefined}>
+                  {d.entetes.map((_, j) => (
+                    <td key={j} style={styleCellule(d.alignementsCellules?.[i]?.[j], hCol(j), densite)}>
+                      {texteOuVide(ligne[j])}
+                    </td>
+                  ))}
+                </tr>
+              );
+            })}
+          </tbody>
+          {derniere && d.ligneTotaux && d.ligneTotaux.length > 0 && (
+            <tfoot data-mesure="totaux">
+              <tr className="totaux">
+                {d.entetes.map((_, j) => (
+                  <td key={j} style={{ ...styleCellule(undefined, d.alignements?.[j] ?? (j === 0 ? 'left' : 'right'), densite) }}>
+                    {texteOuVide(d.ligneTotaux![j])}
+                  </td>
+                ))}
+              </tr>
+            </tfoot>
+          )}
+        </table>
+      )}
+      {derniere && (
+        <div className="velmor-feuille-signature" data-mesure="signature">
+          <div className="lieu">{`Fait à ${lieu}, le ${d.dateDocument}`}</div>
+          <div className="fonction">{texteOuVide(s.signataireFonction).trim() || 'Le Responsable'}</div>
+          {signature || cachet ? (
+            <>
+              <div className="images">
+                {signature && <img src={signature} alt="Signature" className="signature" />}
+                {cachet && <img src={cachet} alt="Cachet" className="cachet" />}
+              </div>
+              <div className="note">Signature importée</div>
+            </>
+          ) : (
+            <div className="place">Signature et cachet</div>
+          )}
+          {texteOuVide(s.signataireNom).trim() !== '' && <div className="nom">{nom}</div>}
+        </div>
+      )}
+      <div className="velmor-feuille-pied" data-mesure="pied">
+        <span>{texteOuVide(s.nomOrganisme)}</span>
+        <strong>{`${format} · Page ${numero} / ${total}`}</strong>
+      </div>
+    </div>
+  );
+});

@@ -1,0 +1,68 @@
+// Arithmetic of the A4 preview: zoom steps and fits, sheet sizes and pages by measured row heights.
+import type { Orientation } from './orientation';
+
+export type ModeZoom = 'width' | 'page' | 'manual';
+
+export const ZOOM_MIN = 0.2;
+export const ZOOM_MAX = 2;
+export const PAS_ZOOM = 0.12;
+
+const borner = (z: number) => Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, z));
+
+export function tailleFeuille(o: Orientation): { largeur: number; hauteur: number } {
+  return o === 'landscape' ? { largeur: 1123, hauteur: 794 } : { largeur: 794, hauteur: 1123 };
+}
+
+/** One press of "+" (sens 1) or "−" (sens −1). */
+export function zoomPas(z: number, sens: 1 | -1): number {
+  return borner(Math.round((z + sens * PAS_ZOOM) * 1000) / 1000);
+}
+
+export const pourcentage = (z: number) => `${Math.round(z * 100)} %`;
+
+/** The zoom a fitting mode asks for; null in manual mode. */
+export function zoomAjuste(
+  mode: ModeZoom,
+  scene: { largeur: number; hauteur: number },
+  feuille: { largeur: number; hauteur: number },
+): number | null {
+  if (mode === 'manual') return null;
+  const dispoL = Math.max(240, scene.largeur - 20);
+  const dispoH = Math.max(240, scene.hauteur - 20);
+  const arrondi = (x: number) => Math.round(x * 10000) / 10000;
+  const z = mode === 'width' ? Math.min(1, dispoL / feuille.largeur) : Math.min(1, dispoL / feuille.largeur, dispoH / feuille.hauteur);
+  return borner(arrondi(z));
+}
+
+/** A computed zoom replaces the current one only when they differ noticeably (no resize loops). */
+export const zoomChange = (actuel: number, calcule: number) => Math.abs(actuel - calcule) > 0.004;
+
+export const lignesParPage = (o: Orientation) => (o === 'portrait' ? 16 : 10);
+
+export interface PagesApercu {
+  /** [first, end) row indexes of each page. */
+  pages: [number, number][];
+}
+
+/**
+ * Pages of the drawn sheet: at most `maxLignes` rows each, and no more rows than fit in `disponible`
+ * pixels; the end block (totals and signature, `fin` pixels) moves to a further page when it does
+ * not fit under the last rows. Unknown heights (0) paginate by count alone.
+ */
+export function paginer(hauteurs: readonly number[], maxLignes: number, disponible: number, fin: number): PagesApercu {
+  const pages: [number, number][] = [];
+  let debut = 0;
+  let utilise = 0;
+  for (let i = 0; i < hauteurs.length; i++) {
+    const plein = i - debut >= maxLignes || (i > debut && utilise + hauteurs[i] > disponible);
+    if (plein) {
+      pages.push([debut, i]);
+      debut = i;
+      utilise = 0;
+    }
+    utilise += hauteurs[i];
+  }
+  pages.push([debut, hauteurs.length]);
+  if (hauteurs.length > 0 && utilise + fin > disponible && fin > 0) pages.push([hauteurs.length, hauteurs.length]);
+  return { pages };
+}

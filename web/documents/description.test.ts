@@ -1,0 +1,116 @@
+import { describe, expect, it } from 'vitest';
+import { moduleParId, type DefinitionChamp, type DefinitionModule } from '../engine/catalogue';
+import { aujourdhui } from '../engine/valeurs';
+import { structureParDefaut } from '../shell/structure';
+import { preferencesParDefaut } from './alignement';
+import { colonnesListe, descriptionFiche, descriptionListe, descriptionVierge, messageDocument, nomFichierVierge } from './description';
+
+const s = structureParDefaut();
+const prefs = preferencesParDefaut();
+const m = (id: string) => moduleParId(id)!;
+const nbsp = (t: string) => t.replace(/\u00A0/g, ' ');
+
+function fauxModule(colonnes: number, autres: number, textarea = false): DefinitionModule {
+  const champ = (cle: string, type: DefinitionChamp['type'] = 'texte'): DefinitionChamp => ({ cle, libelle: cle.toUpperCase(), type, obligatoire: false, court: true });
+  const champs = [
+    ...Array.from({ length: colonnes }, (_, i) => champ(`c${i}`)),
+    ...(textarea ? [champ('notes', 'textarea')] : []),
+    ...Array.from({ length: autres }, (_, i) => champ(`a${i}`)),
+  ];
+  return { ...m('module1'), id: 'faux', champs, colonnes: champs.slice(0, colonnes).map((c) => c.cle) };
+}
+
+describe('list documents', () => {
+  it('one record has a reference and no totals; two have TOTAL (2) and no reference', () => {
+    const [a, b] = m('module2').exemples.map((e, i) => ({ ...e, id: `id-${i}-abcdefgh` }));
+    const un = descriptionListe(m('module2'), [a], s, 'landscape', prefs, 'T');
+    expect(un).toMatchObject({ reference: 'ADD-KPR-101', ligneTotaux: undefined, signable: true, dateDocument: aujourdhui() });
+    const deux = descriptionListe(m('module2'), [a, b], s, 'landscape', prefs, 'T');
+    expect(deux.reference).toBeUndefined();
+    expect(deux.ligneTotaux![0]).toBe('TOTAL (2)');
+  });
+
+  it('has no totals when no column holds money', () => {
+    const f = fauxModule(4, 0);
+    expect(descriptionListe(f, [{ id: '1' }, { id: '2' }, { id: '3' }], s, 'portrait', prefs, 'T').ligneTotaux).toBeUndefined();
+  });
+
+  it.each([
+    ['portrait keeps the first 6 of 8 list columns', fauxModule(8, 0), 'portrait', ['c0', 'c1', 'c2', 'c3', 'c4', 'c5']],
+    ['landscape tops 4 list columns up to 9, never with a textarea', fauxModule(4, 10, true), 'landscape', ['c0', 'c1', 'c2', 'c3', 'a0', 'a1', 'a2', 'a3', 'a4']],
+  ] as const)('%s', (_, module, orientation, attendu) => {
+    expect(colonnesListe(module, orientation)).toEqual(attendu);
+  });
+
+  it('prints an empty amount as 0 and the currency, an empty text as nothing', () => {
+    const d = descriptionListe(m('module1'), [{ id: 'x', code_produit: 'A' }], s, 'portrait', prefs, 'T');
+    expect(d.entetes).toEqual(['Code article', 'Plat ou boisson', 'Famille carte', 'Stock disponible', 'Prix de vente', 'Valeur stock']);
+    expect(d.lignes[0].map(nbsp)).toEqual(['A', '', '', '', '0 FCFA', '0 FCFA']);
+  });
+
+  // Sums that mean something: net of money in and out, cancelled records out, no sum of unit prices.
+  it.each([
+    ['till: the net of entries and exits', 'module5', [
+      { type_mouvement: 'Entrée', montant_mvt: 1000 },
+      { type_mouvement: 'Sortie', montant_mvt: 300 },
+      { type_mouvement: 'Paie équipe', montant_mvt: 200 },
+    ], 'montant_mvt', '500 FCFA'],
+    ['bills: cancelled ones left out', 'module2', [
+      { quantite: 1, prix_unitaire: 1000, montant_total: 1000, statut: 'Payé' },
+      { quantite: 1, prix_unitaire: 5000, montant_total: 5000, statut: 'Annulé' },
+    ], 'montant_total', '1 000 FCFA'],
+  ])('%s', (_, id, fiches, cle, total) => {
+    const module = m(id);
+    const d = descriptionListe(module, fiches.map((f, i) => ({ ...f, id: String(i) })), s, 'landscape', prefs, 'T');
+    const j = colonnesListe(module, 'landscape').indexOf(cle);
+    expect(nbsp(d.ligneTotaux![j])).toBe(total);
+  });
+
+  it('never totals a unit price', () => {
+    const d = descriptionListe(m('module1'), [{ id: '1', prix_unitaire: 100 }, { id: '2', prix_unitaire: 200 }], s, 'portrait', prefs, 'T');
+    expect(d.entetes[4]).toBe('Prix de vente');
+    expect(d.ligneTotaux!.map(nbsp)).toEqual(['TOTAL (2)', '', '', '', '', '0 FCFA']);
+  });
+});
+
+describe('record sheets', () => {
+  it('folds a 7-field record into 4 landscape rows, the last with an empty right half', () => {
+    const f = fauxModule(7, 0);
+    const d = descriptionFiche(f, { id: 'abcdefghij', c0: 'R1' }, s, 'landscape');
+    expect(d.entetes).toEqual(['Rubrique', 'Information', 'Rubrique', 'Information']);
+    expect(d.largeursColonnes).toEqual(['19%', '31%', '19%', '31%']);
+    expect(d.lignes).toHaveLength(4);
+    expect(d.lignes[3]).toEqual(['C3', '—', '', '']);
+    expect(d.lignes[0]).toEqual(['C0', 'R1', 'C4', '—']);
+  });
+
+  it('prints "—" for an empty text, 0 FCFA for an empty amount, and takes the id start without a first column', () => {
+    const d = descriptionFiche(m('module1'), { id: 'abcdefghijkl' }, s, 'portrait');
+    expect(d).toMatchObject({ titre: 'Plat / Boisson', reference: 'abcdefgh', entetes: ['Rubrique', 'Information enregistrée'], signable: true });
+    const valeurs = Object.fromEntries(d.lignes.map(([l, v]) => [l, nbsp(v)]));
+    expect(valeurs['Plat ou boisson']).toBe('—');
+    expect(valeurs['Prix de vente']).toBe('0 FCFA');
+  });
+});
+
+describe('blank forms', () => {
+  it('landscape with 8 input fields has 11 columns and 10 numbered rows', () => {
+    const d = descriptionVierge(fauxModule(10, 0), s, 'landscape');
+    expect(d.entetes).toHaveLength(11);
+    expect(d.entetes.slice(-2)).toEqual(['Reporté', 'Réf. app']);
+    expect(d.lignes).toHaveLength(10);
+    expect(d.lignes[9]).toEqual(['10', ...Array(8).fill(''), '[ ]', '']);
+    expect(d.signable).toBe(false);
+    expect(d.reference).toBeUndefined();
+    expect(nomFichierVierge(m('module1'), 'landscape')).toBe('fiche-vierge-module1-landscape.pdf');
+  });
+});
+
+it.each([
+  ['export', { ok: true, message: 'Fichier « a.pdf » téléchargé.' }, 'landscape', 'Fichier « a.pdf » téléchargé. (Paysage (A4 horizontal))'],
+  ['export', { ok: false }, 'portrait', "Échec de l'export PDF."],
+  ['impression', { ok: true }, 'portrait', 'Impression prête (Portrait (A4 vertical)).'],
+  ['vierge', { ok: true }, 'landscape', 'Fiche vierge PDF générée (Paysage (A4 horizontal)).'],
+] as const)('status after %s', (op, r, o, attendu) => {
+  expect(messageDocument(op, r, o)).toBe(attendu);
+});

@@ -1,0 +1,246 @@
+// The document description every output shares (PDF, printable page, preview), the page geometry,
+// and how a register's records become a description.
+import type { Structure } from '../shell/structure';
+import { texteOuVide } from '../texte';
+import { champParCle, estMonetaire, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { aujourdhui, formaterMontant, nombre } from '../engine/valeurs';
+import {
+  LIGNE_ENTETE,
+  resoudreAlignement,
+  type AlignH,
+  type AlignementResolu,
+  type Densite,
+  type PreferencesTableau,
+} from './alignement';
+import { libelleOrientation, type Orientation, type TypeDocument } from './orientation';
+
+export interface DescriptionDocument {
+  titre: string;
+  reference?: string;
+  dateDocument: string;
+  structure: Structure;
+  entetes: string[];
+  lignes: string[][];
+  ligneTotaux?: string[];
+  alignements?: AlignH[];
+  alignementsEntetes?: AlignementResolu[];
+  alignementsCellules?: AlignementResolu[][];
+  largeursColonnes?: string[];
+  densiteTableau?: Densite;
+  signable: boolean;
+  orientation?: Orientation;
+  typeDocument?: TypeDocument;
+}
+
+export interface Geometrie {
+  largeurPt: number;
+  hauteurPt: number;
+  largeurUtilePt: number;
+  margePt: number;
+  margeCssMm: number;
+  maxColonnes: number;
+  maxChampsVierge: number;
+  taillePolicePt: number;
+  maxLargeurApercuPx: number;
+}
+
+// Usable widths round down (841.89 − 56 = 785.89 → 785) so nothing is drawn past the right margin.
+export const GEOMETRIES: Readonly<Record<Orientation, Geometrie>> = {
+  landscape: {
+    largeurPt: 841.89,
+    hauteurPt: 595.28,
+    largeurUtilePt: 785,
+    margePt: 28,
+    margeCssMm: 10,
+    maxColonnes: 9,
+    maxChampsVierge: 8,
+    taillePolicePt: 8.5,
+    maxLargeurApercuPx: 1080,
+  },
+  portrait: {
+    largeurPt: 595.28,
+    hauteurPt: 841.89,
+    largeurUtilePt: 539,
+    margePt: 28,
+    margeCssMm: 12,
+    maxColonnes: 6,
+    maxChampsVierge: 5,
+    taillePolicePt: 9,
+    maxLargeurApercuPx: 794,
+  },
+};
+
+export const geometrie = (o: Orientation | undefined) => GEOMETRIES[o ?? 'portrait'];
+
+export const ALIGNEMENT_GAUCHE: AlignementResolu = { h: 'left', v: 'middle', pad: 'normal' };
+
+const idCourt = (f: Valeurs) => texteOuVide(f.id).slice(0, 8);
+
+/** A record's reference on a document: its first list column, else the start of its id. */
+export function referenceDocument(module: DefinitionModule, f: Valeurs): string {
+  return texteOuVide(f[module.colonnes[0]]).trim() || idCourt(f);
+}
+
+function texteValeur(c: DefinitionChamp | undefined, v: unknown, devise: string): string {
+  if (c && estMonetaire(c)) return formaterMontant(v, devise);
+  return texteOuVide(v);
+}
+
+/** Record sheet: label/value pairs, folded into two halves in landscape. */
+export function descriptionFiche(
+  module: DefinitionModule,
+  fiche: Valeurs,
+  structure: Structure,
+  orientation: Orientation,
+): DescriptionDocument {
+  const paires = module.champs.map((c) => {
+    const v = fiche[c.cle];
+    const texte = estMonetaire(c) ? formaterMontant(v, structure.devise) : texteOuVide(v).trim();
+    return [c.libelle, texte || '—'];
+  });
+  let entetes: string[];
+  let lignes: string[][];
+  let largeursColonnes: string[];
+  if (orientation === 'landscape') {
+    const h = Math.ceil(paires.length / 2);
+    lignes = Array.from({ length: h }, (_, i) => [...paires[i], ...(paires[i + h] ?? ['', ''])]);
+    entetes = ['Rubrique', 'Information', 'Rubrique', 'Information'];
+    largeursColonnes = ['19%', '31%', '19%', '31%'];
+  } else {
+    lignes = paires;
+    entetes = ['Rubrique', 'Information enregistrée'];
+    largeursColonnes = ['34%', '66%'];
+  }
+  return {
+    titre: module.objetCentral,
+    reference: referenceDocument(module, fiche),
+    dateDocument: aujourdhui(),
+    structure,
+    entetes,
+    lignes,
+    alignements: entetes.map(() => 'left'),
+    largeursColonnes,
+    densiteTableau: 'normal',
+    signable: true,
+    orientation,
+    typeDocument: 'fiche',
+  };
+}
+
+/** Columns of a list document: the list columns, topped up in landscape, capped by the orientation. */
+export function colonnesListe(module: DefinitionModule, orientation: Orientation): string[] {
+  const max = geometrie(orientation).maxColonnes;
+  const cles = [...module.colonnes];
+  if (orientation === 'landscape') {
+    for (const c of module.champs) {
+      if (cles.length >= max) break;
+      if (c.type !== 'textarea' && !cles.includes(c.cle)) cles.push(c.cle);
+    }
+  }
+  return cles.slice(0, max);
+}
+
+/** Statuses whose records the register's indicators leave out of sums. */
+const statutsExclus = (module: DefinitionModule) => module.totaux?.statutsExclus ?? ['Annulée'];
+
+/**
+ * Whether a column's sum means something: money-like, but not a per-item price (a sum of unit
+ * prices is no amount anyone owes).
+ */
+export function colonneTotalisable(c: DefinitionChamp | undefined): c is DefinitionChamp {
+  return !!c && estMonetaire(c) && !c.cle.toLowerCase().startsWith('prix');
+}
+
+/** The sum printed under a column: cancelled records left out, signed where the register says so. */
+export function totalColonne(module: DefinitionModule, cle: string, fiches: readonly Valeurs[]): number {
+  const exclus = statutsExclus(module);
+  const signe = module.totaux?.signe ?? (() => 1);
+  return fiches.reduce((s, f) => (exclus.includes(texteOuVide(f.statut)) ? s : s + signe(f) * nombre(f[cle])), 0);
+}
+
+export function descriptionListe(
+  module: DefinitionModule,
+  fiches: readonly Valeurs[],
+  structure: Structure,
+  orientation: Orientation,
+  preferences: PreferencesTableau,
+  titre: string,
+): DescriptionDocument {
+  const cles = colonnesListe(module, orientation);
+  const champs = cles.map((k) => champParCle(module, k));
+  const devise = structure.devise;
+  const alignementsEntetes = cles.map((k, j) => resoudreAlignement(preferences, LIGNE_ENTETE, k, champs[j]));
+  const lignes = fiches.map((f) => cles.map((k, j) => texteValeur(champs[j], f[k], devise)));
+  const alignementsCellules = fiches.map((f) =>
+    cles.map((k, j) => resoudreAlignement(preferences, texteOuVide(f.id), k, champs[j])),
+  );
+  let ligneTotaux: string[] | undefined;
+  if (fiches.length > 1 && champs.some(colonneTotalisable)) {
+    ligneTotaux = cles.map((k, j) =>
+      colonneTotalisable(champs[j]) ? formaterMontant(totalColonne(module, k, fiches), devise) : '',
+    );
+    ligneTotaux[0] = `TOTAL (${fiches.length})`;
+  }
+  return {
+    titre,
+    reference: fiches.length === 1 ? referenceDocument(module, fiches[0]) : undefined,
+    dateDocument: aujourdhui(),
+    structure,
+    entetes: cles.map((k, j) => champs[j]?.libelle ?? k),
+    lignes,
+    ligneTotaux,
+    alignements: alignementsEntetes.map((a) => a.h),
+    alignementsEntetes,
+    alignementsCellules,
+    densiteTableau: preferences.densiteGlobale,
+    signable: true,
+    orientation,
+    typeDocument: 'liste',
+  };
+}
+
+export function descriptionVierge(module: DefinitionModule, structure: Structure, orientation: Orientation): DescriptionDocument {
+  const g = geometrie(orientation);
+  const champs = module.champs.filter((c) => c.type !== 'calcule').slice(0, g.maxChampsVierge);
+  const entetes = ['Repère', ...champs.map((c) => c.libelle), 'Reporté', 'Réf. app'];
+  const nombreLignes = orientation === 'portrait' ? 12 : 10;
+  return {
+    titre: `Fiche de saisie vierge — ${module.nom}`,
+    dateDocument: aujourdhui(),
+    structure,
+    entetes,
+    lignes: Array.from({ length: nombreLignes }, (_, i) => [String(i + 1), ...champs.map(() => ''), '[ ]', '']),
+    alignements: entetes.map(() => 'left'),
+    densiteTableau: 'normal',
+    signable: false,
+    orientation,
+    typeDocument: 'vierge',
+  };
+}
+
+export const titreListe = (module: DefinitionModule) => `État — ${module.nom}`;
+export const titreSelection = (module: DefinitionModule) => `${module.nom} — Sélection`;
+
+export function nomFichierDocument(module: DefinitionModule, orientation: Orientation, maintenant = Date.now()): string {
+  return `${module.id}-${orientation}-${maintenant}.pdf`;
+}
+
+export const nomFichierVierge = (module: DefinitionModule, orientation: Orientation) =>
+  `fiche-vierge-${module.id}-${orientation}.pdf`;
+
+export interface ResultatDocument {
+  ok: boolean;
+  message?: string;
+  chemin?: string;
+}
+
+export type OperationDocument = 'export' | 'impression' | 'vierge';
+
+/** The register screen's status line after a document operation. */
+export function messageDocument(operation: OperationDocument, r: ResultatDocument, orientation: Orientation): string {
+  const libelle = libelleOrientation(orientation);
+  if (r.message) return `${r.message} (${libelle})`;
+  if (operation === 'export') return r.ok ? `Export PDF terminé (${libelle}).` : "Échec de l'export PDF.";
+  if (operation === 'impression') return r.ok ? `Impression prête (${libelle}).` : 'Impression impossible.';
+  return r.ok ? `Fiche vierge PDF générée (${libelle}).` : 'Échec fiche vierge.';
+}

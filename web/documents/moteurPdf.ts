@@ -1,0 +1,67 @@
+// Loads pdfmake and its fonts once, on the first document, and renders page descriptions to Base64.
+// Runs inside the PDF worker (or on the main thread where workers are missing).
+import { definitionPdf } from './pagePdf';
+import type { DescriptionDocument } from './description';
+
+interface Moteur {
+  createPdf(definition: Record<string, unknown>): { getBase64(): Promise<string> };
+  famille: string;
+}
+
+const FACES: readonly [string, string][] = [
+  ['normal', 'Regular'],
+  ['bold', 'Medium'],
+  ['italics', 'Italic'],
+  ['bolditalics', 'MediumItalic'],
+];
+const FACES_INTER: readonly [string, string][] = [
+  ['normal', 'Regular'],
+  ['bold', 'Bold'],
+  ['italics', 'Italic'],
+  ['bolditalics', 'BoldItalic'],
+];
+
+/** Font files of a family; a missing face falls back to the regular file. */
+export function policesFamille(vfs: Record<string, string>): { famille: string; faces: Record<string, string> } {
+  const inter = 'Inter-Regular.ttf' in vfs;
+  const famille = inter ? 'Inter' : 'Roboto';
+  const faces: Record<string, string> = {};
+  for (const [face, suffixe] of inter ? FACES_INTER : FACES) {
+    const fichier = `${famille}-${suffixe}.ttf`;
+    faces[face] = fichier in vfs ? fichier : `${famille}-Regular.ttf`;
+  }
+  return { famille, faces };
+}
+
+let chargement: Promise<Moteur> | null = null;
+
+export function chargerMoteur(): Promise<Moteur> {
+  chargement ??= Promise.all([import('pdfmake/build/pdfmake'), import('pdfmake/build/vfs_fonts')])
+    .then(([m, v]) => {
+      const pdfMake = ((m as { default?: unknown }).default ?? m) as typeof m.default;
+      const vfs = ((v as { default?: unknown }).default ?? v) as Record<string, string>;
+      // Bundled as a module, the font file does not register itself.
+      pdfMake.addVirtualFileSystem(vfs);
+      const { famille, faces } = policesFamille(vfs);
+      pdfMake.fonts = { ...pdfMake.fonts, [famille]: faces };
+      return { createPdf: (d: Record<string, unknown>) => pdfMake.createPdf(d), famille };
+    })
+    .catch((e: unknown) => {
+      // A chunk that failed to load is tried again on the next document.
+      chargement = null;
+      throw e;
+    });
+  return chargement;
+}
+
+export async function rendreDescription(d: DescriptionDocument): Promise<string> {
+  const m = await chargerMoteur();
+  return m.createPdf(definitionPdf(d, m.famille)).getBase64();
+}
+
+/** A description without functions (footers are added here): the certificate's own layout. */
+export async function rendreDefinition(definition: Record<string, unknown>): Promise<string> {
+  const m = await chargerMoteur();
+  const style = (definition.defaultStyle ?? {}) as Record<string, unknown>;
+  return m.createPdf({ ...definition, defaultStyle: { font: m.famille, ...style } }).getBase64();
+}

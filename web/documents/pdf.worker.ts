@@ -1,0 +1,16 @@
+// The PDF worker: owns pdfmake and the fonts so that long documents never freeze the page.
+import { texteErreur } from '../texte';
+import { rendreDefinition, rendreDescription } from './moteurPdf';
+import type { DemandePdf, ReponsePdf } from './pdf';
+
+const portee = self as unknown as { onmessage: ((e: MessageEvent<DemandePdf>) => void) | null; postMessage(r: ReponsePdf): void };
+
+portee.onmessage = async (e) => {
+  const { id } = e.data;
+  try {
+    const base64 = e.data.description ? await rendreDescription(e.data.description) : await rendreDefinition(e.data.definition ?? {});
+    portee.postMessage({ id, ok: true, base64 });
+  } catch (err) {
+    portee.postMessage({ id, ok: false, message: texteErreur(err) });
+  }
+};
