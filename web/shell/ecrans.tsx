@@ -8,7 +8,7 @@ import { CartePartage } from '../sharing/PanneauPartage';
 import type { PartagePrincipal } from '../sharing/usePartagePrincipal';
 import { catalogue, moduleParId } from '../engine/catalogue';
 import { EcranModule } from '../engine/EcranModule';
-import { EcranJournal } from '../store/EcranJournal';
+import { EcranJournal } from './EcranJournal';
 import { Accueil } from './Accueil';
 import { EcranParametres } from './EcranParametres';
 import type { Action, EtatShell } from './etat';
