@@ -12,6 +12,7 @@
 //   the conflict is settled; a postponed one waits for "Synchroniser" or a reload.
 import type { Valeurs } from '../engine/catalogue';
 import { tablesModules } from '../engine/catalogue';
+import { uuid } from '../store/crypto';
 import { creerApiEquipe, type ComptePublic, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
 import { ajouterOperation, copierTables, idFiche, memeFiche, objet, superposerFile, upsertsDeLaFiche, type OperationFile, type Tables, type TypeMutation } from './fileHorsLigne';
 import {
@@ -23,6 +24,7 @@ import {
   lireJeton,
   oublierCopie,
   oublierJeton,
+  stockagesNavigateur,
   type StockagesEquipe,
 } from './stockageEquipe';
 
@@ -74,11 +76,12 @@ export interface ConflitWifi {
   operation: OperationFile;
 }
 
+/** Every member has the browser's default; tests inject their own. */
 export interface OptionsClientEquipe {
-  fetch: Fetch;
-  stockages: StockagesEquipe;
-  maintenant: () => number;
-  uuid: () => string;
+  fetch?: Fetch;
+  stockages?: StockagesEquipe;
+  maintenant?: () => number;
+  uuid?: () => string;
   surChangement?: (etat: EtatClientEquipe) => void;
   surConflit?: (conflit: ConflitWifi) => void;
   /** Longest wait between two session-checked requests while only the public info is polled. */
@@ -109,7 +112,14 @@ function versionDe(record: Valeurs | undefined): number | undefined {
   return Number.isInteger(v) && (v as number) >= 0 ? (v as number) : undefined;
 }
 
-export function creerClientEquipe(o: OptionsClientEquipe) {
+export function creerClientEquipe(options: OptionsClientEquipe = {}) {
+  const o = {
+    ...options,
+    fetch: options.fetch ?? ((a: string, i?: RequestInit) => window.fetch(a, i)),
+    stockages: options.stockages ?? stockagesNavigateur(),
+    maintenant: options.maintenant ?? Date.now,
+    uuid: options.uuid ?? uuid,
+  };
   const api = creerApiEquipe({ fetch: o.fetch, stockages: o.stockages });
   const delaiVeille = o.delaiVeilleSessionMs ?? 30000;
 
