@@ -10,6 +10,7 @@ import {
   enveloppeEnBase64,
   MESSAGE_PHRASE_COURTE,
   MESSAGE_RESTAURATION_ECHOUEE,
+  payloadEnTexte,
   restaurerDepuisTexte,
   texteEnveloppe,
   type EnveloppeSauvegarde,
@@ -51,6 +52,13 @@ describe('backup crypto', () => {
     expect(e.iv).toHaveLength(12);
     expect(await dechiffrerSauvegarde(JSON.parse(texteEnveloppe(e)), PHRASE)).toEqual(payload);
     await expect(chiffrerSauvegarde(payload, 'court')).rejects.toThrow(MESSAGE_PHRASE_COURTE);
+  });
+
+  it('writes the payload as compact JSON, slice by slice, exactly as one JSON.stringify would', async () => {
+    const liste = Array.from({ length: 1203 }, (_, i) => ({ id: `f${i}`, t: 'é"\\', n: i, vide: null }));
+    for (const payload of [{}, { a: [] }, { application: 'x', structure: { b: [1] }, carte_boissons: liste, caisse_maquis: [], ignore: undefined }]) {
+      expect(await payloadEnTexte(payload)).toBe(JSON.stringify(payload));
+    }
   });
 
   it('draws a fresh salt and IV for every export', async () => {

@@ -34,6 +34,8 @@ export type Suivi = (etape: string, fraction?: number) => void;
 
 export const phraseValide = (phrase: string) => phrase.length >= LONGUEUR_MIN_PHRASE;
 
+const cedeLaMain = () => new Promise<void>((ok) => setTimeout(ok, 0));
+
 function subtle(): SubtleCrypto {
   const s = globalThis.crypto?.subtle;
   if (!s) throw new Error(MESSAGE_SANS_WEBCRYPTO);
@@ -53,6 +55,31 @@ export async function construirePayload(structure: Record<string, unknown>, main
   return payload;
 }
 
+const RECORDS_PAR_TRANCHE = 500;
+
+/**
+ * `JSON.stringify(payload)`, written list by list in slices with pauses between them: a 10,000-record
+ * payload in one call holds the page for a few hundred milliseconds.
+ */
+export async function payloadEnTexte(payload: Payload): Promise<string> {
+  const parties: string[] = [];
+  for (const [cle, valeur] of Object.entries(payload)) {
+    if (valeur === undefined || typeof valeur === 'function') continue;
+    const tete = `${parties.length ? ',' : '{'}${JSON.stringify(cle)}:`;
+    if (!Array.isArray(valeur)) {
+      parties.push(tete + JSON.stringify(valeur));
+      continue;
+    }
+    const morceaux: string[] = [];
+    for (let i = 0; i < valeur.length; i += RECORDS_PAR_TRANCHE) {
+      morceaux.push(JSON.stringify(valeur.slice(i, i + RECORDS_PAR_TRANCHE)).slice(1, -1));
+      if (i + RECORDS_PAR_TRANCHE < valeur.length) await cedeLaMain();
+    }
+    parties.push(`${tete}[${morceaux.filter((m) => m !== '').join(',')}]`);
+  }
+  return parties.length ? `${parties.join('')}}` : '{}';
+}
+
 export async function chiffrerSauvegarde(payload: Payload, phrase: string, iterations = ITERATIONS_DEFAUT, suivi?: Suivi): Promise<EnveloppeSauvegarde> {
   if (!phraseValide(phrase)) throw new Error(MESSAGE_PHRASE_COURTE);
   const sel = octetsAleatoires(16);
@@ -60,7 +87,7 @@ export async function chiffrerSauvegarde(payload: Payload, phrase: string, itera
   suivi?.('Dérivation de la clé (PBKDF2)…');
   const cle = await deriverCle(phrase, sel, iterations);
   suivi?.('Chiffrement des données…');
-  const clair = new TextEncoder().encode(JSON.stringify(payload));
+  const clair = new TextEncoder().encode(await payloadEnTexte(payload));
   const donnees = new Uint8Array(await subtle().encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, cle, clair));
   return { version: 1, algorithme: 'AES-256-GCM', kdf: 'PBKDF2-SHA-256', iterations, sel, iv, donnees };
 }
@@ -87,7 +114,6 @@ function estLue(v: unknown): v is EnveloppeLue {
 const LIGNES = Array.from({ length: 256 }, (_, b) => `    ${b},\n`);
 const TRANCHE_OCTETS = 1 << 17;
 
-const cedeLaMain = () => new Promise<void>((ok) => setTimeout(ok, 0));
 
 /**
  * Yields the envelope's JSON text piece by piece, byte-identical to `JSON.stringify(e, null, 2)` with
