@@ -1,5 +1,6 @@
 // Settings screen: organisation identity, document visuals, form display and samples.
-import { useRef, useState, type ChangeEvent } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent } from 'react';
+import { BoutonsSauvegarde } from '../exchange/BoutonsSauvegarde';
 import { imageImportee } from '../documents/images';
 import {
   libelleCourtOrientation,
@@ -59,6 +60,8 @@ export function EcranParametres(p: Props) {
   const [occupe, setOccupe] = useState(false);
   const fichiers = useRef<Partial<Record<CleImage, HTMLInputElement | null>>>({});
   const unite = p.telephone ? 'dp' : 'px';
+  // A restored backup replaces the profile under this screen: the form must not save the old one back.
+  useEffect(() => setS(p.structure), [p.structure]);
   const [orientations, setOrientations] = useState(() => lireOrientations());
 
   function annoncer(texte: string, estErreur = false) {
@@ -282,6 +285,7 @@ export function EcranParametres(p: Props) {
             {p.telephone ? 'Rétablir par défaut (40 dp / 2 dp)' : 'Rétablir les valeurs par défaut'}
           </button>
         </div>
+        <BoutonsSauvegarde onAnnonce={annoncer} desactive={occupe} />
         <div className="velmor-actions">
           <button type="button" className="velmor-bouton" disabled={occupe} onClick={() => exemples(true)}>
             Générer des exemples
