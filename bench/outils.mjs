@@ -13,12 +13,12 @@ export const ARGS_CHROMIUM = [
 ];
 
 /** Builds bench/pages/<entree>.ts into a temporary folder and opens it; returns {page, fermer}. */
-export async function ouvrirPageBench(entree) {
+export async function ouvrirPageBench(entree, configVite = {}) {
   const dossier = await mkdtemp(join(tmpdir(), 'velmor-bench-'));
   const racine = resolve('bench/pages');
   await writeFile(join(racine, `${entree}.html`), `<!doctype html><meta charset="utf-8"><script type="module" src="./${entree}.ts"></script>`);
   await build({
-    configFile: false, root: racine, base: './', logLevel: 'warn',
+    configFile: false, root: racine, base: './', logLevel: 'warn', ...configVite,
     build: { outDir: dossier, emptyOutDir: true, rollupOptions: { input: join(racine, `${entree}.html`) } },
   });
   const serveur = await demarrerServeur(0, dossier);
