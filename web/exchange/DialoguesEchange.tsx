@@ -15,9 +15,11 @@ interface Props {
   recompter: () => Promise<void>;
   /** Resolvers of other conflict sources (Wi-Fi on a phone). */
   resolveurs?: Partial<Record<SourceConflit, Resolveur>>;
+  /** Told of the conflicts put off by "Reporter", so their source can keep them for later. */
+  surReporter?: (conflits: readonly Conflit[]) => void;
 }
 
-export function DialoguesEchange({ etat, envoyer, recompter, resolveurs }: Props) {
+export function DialoguesEchange({ etat, envoyer, recompter, resolveurs, surReporter }: Props) {
   const utilisateur = etat.compte?.identifiant || 'proprietaire';
 
   async function resoudre(c: Conflit, choix: ChoixConflit) {
@@ -47,7 +49,11 @@ export function DialoguesEchange({ etat, envoyer, recompter, resolveurs }: Props
         />
       )}
       {etat.conflits.length > 0 && (
-        <DialogueConflit conflits={etat.conflits} onResoudre={resoudre} onFermer={() => envoyer({ type: 'conflitsReportes' })} />
+        <DialogueConflit conflits={etat.conflits} onResoudre={resoudre} onFermer={() => {
+            surReporter?.(etat.conflits);
+            envoyer({ type: 'conflitsReportes' });
+          }}
+        />
       )}
     </>
   );

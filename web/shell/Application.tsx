@@ -1,10 +1,10 @@
 // Root component: boot, gate, shell state, navigation side effects, locking and preferences.
-import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { APPLICATION } from '../application';
 import { creerCompteProprietaire, lireComptes, type Compte } from '../access/comptes';
 import { EcranConnexion } from '../access/EcranConnexion';
 import { ecrireCleSession, effacerCleSession, RAISON_ARRIERE_PLAN, RAISON_INACTIVITE, RAISON_MANUELLE } from '../access/session';
-import { demarrerSurveillance, SEUIL_PRINCIPAL_MS } from '../access/surveillance';
+import { demarrerSurveillance, SEUIL_PRINCIPAL_MS, SEUIL_SECONDAIRE_MS } from '../access/surveillance';
 import { texteErreur } from '../texte';
 import { compterFiches } from '../store/base';
 import { ContexteSauvegarde } from '../exchange/BoutonsSauvegarde';
@@ -16,7 +16,7 @@ import { Cadre, type OperationsCadre } from './Cadre';
 import { demarrerPrincipal } from './demarrage';
 import { DialogueQuitter } from './DialogueQuitter';
 import { ECRANS, ECRANS_CONSTRUITS, type ContexteEcran } from './ecrans';
-import { ecranDessine, etatInitial, porte, reducteur, type EtatShell } from './etat';
+import { comptesDepuisTables, ecranDessine, etatInitial, porte, reducteur, type EtatShell } from './etat';
 import { defautsAffichage, lireAffichage, lireTheme } from './preferences';
 import { enregistrerStructure } from './profil';
 import type { Structure } from './structure';
@@ -24,6 +24,16 @@ import { useAppareil, useClavier } from './useAppareil';
 import { usePreferencesShell } from './usePreferencesShell';
 import { useRetourShell } from './useRetourShell';
 import { usePartagePrincipal } from '../sharing/usePartagePrincipal';
+import { useClientEquipe } from '../sharing/useClientEquipe';
+import { detecterModeSecondaire } from '../sharing/detection';
+import { PageRejoindre } from '../sharing/PageRejoindre';
+import { BandeauSecondaire } from '../sharing/BandeauSecondaire';
+import { cheminEquipe } from '../sharing/cheminEquipe';
+import type { ConflitWifi } from '../sharing/clientEquipe';
+import { resolveurWifi } from '../sharing/resolveurWifi';
+import { resoudreConflitPaquet } from '../exchange/resolution';
+import type { Conflit } from '../exchange/conflits';
+import { uuid } from '../store/crypto';
 
 function EnteteSimple() {
   return (
@@ -49,23 +59,42 @@ export function Application() {
 
   const { chargerPreferences, changerAffichage } = usePreferencesShell(etat, envoyer, appareil.telephone);
 
-  const recompter = useCallback(async () => {
-    envoyer({ type: 'comptesFiches', comptesFiches: await compterFiches() });
-  }, []);
+  const connecteEquipe = etat.estSecondaire && !!etat.clientEquipe?.token && !!etat.compte;
+  const clientEquipe = useClientEquipe(envoyer, connecteEquipe);
 
-  const partage = usePartagePrincipal({ etat, envoyer, recompter, signalerConflit: () => undefined });
+  const recompter = useCallback(async () => {
+    // A phone counts the shared tables it holds, never its own store.
+    const comptesFiches = refEtat.current.estSecondaire ? comptesDepuisTables(clientEquipe().etat().tables) : await compterFiches();
+    envoyer({ type: 'comptesFiches', comptesFiches });
+  }, [clientEquipe]);
+
+  const partage = usePartagePrincipal({
+    etat,
+    envoyer,
+    recompter,
+    signalerConflit: (c) => envoyer({ type: 'conflitsAjoutes', conflits: [{ ...c, source: 'wifi' }] }),
+  });
 
   const ouvrirSauvegarde = useCallback((demande: DemandeSauvegarde) => envoyer({ type: 'sauvegarde', demande }), []);
 
   // Boot, once.
   useEffect(() => {
     let annule = false;
-    demarrerPrincipal().then(
-      (r) => {
-        if (annule) return;
-        if (r.compte && !r.verrouille) chargerPreferences(r.compte.identifiant);
-        envoyer(r);
-      },
+    const demarrer = async () => {
+      const info = await detecterModeSecondaire();
+      if (info.estSecondaire) {
+        const client = clientEquipe();
+        await client.reprendreSession();
+        if (!annule) envoyer({ type: 'demarreSecondaire', info, client: client.etat() });
+        return;
+      }
+      const r = await demarrerPrincipal();
+      if (annule) return;
+      if (r.compte && !r.verrouille) chargerPreferences(r.compte.identifiant);
+      envoyer(r);
+    };
+    demarrer().then(
+      () => undefined,
       (e: unknown) => {
         if (!annule) setErreurDemarrage(`Impossible d'ouvrir les données locales : ${texteErreur(e)}`);
       },
@@ -98,21 +127,47 @@ export function Application() {
   // Inactivity and background watch while the frame is shown.
   const vue = porte(etat);
   useEffect(() => {
-    if (vue !== 'cadre' || etat.estSecondaire) return;
+    if (vue !== 'cadre') return;
+    if (etat.estSecondaire) {
+      return demarrerSurveillance({
+        seuilMs: SEUIL_SECONDAIRE_MS,
+        surInactivite: () => void clientEquipe().deconnecter("Session Wi-Fi expirée après 5 minutes d'inactivité."),
+        surRetourArrierePlan: () => void clientEquipe().deconnecter("Session Wi-Fi fermée après 5 minutes d'inactivité."),
+      });
+    }
     return demarrerSurveillance({
       seuilMs: SEUIL_PRINCIPAL_MS,
       surInactivite: () => verrouillerSession(RAISON_INACTIVITE),
       surRetourArrierePlan: () => verrouillerSession(RAISON_ARRIERE_PLAN),
     });
-  }, [vue, etat.estSecondaire, verrouillerSession]);
+  }, [vue, etat.estSecondaire, verrouillerSession, clientEquipe]);
 
-  useRetourShell(refEtat, envoyer);
+  const reporterConflits = useCallback(
+    (conflits: readonly Conflit[]) => {
+      if (!refEtat.current.estSecondaire) return;
+      for (const c of conflits) if (c.source === 'wifi') clientEquipe().reporterConflit(c as ConflitWifi);
+    },
+    [clientEquipe],
+  );
+  useRetourShell(refEtat, envoyer, reporterConflits);
+
+  // Phones write through the sharing client (a fresh path per received tables reloads the list);
+  // their conflicts are settled with the principal, the principal's own ones in its store.
+  const tablesEquipe = etat.clientEquipe?.tables;
+  const cheminTelephone = useMemo(
+    () => (etat.estSecondaire && tablesEquipe ? cheminEquipe(clientEquipe(), { uuid, maintenant: Date.now }) : undefined),
+    [etat.estSecondaire, tablesEquipe, clientEquipe],
+  );
+  const resolveurs = useMemo(
+    () => ({ wifi: etat.estSecondaire ? resolveurWifi(clientEquipe()) : resoudreConflitPaquet }),
+    [etat.estSecondaire, clientEquipe],
+  );
 
 
   const op: OperationsCadre = {
     ouvrirModule: (moduleId) => envoyer({ type: 'naviguer', cible: { type: 'module', moduleId } }),
     ouvrirEcran: (ecran, reinitialiser) => envoyer({ type: 'naviguer', cible: { type: 'ecran', ecran, reinitialiser } }),
-    verrouiller: () => verrouillerSession(RAISON_MANUELLE),
+    verrouiller: () => (etat.estSecondaire ? void clientEquipe().deconnecter() : verrouillerSession(RAISON_MANUELLE)),
     basculerTheme: () => envoyer({ type: 'theme', theme: etat.theme === 'sombre' ? 'clair' : 'sombre' }),
     quitterFormation: () => envoyer({ type: 'formation', active: false }),
     basculerTiroirModules: () => envoyer({ type: 'basculerTiroirModules' }),
@@ -157,7 +212,22 @@ export function Application() {
     );
   }
 
-  if (vue === 'rejoindre') return <EnteteSimple />;
+  if (vue === 'rejoindre') {
+    const messageRejoindre = etat.clientEquipe?.messageRejoindre ?? '';
+    return (
+      <>
+        <EnteteSimple />
+        <PageRejoindre
+          key={messageRejoindre}
+          nomStructure={etat.infoSecondaire?.structure_nom ?? ''}
+          codeInvitation={etat.infoSecondaire?.inviteParam ?? ''}
+          messageInitial={messageRejoindre}
+          client={clientEquipe()}
+          surConnecte={(reponse) => void clientEquipe().ouvrirSession(reponse)}
+        />
+      </>
+    );
+  }
 
   const contexte: ContexteEcran = {
     etat,
@@ -180,6 +250,7 @@ export function Application() {
       partage.synchroniser();
     },
     partage,
+    cheminTelephone,
   };
 
   return (
@@ -189,9 +260,19 @@ export function Application() {
         format={appareil.format}
         largeur={appareil.largeur}
         op={op}
+        bandeau={
+          etat.estSecondaire &&
+          etat.clientEquipe && (
+            <BandeauSecondaire
+              etat={etat.clientEquipe}
+              onSynchroniser={() => void clientEquipe().synchroniser()}
+              onDeconnecter={() => void clientEquipe().deconnecter()}
+            />
+          )
+        }
         dialogues={
           <>
-            <DialoguesEchange etat={etat} envoyer={envoyer} recompter={recompter} />
+            <DialoguesEchange etat={etat} envoyer={envoyer} recompter={recompter} resolveurs={resolveurs} surReporter={reporterConflits} />
             {etat.navigationEnAttente && (
               <DialogueQuitter
                 onContinuer={() => envoyer({ type: 'continuerSaisie' })}

@@ -29,6 +29,8 @@ interface Props {
   children: ReactNode;
   /** Always-mounted dialogs drawn above the frame. */
   dialogues?: ReactNode;
+  /** A phone's connection banner, above everything. */
+  bandeau?: ReactNode;
 }
 
 /** A drawer over a dimmed backdrop; focus moves into it so keyboards can use it at once. */
@@ -46,7 +48,7 @@ function Tiroir({ nom, fermer, droite, children }: { nom: string; fermer: () => 
   );
 }
 
-export function Cadre({ etat, format, largeur, op, children, dialogues }: Props) {
+export function Cadre({ etat, format, largeur, op, children, dialogues, bandeau }: Props) {
   const telephone = format === 'telephone';
   const refTitre = useRef<HTMLSpanElement>(null);
   const secondaire = etat.estSecondaire;
@@ -150,6 +152,7 @@ export function Cadre({ etat, format, largeur, op, children, dialogues }: Props)
 
   return (
     <div className={`velmor-cadre ${format}${etat.barreRepliee ? ' replie' : ''}`}>
+      {bandeau}
       {etat.formation && (
         <div className="velmor-bandeau-formation velmor-no-print" role="status">
           <span>Mode formation — Données fictives isolées</span>

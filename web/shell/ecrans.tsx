@@ -8,6 +8,7 @@ import { CartePartage } from '../sharing/PanneauPartage';
 import type { PartagePrincipal } from '../sharing/usePartagePrincipal';
 import { catalogue, moduleParId } from '../engine/catalogue';
 import { EcranModule } from '../engine/EcranModule';
+import type { CheminEcriture } from '../engine/ecriture';
 import { EcranJournal } from './EcranJournal';
 import { Accueil } from './Accueil';
 import { EcranParametres } from './EcranParametres';
@@ -34,6 +35,8 @@ export interface ContexteEcran {
   chargerExemples: () => Promise<void>;
   /** The principal's sharing: start, stop, revoke, and one cycle after a change made here. */
   partage: PartagePrincipal;
+  /** A phone's write path outside practice mode: the sharing client over the shared tables. */
+  cheminTelephone?: CheminEcriture;
 }
 
 export interface DescripteurEcran {
@@ -68,6 +71,7 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         comptesFiches={c.etat.comptesFiches}
         telephone={c.telephone}
         estSecondaire={c.etat.estSecondaire}
+        connecte={c.etat.clientEquipe?.connecte}
         peutEcrire={capacitesDuRole(c.compte.role).peutEcrire}
         aideDisponible={ecranConstruit('aide')}
         onOuvrirModule={c.ouvrirModule}
@@ -91,6 +95,7 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         structure={c.etat.structure}
         formation={c.etat.formation}
         ouverture={c.etat.ouvertureModule}
+        chemin={c.etat.formation ? undefined : c.cheminTelephone}
         onDirtyChange={(modifie) => c.envoyer({ type: 'formulaireModifie', modifie })}
         onSousVueChange={(sousVue) => c.envoyer({ type: 'sousVue', sousVue })}
         onFormationDemandee={(moduleId) => c.envoyer({ type: 'formation', active: true, moduleId })}

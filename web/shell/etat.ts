@@ -7,7 +7,9 @@ import type { DemandeSauvegarde } from '../exchange/DialogueSauvegarde';
 import { catalogue } from '../engine/catalogue';
 import { ECRANS, IDS_ECRANS, peutOuvrir, type IdEcran } from './ecrans';
 import { DEFAUTS_BUREAU, type AffichageFormulaire, type Theme } from './preferences';
-import { structureParDefaut, type Structure } from './structure';
+import { fusionnerStructure, structureParDefaut, type Structure } from './structure';
+import type { EtatClientEquipe } from '../sharing/clientEquipe';
+import type { DetectionSecondaire } from '../sharing/detection';
 import type { SousVue } from '../engine/useVueModule';
 
 export type { SousVue };
@@ -33,6 +35,10 @@ export interface EtatWifi {
 export interface EtatShell {
   pret: boolean;
   estSecondaire: boolean;
+  /** What the principal announced to this phone at detection. */
+  infoSecondaire: DetectionSecondaire | null;
+  /** The phone's sharing client as last reported (token, account, tables, queue). */
+  clientEquipe: EtatClientEquipe | null;
   compte: Compte | null;
   comptes: Compte[];
   verrouille: boolean;
@@ -74,6 +80,8 @@ export function etatInitial(ecransDisponibles: readonly IdEcran[] = IDS_ECRANS):
   return {
     pret: false,
     estSecondaire: false,
+    infoSecondaire: null,
+    clientEquipe: null,
     compte: null,
     comptes: [],
     verrouille: false,
@@ -222,6 +230,8 @@ export type Action =
       etatWifi?: EtatWifi;
       comptesFiches: Record<string, number>;
     }
+  | { type: 'demarreSecondaire'; info: DetectionSecondaire; client: EtatClientEquipe }
+  | { type: 'clientEquipe'; client: EtatClientEquipe }
   | { type: 'naviguer'; cible: Navigation }
   | { type: 'continuerSaisie' }
   | { type: 'quitterSansEnregistrer' }
@@ -254,6 +264,35 @@ export type Action =
   | { type: 'conflitsReportes' }
   | { type: 'messageSynchronisation'; texte: string };
 
+/** Records per module in the shared tables of a phone, practice records left out. */
+export function comptesDepuisTables(tables: Readonly<Record<string, readonly { est_formation?: unknown }[]>>): Record<string, number> {
+  return Object.fromEntries(catalogue.map((m) => [m.id, (tables[m.table] ?? []).filter((f) => f.est_formation !== true).length]));
+}
+
+/** The phone's client state mirrored in the shell; another account starts afresh on the home screen. */
+function refleterClient(e: EtatShell, c: EtatClientEquipe): EtatShell {
+  const compte = c.compte ? (c.compte as unknown as Compte) : null;
+  const autre = (compte?.identifiant ?? '') !== (e.compte?.identifiant ?? '');
+  const suite: EtatShell = {
+    ...e,
+    clientEquipe: c,
+    compte,
+    structure: c.structure ? fusionnerStructure(c.structure) : e.structure,
+    comptesFiches: comptesDepuisTables(c.tables),
+  };
+  if (!autre) return suite;
+  return {
+    ...suite,
+    ...fermerTiroirs,
+    ecran: 'accueil',
+    historique: [],
+    sousVue: 'liste',
+    formulaireModifie: false,
+    navigationEnAttente: null,
+    navigation: suivante(e, true),
+  };
+}
+
 export function reducteur(e: EtatShell, a: Action): EtatShell {
   switch (a.type) {
     case 'demarre':
@@ -270,6 +309,10 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
         etatWifi: a.etatWifi ?? e.etatWifi,
         comptesFiches: a.comptesFiches,
       };
+    case 'demarreSecondaire':
+      return refleterClient({ ...e, pret: true, estSecondaire: true, infoSecondaire: a.info }, a.client);
+    case 'clientEquipe':
+      return refleterClient(e, a.client);
     case 'naviguer': {
       // The guard: a changed module form holds the move until the user decides.
       if (e.ecran === 'module' && e.formulaireModifie && ECRANS.module.protegerSaisie) {

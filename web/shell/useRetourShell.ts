@@ -1,9 +1,17 @@
 // The shell's back step ("velmor-back") and the Escape key over drawers and the leave-the-form dialog.
-import { useEffect, type Dispatch, type RefObject } from 'react';
+import { useEffect, useRef, type Dispatch, type RefObject } from 'react';
 import { porte, positionPrecedente, regleRetour, type Action, type EtatShell } from './etat';
+import type { Conflit } from '../exchange/conflits';
 import { EVENEMENT_RETOUR, EVENEMENT_RETOUR_CALENDRIER, EVENEMENT_RETOUR_MODULE } from './retour';
 
-export function useRetourShell(refEtat: RefObject<EtatShell>, envoyer: Dispatch<Action>): void {
+export function useRetourShell(
+  refEtat: RefObject<EtatShell>,
+  envoyer: Dispatch<Action>,
+  /** Conflicts a back step puts off, so their source keeps them for later. */
+  surReporterConflits?: (conflits: readonly Conflit[]) => void,
+): void {
+  const refReport = useRef(surReporterConflits);
+  refReport.current = surReporterConflits;
   useEffect(() => {
     const surRetour = () => {
       const e = refEtat.current;
@@ -12,6 +20,7 @@ export function useRetourShell(refEtat: RefObject<EtatShell>, envoyer: Dispatch<
       if (regle === 'calendrier') {
         window.dispatchEvent(new Event(EVENEMENT_RETOUR_CALENDRIER));
       } else if (regle !== 'module') {
+        if (regle === 'conflits') refReport.current?.(e.conflits);
         envoyer({ type: 'retour', regle });
       } else {
         const libre = window.dispatchEvent(new Event(EVENEMENT_RETOUR_MODULE, { cancelable: true }));
