@@ -1,8 +1,10 @@
 // The sharing server under wrk beside nginx serving the same bytes from files, then the
 // latency of `etat_serveur_wifi` while 8 slow clients download the snapshot.
 // Targets: info at least 0.8 of nginx, snapshot at least 0.5, status under 10 ms.
+// The two servers are measured in turn, three times, and the median of the three ratios
+// is the figure: on a shared machine the load moves between two runs.
 // Needs wrk and nginx: installed with apt-get when missing (root or sudo).
-//   node bench/wifi-http.mjs [seconds per run, default 8]
+//   node bench/wifi-http.mjs [seconds per run, default 5]
 import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -10,7 +12,8 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { createServer } from 'node:net';
 
-const DUREE = Number(process.argv[2] ?? 8);
+const DUREE = Number(process.argv[2] ?? 5);
+const TOURS = 3;
 const CONNEXIONS = 16;
 
 function installerSiAbsent(commande, paquet) {
@@ -99,13 +102,19 @@ try {
     { nom: 'GET /api/wifi/info', chemin: '/api/wifi/info', entetes: [], cible: 0.8 },
     { nom: 'GET /api/wifi/snapshot', chemin: '/api/wifi/snapshot', entetes: [`Authorization: Bearer ${jeton}`], cible: 0.5 },
   ];
+  const mediane = (valeurs) => [...valeurs].sort((a, b) => a - b)[Math.floor(valeurs.length / 2)];
   for (const c of cas) {
-    const nous = wrk(`http://127.0.0.1:${port}${c.chemin}`, c.entetes);
-    const reference = wrk(`http://127.0.0.1:${portNginx}${c.chemin}`, []);
     console.log(`${c.nom}`);
-    console.log(`  serveur Wi-Fi : ${nous.rps.toFixed(0)} req/s, p99 ${nous.p99.toFixed(2)} ms ${nous.erreurs}`);
-    console.log(`  nginx         : ${reference.rps.toFixed(0)} req/s, p99 ${reference.p99.toFixed(2)} ms ${reference.erreurs}`);
-    console.log(`  rapport       : ${(nous.rps / reference.rps).toFixed(2)} (cible ≥ ${c.cible})`);
+    const rapports = [];
+    for (let tour = 1; tour <= TOURS; tour++) {
+      const nous = wrk(`http://127.0.0.1:${port}${c.chemin}`, c.entetes);
+      const reference = wrk(`http://127.0.0.1:${portNginx}${c.chemin}`, []);
+      rapports.push(nous.rps / reference.rps);
+      console.log(`  tour ${tour} : serveur Wi-Fi ${nous.rps.toFixed(0)} req/s (p99 ${nous.p99.toFixed(2)} ms) ${nous.erreurs}` +
+        `; nginx ${reference.rps.toFixed(0)} req/s (p99 ${reference.p99.toFixed(2)} ms) ${reference.erreurs}` +
+        `; rapport ${rapports.at(-1).toFixed(2)}`);
+    }
+    console.log(`  rapport médian : ${mediane(rapports).toFixed(2)} (cible ≥ ${c.cible})`);
   }
 } finally {
   nginx.kill('SIGQUIT');

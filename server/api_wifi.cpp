@@ -1,8 +1,8 @@
 #include "server/api_wifi.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <stdexcept>
 
 #include "server/json_outils.h"
@@ -503,13 +503,17 @@ json compte_public(const json& compte) {
 }
 
 std::string horodatage_iso(std::int64_t ms) {
+  using namespace std::chrono;
   if (ms < 0) ms = 0;
-  std::time_t secondes = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  gmtime_r(&secondes, &tm);
+  sys_time<milliseconds> instant{milliseconds(ms)};
+  sys_days jour = floor<days>(instant);
+  year_month_day date(jour);
+  hh_mm_ss heure(instant - jour);
   char tampon[64];
-  std::snprintf(tampon, sizeof tampon, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+  std::snprintf(tampon, sizeof tampon, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(heure.hours().count()), static_cast<int>(heure.minutes().count()),
+                static_cast<int>(heure.seconds().count()), static_cast<int>(heure.subseconds().count()));
   return tampon;
 }
 

@@ -28,9 +28,12 @@ Socket ecouter(const std::string& adresse, std::uint16_t port, int& erreur);
 std::optional<std::uint16_t> port_local(Socket socket, int& erreur);
 bool rendre_non_bloquant(Socket socket, int& erreur);
 
-// One waiting connection, non-blocking, with Nagle off (answers are written whole).
-// kSocketInvalide with `erreur` 0 when none is waiting, else the error code.
+// One waiting connection, non-blocking. kSocketInvalide with `erreur` 0 when none is
+// waiting, else the error code.
 Socket accepter(Socket ecoute, int& erreur);
+// Nagle off: the last piece of an answer written in several goes leaves at once instead of
+// waiting for the peer's acknowledgement.
+void sans_attente_d_envoi(Socket socket);
 
 // Results of recevoir and envoyer besides a byte count.
 inline constexpr std::ptrdiff_t kBloquerait = -1;

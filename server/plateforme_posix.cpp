@@ -62,6 +62,10 @@ Socket ecouter(const std::string& adresse, std::uint16_t port, int& erreur) {
     ::close(s);
     return kSocketInvalide;
   }
+  // A connection is handed over once its first bytes are in (or after a few seconds): the
+  // request is then read at once, and silent connections wait in the kernel, not in a slot.
+  int secondes = 5;
+  ::setsockopt(s, IPPROTO_TCP, TCP_DEFER_ACCEPT, &secondes, sizeof secondes);
   return s;
 }
 
@@ -90,8 +94,6 @@ Socket accepter(Socket ecoute, int& erreur) {
     erreur = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ? 0 : errno;
     return kSocketInvalide;
   }
-  int un = 1;
-  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
   erreur = 0;
   return s;
 }
@@ -103,6 +105,11 @@ std::ptrdiff_t recevoir(Socket socket, char* tampon, std::size_t taille) {
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EWOULDBLOCK ? kBloquerait : kEchec;
   }
+}
+
+void sans_attente_d_envoi(Socket socket) {
+  int un = 1;
+  ::setsockopt(fd(socket), IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
 }
 
 std::ptrdiff_t envoyer(Socket socket, std::span<const std::string_view> morceaux) {

@@ -328,6 +328,8 @@ void ServeurHttp::travailler() {
       Requete requete = c->lecteur.prendre();
       c->reponse = repondre(requete, runtime_);
       c->corps_dans_tete = tete_reponse(c->reponse, c->tete);
+      // A small answer leaves in one write, where Nagle never holds anything back.
+      if (!c->corps_dans_tete) plateforme::sans_attente_d_envoi(c->socket);
       if (envoyer(*c) == Envoi::Fini) continue;
     } catch (...) {
       // Out of memory while answering: this connection ends, the server goes on.

@@ -542,8 +542,10 @@ TEST_F(ServeurReel, ConnectionsPastTheCapAreClosedAtOnceUntilOneEnds) {
     tenues.push_back(fd);
   }
   int refusee = connecter(port);
-  ASSERT_GE(refusee, 0);  // the system accepts it; the server closes it straight away
+  ASSERT_GE(refusee, 0);  // the system accepts it; the server closes it unanswered at once
+  envoyer(refusee, "GET /api/wifi/info HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(fermee_par_le_serveur(refusee, 5000));
+  EXPECT_EQ(lire_tout(refusee), "");
   ::close(refusee);
   for (int fd : tenues) EXPECT_FALSE(fermee_par_le_serveur(fd, 0));
 
@@ -623,7 +625,8 @@ TEST_F(ServeurReel, StoppingLetsAcceptedConnectionsFinish) {
   EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);
 }
 
-// Phones replaying their queue at once after a lost answer: each change applies once.
+// Phones replaying their queue at once after a lost answer, while the principal pulls:
+// each change applies once and reaches the principal once.
 TEST_F(ServeurReel, ConcurrentRepeatsOfTheSameChangesApplyEachOnce) {
   demarrer(port_au_hasard());
   std::string jeton = ouvrir_session("gerant");
@@ -646,7 +649,20 @@ TEST_F(ServeurReel, ConcurrentRepeatsOfTheSameChangesApplyEachOnce) {
       }
     });
   }
+  std::atomic<bool> fini{false};
+  std::multiset<std::string> ops;
+  std::thread principal([&] {
+    while (true) {
+      bool dernier = fini.load();  // one more pull after the devices are done
+      json tire = tirer_mutations_wifi(*runtime, json::object());
+      for (const json& m : tire["mutations"]) ops.insert(m["op_uuid"].get<std::string>());
+      if (dernier) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
   for (auto& t : fils) t.join();
+  fini = true;
+  principal.join();
 
   int appliquees = 0;
   for (const auto& liste : reponses) {
@@ -656,12 +672,9 @@ TEST_F(ServeurReel, ConcurrentRepeatsOfTheSameChangesApplyEachOnce) {
     }
   }
   EXPECT_EQ(appliquees, kOperations);
-  json tire = tirer_mutations_wifi(*runtime, json::object());
-  std::multiset<std::string> ops;
-  for (const json& m : tire["mutations"]) ops.insert(m["op_uuid"].get<std::string>());
   EXPECT_EQ(ops.size(), static_cast<std::size_t>(kOperations));
   EXPECT_EQ(std::set<std::string>(ops.begin(), ops.end()).size(), ops.size());
-  EXPECT_EQ(tire["revision"], revision + kOperations);
+  EXPECT_EQ(etat_serveur_wifi(*runtime, json::object())["revision"], revision + kOperations);
   std::lock_guard verrou(runtime->verrou);
   for (int k = 0; k < kOperations; ++k) {
     if (k % 5 == 4) continue;  // deleted
