@@ -342,3 +342,36 @@ describe('phone', () => {
     await waitFor(() => expect(screen.getByText('Total (2)')).toBeInTheDocument());
   });
 });
+
+describe('document tools', () => {
+  it('alignment mode: a header click targets its column, a choice is remembered, Compact without target counts once', async () => {
+    await genererExemples('gerante');
+    monter(moduleParId('module1')!);
+    await attendreListe();
+    await userEvent.click(screen.getByRole('button', { name: 'Alignement' }));
+    const barre = screen.getByRole('toolbar', { name: 'Alignement et espacement des cellules du tableau' });
+    expect(within(barre).getByText('Ligne 1 · Code article')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Plat ou boisson' }));
+    expect(within(barre).getByText('En-tête · Plat ou boisson')).toBeInTheDocument();
+    await userEvent.click(within(barre).getByRole('button', { name: 'Colonne' }));
+    await userEvent.click(within(barre).getByRole('button', { name: 'Droite' }));
+    expect(screen.getByRole('button', { name: 'Alignement (1)' })).toBeInTheDocument();
+    expect(screen.getByRole('columnheader', { name: 'Plat ou boisson' })).toHaveStyle({ textAlign: 'right' });
+    expect(JSON.parse(localStorage.getItem('velmor-table-align-v1')!).module1.colonnes).toEqual({ designation: { h: 'right' } });
+    await userEvent.click(within(barre).getByRole('button', { name: 'Réinitialiser' }));
+    expect(screen.getByRole('button', { name: 'Alignement' })).toBeInTheDocument();
+  });
+
+  it('the phone action sheet previews the record as a sheet document', async () => {
+    largeur(390);
+    await genererExemples('gerante');
+    monter(moduleParId('module1')!);
+    await attendreListe();
+    await userEvent.click(screen.getAllByRole('button', { name: /^Actions pour / })[0]);
+    await userEvent.click(screen.getByRole('button', { name: 'Consulter / PDF A4 interne' }));
+    const apercu = screen.getByRole('dialog', { name: 'Visualiseur PDF A4 : Plat / Boisson' });
+    expect(within(apercu).getAllByText('Rubrique').length).toBeGreaterThan(0);
+    await userEvent.click(within(apercu).getByRole('button', { name: 'Fermer le visualiseur documentaire' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
