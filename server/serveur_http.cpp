@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <string_view>
 
 #include "server/routage.h"
@@ -110,26 +109,30 @@ void ServeurHttp::fermer_ecoute() {
   ecoute_fermee_.wait(garde, [this] { return !ecoute_ouverte_; });
 }
 
+void ServeurHttp::lacher_ecoute() {
+  if (ecoute_ != plateforme::kSocketInvalide) {
+    scrutateur_.retirer(ecoute_);
+    plateforme::fermer(ecoute_);
+    ecoute_ = plateforme::kSocketInvalide;
+  }
+  pause_ecoute_.reset();
+}
+
 void ServeurHttp::executer_commandes(bool& arret) {
   std::vector<std::unique_ptr<Connexion>> retours;
   {
     std::lock_guard garde(commandes_verrou_);
     arret = arret_;
     if (fermeture_demandee_) {
-      if (ecoute_ != plateforme::kSocketInvalide) {
-        scrutateur_.retirer(ecoute_);
-        plateforme::fermer(ecoute_);
-        ecoute_ = plateforme::kSocketInvalide;
-      }
-      pause_ecoute_.reset();
+      lacher_ecoute();
       plateforme::fermer(std::exchange(nouvelle_ecoute_, plateforme::kSocketInvalide));
       fermeture_demandee_ = false;
       ecoute_ouverte_ = false;
       ecoute_fermee_.notify_all();
     }
     if (nouvelle_ecoute_ != plateforme::kSocketInvalide) {
+      lacher_ecoute();
       ecoute_ = std::exchange(nouvelle_ecoute_, plateforme::kSocketInvalide);
-      pause_ecoute_.reset();
       // Refused: tried again after a pause.
       if (!scrutateur_.ajouter(ecoute_, kCleEcoute, true, false))
         pause_ecoute_ = std::chrono::steady_clock::now() + kPauseErreurAcceptation;
@@ -183,16 +186,9 @@ void ServeurHttp::tour(std::span<plateforme::Scrutateur::Evenement> evenements) 
     auto it = suivies_.find(ev.cle);
     if (it == suivies_.end()) continue;
     Connexion& c = *it->second;
-    if (c.ecriture) {
-      if (!ev.ecriture && !ev.erreur) continue;
-      if (envoyer(c) == Envoi::Attendre) {
-        c.limite_activite = maintenant + std::chrono::milliseconds(runtime_.options.delai_socket_ms);
-        continue;
-      }
-      abandonner(ev.cle);
-      continue;
-    }
-    Lu lu = lire(c, maintenant);
+    // Writable again: the pool writes the next part, so copying large answers never holds
+    // up this thread.
+    Lu lu = c.ecriture ? Lu::Complete : lire(c, maintenant);
     if (lu == Lu::EnCours) continue;
     std::unique_ptr<Connexion> prise = std::move(it->second);
     suivies_.erase(it);
@@ -239,13 +235,6 @@ void ServeurHttp::suivre(std::unique_ptr<Connexion> c, bool ecriture) {
   prochaine_echeance_ = std::min(prochaine_echeance_, c->limite());
   std::uint64_t cle = c->cle;
   suivies_.emplace(cle, std::move(c));
-}
-
-void ServeurHttp::abandonner(std::uint64_t cle) {
-  auto it = suivies_.find(cle);
-  if (it == suivies_.end()) return;
-  scrutateur_.retirer(it->second->socket);
-  suivies_.erase(it);
 }
 
 ServeurHttp::Instant ServeurHttp::expirer(Instant maintenant) {
@@ -325,11 +314,13 @@ void ServeurHttp::travailler() {
       file_.pop_front();
     }
     try {
-      Requete requete = c->lecteur.prendre();
-      c->reponse = repondre(requete, runtime_);
-      c->corps_dans_tete = tete_reponse(c->reponse, c->tete);
-      // A small answer leaves in one write, where Nagle never holds anything back.
-      if (!c->corps_dans_tete) plateforme::sans_attente_d_envoi(c->socket);
+      if (!c->ecriture) {
+        Requete requete = c->lecteur.prendre();
+        c->reponse = repondre(requete, runtime_);
+        c->corps_dans_tete = tete_reponse(c->reponse, c->tete);
+        // A small answer leaves in one write, where Nagle never holds anything back.
+        if (!c->corps_dans_tete) plateforme::sans_attente_d_envoi(c->socket);
+      }
       if (envoyer(*c) == Envoi::Fini) continue;
     } catch (...) {
       // Out of memory while answering: this connection ends, the server goes on.

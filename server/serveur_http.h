@@ -34,6 +34,8 @@ class ServeurHttp {
   void ecouter(plateforme::Socket ecoute);
   // Closes the listener and returns once it is closed. Connections already accepted finish.
   void fermer_ecoute();
+  // Connections accepted and not yet closed.
+  std::size_t ouvertes() const { return ouvertes_.load(); }
 
  private:
   using Instant = std::chrono::steady_clock::time_point;
@@ -44,9 +46,9 @@ class ServeurHttp {
   void boucle();
   void tour(std::span<plateforme::Scrutateur::Evenement> evenements);
   void executer_commandes(bool& arret);
+  void lacher_ecoute();
   void accepter(Instant maintenant);
   void suivre(std::unique_ptr<Connexion> connexion, bool ecriture);
-  void abandonner(std::uint64_t cle);
   void confier(std::unique_ptr<Connexion> connexion);
   Instant expirer(Instant maintenant);
   Lu lire(Connexion& connexion, Instant maintenant);

@@ -15,6 +15,7 @@
 #include "server/commandes_wifi.h"
 #include "server/fichiers_statiques.h"
 #include "server/routage.h"
+#include "server/serveur_http.h"
 #include "server/transport.h"
 
 namespace velmor::test {
@@ -541,6 +542,9 @@ TEST_F(ServeurReel, ConnectionsPastTheCapAreClosedAtOnceUntilOneEnds) {
     envoyer(fd, "GET / HTTP/1.1\r\n");  // a head that does not end
     tenues.push_back(fd);
   }
+  for (int i = 0; i < 500 && runtime->serveur->ouvertes() < 128; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(runtime->serveur->ouvertes(), 128u);
   int refusee = connecter(port);
   ASSERT_GE(refusee, 0);  // the system accepts it; the server closes it unanswered at once
   envoyer(refusee, "GET /api/wifi/info HTTP/1.1\r\n\r\n");
@@ -614,7 +618,9 @@ TEST_F(ServeurReel, StoppingLetsAcceptedConnectionsFinish) {
   demarrer(port_au_hasard());
   int fd = connecter(port);
   envoyer(fd, "GET /api/wifi/in");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // accepted by now
+  for (int i = 0; i < 500 && runtime->serveur->ouvertes() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(runtime->serveur->ouvertes(), 1u);  // accepted, still reading
   arreter_serveur_wifi(*runtime, json::object());
   EXPECT_EQ(connecter(port), -1);
   envoyer(fd, "fo HTTP/1.1\r\n\r\n");
