@@ -167,3 +167,27 @@ export class Session {
     await attendre(() => processusHote(this.dossierDonnees).length === 0, "la fin du processus de l'application");
   }
 }
+
+/**
+ * Helpers run inside the page (prepend to a script): fill inputs as typing does, click buttons
+ * found by their text, wait for what the user would see.
+ */
+export const AIDES_PAGE = `
+  const bouton = (texte) =>
+    [...document.querySelectorAll('button')].find((b) => (b.textContent.trim() === texte || b.getAttribute('aria-label') === texte) && !b.disabled);
+  const cliquer = (texte) => { const b = bouton(texte); if (!b) throw new Error('bouton absent : ' + texte); b.click(); };
+  const champ = (libelle) => [...document.querySelectorAll('label')].find((l) => l.textContent.includes(libelle) && l.control)?.control;
+  const saisir = (libelle, valeur) => {
+    const c = champ(libelle);
+    if (!c) throw new Error('champ absent : ' + libelle);
+    const proto = c instanceof HTMLSelectElement ? HTMLSelectElement.prototype : c instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, 'value').set.call(c, valeur);
+    c.dispatchEvent(new Event(c instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
+  };
+  // Gives up before the driver's 30-second script limit, so the failure says what was awaited.
+  const attendre = async (condition, quoi) => {
+    for (let i = 0; i < 500; i++) { if (condition()) return; await new Promise((ok) => setTimeout(ok, 50)); }
+    throw new Error('toujours pas : ' + quoi + ' — page : ' + document.body.innerText.slice(0, 400).replace(/\\s+/g, ' '));
+  };
+  const texte = () => document.body.innerText;
+`;
