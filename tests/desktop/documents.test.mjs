@@ -4,26 +4,9 @@ import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { HOTE, Session, attendre, demarrerPilote, dossierTemporaire } from './outils.mjs';
+import { AIDES_PAGE, HOTE, Session, attendre, demarrerPilote, dossierTemporaire } from './outils.mjs';
 
-// Runs in the page: fills inputs as typing does and clicks buttons found by their text.
-const AIDES = `
-  const bouton = (texte) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === texte && !b.disabled);
-  const cliquer = (texte) => { const b = bouton(texte); if (!b) throw new Error('bouton absent : ' + texte); b.click(); };
-  const saisir = (libelle, valeur) => {
-    const champ = [...document.querySelectorAll('label')].find((l) => l.textContent.includes(libelle))?.querySelector('input');
-    if (!champ) throw new Error('champ absent : ' + libelle);
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(champ, valeur);
-    champ.dispatchEvent(new Event('input', { bubbles: true }));
-  };
-  const attendre = async (condition, quoi) => {
-    for (let i = 0; i < 400; i++) { if (condition()) return; await new Promise((ok) => setTimeout(ok, 50)); }
-    throw new Error('toujours pas : ' + quoi);
-  };
-  const texte = () => document.body.innerText;
-`;
-
-describe('documents dans la fenêtre de bureau', () => {
+describe('documents in the desktop window', () => {
   let tmp;
   let pilote;
   let maison;
@@ -54,10 +37,10 @@ describe('documents dans la fenêtre de bureau', () => {
     tmp?.supprimer();
   });
 
-  test("le PDF d'une liste arrive dans Documents et s'ouvre", async () => {
+  test('the PDF of a list lands in Documents and opens', async () => {
     const session = await Session.ouvrir(pilote, join(tmp.chemin, 'profil'));
     try {
-      await session.executerAsync(`${AIDES}
+      await session.executerAsync(`${AIDES_PAGE}
         await attendre(() => texte().includes("Initialisation de l'appareil maître"), 'assistant');
         saisir('Identifiant du Propriétaire', 'Awa');
         saisir('Code PIN personnel', '482915');

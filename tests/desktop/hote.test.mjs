@@ -10,7 +10,7 @@ const CSP =
   "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; " +
   "font-src 'self' data:; connect-src 'self' http://127.0.0.1:* http://localhost:*";
 
-describe('fenêtre de bureau', () => {
+describe('desktop window', () => {
   let tmp;
   let pilote;
   let maison;
@@ -42,7 +42,7 @@ describe('fenêtre de bureau', () => {
     tmp?.supprimer();
   });
 
-  test('la page démarre dans un contexte sûr, avec le pont, la politique de sécurité et la taille de fenêtre', async () => {
+  test('the page starts in a secure context, with the bridge, the security policy and the window size', async () => {
     const donnees = join(tmp.chemin, 'profil-demarrage');
     const session = await Session.ouvrir(pilote, donnees);
     try {
@@ -87,7 +87,7 @@ describe('fenêtre de bureau', () => {
     }
   });
 
-  test('les données du magasin et la session de stockage au redémarrage', async () => {
+  test('store data and session storage across a restart', async () => {
     const donnees = join(tmp.chemin, 'profil-persistance');
     let session = await Session.ouvrir(pilote, donnees);
     try {
@@ -133,7 +133,7 @@ describe('fenêtre de bureau', () => {
     }
   });
 
-  test('les commandes du pont : fichier, lien WhatsApp, refus, serveur de partage', async () => {
+  test('bridge commands: file, WhatsApp link, refusals, sharing server', async () => {
     const donnees = join(tmp.chemin, 'profil-commandes');
     const session = await Session.ouvrir(pilote, donnees);
     try {
@@ -216,7 +216,7 @@ describe('fenêtre de bureau', () => {
     }
   });
 
-  test('les échecs de démarrage sont annoncés en français', async () => {
+  test('start-up failures are reported in French', async () => {
     const lancerSeul = (args, env = process.env) =>
       new Promise((ok) => {
         const hote = spawn(HOTE, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
@@ -254,7 +254,7 @@ describe('fenêtre de bureau', () => {
     }
   });
 
-  test("sans --automation, les variables de l'inspecteur ne passent pas aux processus web", async () => {
+  test('without --automation, the inspector variables do not reach the web processes', async () => {
     const donnees = join(tmp.chemin, 'profil-inspecteur');
     const hote = spawn(HOTE, [`--data-dir=${donnees}`], {
       env: { ...process.env, HOME: maison, WEBKIT_INSPECTOR_SERVER: '127.0.0.1:1', WEBKIT_INSPECTOR_HTTP_SERVER: '127.0.0.1:2' },

@@ -34,7 +34,7 @@ const snapshot = {
   tombstones: [],
 };
 
-describe('serveur Wi-Fi depuis la fenêtre', () => {
+describe('sharing server from the window', () => {
   let tmp;
   let pilote;
 
@@ -53,7 +53,7 @@ describe('serveur Wi-Fi depuis la fenêtre', () => {
     tmp?.supprimer();
   });
 
-  test('démarrer, servir un appareil, révoquer sa session, arrêter', async () => {
+  test('starts, serves a device, revokes its session, stops', async () => {
     const session = await Session.ouvrir(pilote, join(tmp.chemin, 'profil'));
     try {
       const port = await portLibre();
