@@ -12,8 +12,12 @@ export const ARGS_CHROMIUM = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-/** Builds bench/pages/<entree>.ts into a temporary folder and opens it; returns {page, fermer}. */
-export async function ouvrirPageBench(entree, configVite = {}) {
+/**
+ * Builds bench/pages/<entree>.ts into a temporary folder and opens it; returns {page, fermer}.
+ * `hote` other than 127.0.0.1 opens the page on a plain-HTTP name mapped to 127.0.0.1: not a
+ * secure context, as on a phone on the bar's Wi-Fi.
+ */
+export async function ouvrirPageBench(entree, configVite = {}, { hote = '127.0.0.1' } = {}) {
   const dossier = await mkdtemp(join(tmpdir(), 'velmor-bench-'));
   const racine = resolve('bench/pages');
   await writeFile(join(racine, `${entree}.html`), `<!doctype html><meta charset="utf-8"><script type="module" src="./${entree}.ts"></script>`);
@@ -22,9 +26,10 @@ export async function ouvrirPageBench(entree, configVite = {}) {
     build: { outDir: dossier, emptyOutDir: true, rollupOptions: { input: join(racine, `${entree}.html`) } },
   });
   const serveur = await demarrerServeur(0, dossier);
-  const navigateur = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS_CHROMIUM });
+  const resolution = hote === '127.0.0.1' ? [] : [`--host-resolver-rules=MAP ${hote} 127.0.0.1`];
+  const navigateur = await chromium.launch({ executablePath: '/usr/bin/chromium', args: [...ARGS_CHROMIUM, ...resolution] });
   const page = await navigateur.newPage();
-  await page.goto(`http://127.0.0.1:${serveur.address().port}/${entree}.html`);
+  await page.goto(`http://${hote}:${serveur.address().port}/${entree}.html`);
   await page.waitForFunction(() => window.__bench !== undefined);
   return { page, fermer: async () => { await navigateur.close(); serveur.close(); } };
 }

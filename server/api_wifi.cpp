@@ -62,7 +62,14 @@ void noter_echec(WifiState& etat, const std::string& cle, std::int64_t maintenan
   }
 }
 
-ReponseHttp api_info(const WifiState& etat) {
+// A phone polls this every few seconds; sending its token keeps its session alive without a
+// snapshot download, and tells it at once when the session has ended. Without a token the answer
+// is the public one.
+ReponseHttp api_info(const Requete& requete, WifiState& etat, std::int64_t maintenant) {
+  if (!requete.jeton.empty()) {
+    auto verif = verifier_session(etat, requete.jeton, maintenant);
+    if (auto* r = std::get_if<RefusSession>(&verif)) return refus(r->statut, r->erreur);
+  }
   std::string nom = texte(etat.structure, "nomOrganisme");
   if (!est_texte(etat.structure, "nomOrganisme")) nom = "Mon Entreprise";
   return reponse_json(200, json{{"mode_principal", true},
@@ -422,7 +429,7 @@ ReponseHttp repondre_api(const Requete& requete, const json& corps, WifiState& e
   try {
     std::int64_t maintenant = options.horloge ? options.horloge() : horloge_systeme();
     const std::string& c = requete.chemin;
-    if (c == "/api/wifi/info") return api_info(etat);
+    if (c == "/api/wifi/info") return api_info(requete, etat, maintenant);
     if (c == "/api/wifi/salt") return api_salt(requete, etat);
     if (c == "/api/wifi/rejoindre") return api_rejoindre(corps, etat, maintenant);
     if (c == "/api/wifi/login") return api_login(corps, etat, options, maintenant);

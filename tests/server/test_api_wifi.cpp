@@ -62,6 +62,20 @@ TEST_F(ApiWifi, InfoNeedsNoSessionAndNamesTheOrganisation) {
   EXPECT_EQ(get("/api/wifi/info").corps["structure_nom"], "Mon Entreprise");
 }
 
+TEST_F(ApiWifi, InfoWithATokenKeepsTheSessionAliveAndReportsItsEnd) {
+  std::string jeton = ouvrir_session("caisse bar");
+  for (int i = 0; i < 3; ++i) {
+    horloge.avancer(240000);
+    ASSERT_EQ(get("/api/wifi/info", jeton).statut, 200);
+  }
+  // Twelve minutes after sign-in, the polls kept it active.
+  EXPECT_EQ(get("/api/wifi/snapshot", jeton).statut, 200);
+  attendre_refus(get("/api/wifi/info", std::string(64, '0')), 401, "Session inconnue ou expirée.");
+  post("/api/wifi/logout", json::object(), jeton);
+  attendre_refus(get("/api/wifi/info", jeton), 401, "Session révoquée par le Propriétaire.");
+  EXPECT_EQ(get("/api/wifi/info").statut, 200);
+}
+
 TEST_F(ApiWifi, SaltFindsTheAccountByDecodedLowerCasedIdentifier) {
   compte_nomme("gerant")->at("actif") = false;
   compte_nomme("lecteur1")->at("identifiant") = "Élodie";

@@ -59,6 +59,7 @@ export interface ParametresConnexion {
 export interface InfoServeur {
   /** The answer's status was 2xx. */
   succes: boolean;
+  statut: number;
   json: boolean;
   corps: Record<string, unknown> | null;
 }
@@ -93,13 +94,17 @@ const envoiJson = (corps: unknown, enTetes: Record<string, string> = {}): Reques
   cache: 'no-store',
 });
 
-/** The public endpoint; null when the request failed. */
-export async function lireInfoServeur(appeler: Fetch): Promise<InfoServeur | null> {
+/**
+ * The public endpoint; null when the request failed. With a token, the poll also keeps that session
+ * alive and answers 401 once it has ended.
+ */
+export async function lireInfoServeur(appeler: Fetch, jeton = ''): Promise<InfoServeur | null> {
   try {
-    const r = await appeler('/api/wifi/info', { headers: { Accept: 'application/json' }, cache: 'no-store' });
+    const enTetes = { Accept: 'application/json', ...(jeton ? porteur(jeton) : {}) };
+    const r = await appeler('/api/wifi/info', { headers: enTetes, cache: 'no-store' });
     const json = (r.headers.get('content-type') ?? '').includes('application/json');
-    const corps = r.ok && json ? objet(await r.json()) : null;
-    return { succes: r.ok, json, corps };
+    const corps = json ? objet(await r.json()) : null;
+    return { succes: r.ok, statut: r.status, json, corps };
   } catch {
     return null;
   }
@@ -194,16 +199,6 @@ export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) 
    * after 5 minutes without a checked request. An empty change is checked, then refused as
    * incomplete, and changes nothing.
    */
-  async function entretenirSession(jeton: string): Promise<{ ok: boolean; revoque?: boolean; erreur?: string }> {
-    try {
-      const r = await appeler('/api/wifi/mutate', envoiJson({}, porteur(jeton)));
-      if (r.status !== 401) return { ok: true };
-      return { ok: false, revoque: true, erreur: texte((await r.json().catch(() => null))?.erreur) };
-    } catch {
-      return { ok: false };
-    }
-  }
-
   async function fermerSessionEquipe(jeton: string): Promise<void> {
     oublierJeton(o.stockages);
     try {
@@ -213,9 +208,9 @@ export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) 
     }
   }
 
-  const lireInfo = () => lireInfoServeur(appeler);
+  const lireInfo = (jeton = '') => lireInfoServeur(appeler, jeton);
 
-  return { lireInfo, rejoindreParCode, demanderSel, connecterCollaborateur, lireSnapshotEquipe, envoyerMutation, entretenirSession, fermerSessionEquipe };
+  return { lireInfo, rejoindreParCode, demanderSel, connecterCollaborateur, lireSnapshotEquipe, envoyerMutation, fermerSessionEquipe };
 }
 
 export type ApiEquipe = ReturnType<typeof creerApiEquipe>;

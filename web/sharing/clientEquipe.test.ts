@@ -293,19 +293,10 @@ describe('session and polling', () => {
     expect(client.etat().connecte).toBe(false);
   });
 
-  it('keeps the server session alive while only the info is polled, and learns of a revocation', async () => {
-    const { serveur, client, horloge } = await monter();
-    horloge.t += 31000;
+  it('polls the info with its token, which keeps the session alive, and learns of a revocation at the next poll', async () => {
+    const { serveur, client } = await monter();
     await client.echangePeriodique();
-    expect(serveur.requetes.map((r) => [r.chemin, r.corps])).toEqual([
-      ['/api/wifi/info', {}],
-      ['/api/wifi/mutate', {}],
-    ]);
-    serveur.requetes = [];
-    await client.echangePeriodique();
-    expect(serveur.chemins()).toEqual(['/api/wifi/info']);
-
-    horloge.t += 31000;
+    expect(serveur.requetes.map((r) => [r.chemin, r.enTetes.Authorization])).toEqual([['/api/wifi/info', `Bearer ${client.etat().token}`]]);
     serveur.sessions.clear();
     await client.echangePeriodique();
     expect(client.etat()).toMatchObject({ token: '', messageRejoindre: 'Session révoquée par le Propriétaire.' });

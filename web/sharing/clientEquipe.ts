@@ -13,6 +13,7 @@
 import type { Valeurs } from '../engine/catalogue';
 import { tablesModules } from '../engine/catalogue';
 import { uuid } from '../store/crypto';
+import { texteOuVide } from '../texte';
 import { creerApiEquipe, type ComptePublic, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
 import { ajouterOperation, copierTables, idFiche, memeFiche, objet, superposerFile, upsertsDeLaFiche, type OperationFile, type Tables, type TypeMutation } from './fileHorsLigne';
 import {
@@ -84,8 +85,6 @@ export interface OptionsClientEquipe {
   uuid?: () => string;
   surChangement?: (etat: EtatClientEquipe) => void;
   surConflit?: (conflit: ConflitWifi) => void;
-  /** Longest wait between two session-checked requests while only the public info is polled. */
-  delaiVeilleSessionMs?: number;
 }
 
 export const MESSAGE_DECONNEXION = "Vous avez été déconnecté de l'équipe.";
@@ -121,7 +120,6 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     uuid: options.uuid ?? uuid,
   };
   const api = creerApiEquipe({ fetch: o.fetch, stockages: o.stockages });
-  const delaiVeille = o.delaiVeilleSessionMs ?? 30000;
 
   let etat: EtatClientEquipe = {
     token: '',
@@ -138,7 +136,6 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   let tablesRecues: Tables = tablesVides();
   /** Revision of the last snapshot; null forces the next refresh to download it. */
   let revisionVue: unknown = null;
-  let derniereRequeteSession = 0;
   /** Operations that met a conflict still open in the dialog. */
   const tenues = new Set<string>();
   /** Operations whose conflict was postponed: skipped by the periodic exchange. */
@@ -191,19 +188,10 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   // ---------- refresh ----------
 
   function recevoirSnapshot(r: ReponseApi) {
-    derniereRequeteSession = o.maintenant();
     revisionVue = typeof r.revision === 'number' ? r.revision : null;
     if (r.tables !== undefined) tablesRecues = copierTables(r.tables);
     publier({ connecte: true, compte: comptePublic(r.compte) ?? etat.compte, structure: objet(r.structure) ?? etat.structure });
     garderCopie();
-  }
-
-  async function veiller(jeton: string) {
-    if (o.maintenant() - derniereRequeteSession < delaiVeille) return;
-    const r = await api.entretenirSession(jeton);
-    if (etat.token !== jeton) return;
-    if (r.revoque) fermerLocalement(r.erreur || REVOCATION_REFRESH);
-    else if (r.ok) derniereRequeteSession = o.maintenant();
   }
 
   /** Downloads the snapshot only when the revision moved, or when `forcer` (first time, after a change). */
@@ -211,12 +199,14 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     const jeton = etat.token;
     if (!jeton) return;
     if (!forcer && revisionVue !== null) {
-      const info = await api.lireInfo();
+      // The poll carries the token: it keeps the session alive and reports its end.
+      const info = await api.lireInfo(jeton);
       if (etat.token !== jeton) return;
+      if (info?.statut === 401 || info?.statut === 403) return fermerLocalement(texteOuVide(info.corps?.erreur) || REVOCATION_REFRESH);
       if (!info?.succes || !info.corps) return publier({ connecte: false });
       if (info.corps.revision === revisionVue) {
         if (!etat.connecte) publier({ connecte: true });
-        return veiller(jeton);
+        return;
       }
     }
     const r = await api.lireSnapshotEquipe(jeton);
@@ -264,7 +254,6 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
       const r = await api.envoyerMutation(jeton, envoi, false);
       if (etat.token !== jeton) return reponses;
       reponses.set(op.op_uuid, r);
-      if (!r.horsLigne) derniereRequeteSession = o.maintenant();
       if (r.revoque) {
         enregistrer();
         fermerLocalement(r.erreur || messageRevocation);

@@ -79,6 +79,7 @@ export class FauxServeur {
     const compte = this.sessions.get(jeton);
     switch (chemin) {
       case '/api/wifi/info':
+        if (jeton && !compte) return json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' });
         return json(200, { mode_principal: true, app_nom: 'App', app_version: '1', structure_nom: 'Chez Awa', revision: this.revision });
       case '/api/wifi/snapshot':
         if (!compte) return json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' });
