@@ -32,6 +32,23 @@ export interface DescriptionDocument {
   typeDocument?: TypeDocument;
 }
 
+/** One titled table of a report; `vide` is printed instead when it has no row. */
+export interface SectionRapport {
+  titre: string;
+  entetes: string[];
+  lignes: string[][];
+  ligneTotaux?: string[];
+  alignements?: AlignH[];
+  largeursColonnes?: string[];
+  vide?: string;
+}
+
+/** A document of several tables under one letterhead (a report), signed like the others. */
+export type DescriptionRapport = Omit<
+  DescriptionDocument,
+  'entetes' | 'lignes' | 'ligneTotaux' | 'alignements' | 'alignementsEntetes' | 'alignementsCellules' | 'largeursColonnes'
+> & { sections: SectionRapport[] };
+
 export interface Geometrie {
   largeurPt: number;
   hauteurPt: number;

@@ -1,7 +1,7 @@
 // Loads pdfmake and its fonts once, on the first document, and renders page descriptions to Base64.
 // Runs inside the PDF worker (or on the main thread where workers are missing).
-import { definitionPdf } from './pagePdf';
-import type { DescriptionDocument } from './description';
+import { definitionPdf, definitionRapportPdf } from './pagePdf';
+import type { DescriptionDocument, DescriptionRapport } from './description';
 
 interface Moteur {
   createPdf(definition: Record<string, unknown>): { getBase64(): Promise<string> };
@@ -59,9 +59,30 @@ export async function rendreDescription(d: DescriptionDocument): Promise<string>
   return m.createPdf(definitionPdf(d, m.famille)).getBase64();
 }
 
-/** A description without functions (footers are added here): the certificate's own layout. */
+export async function rendreRapport(r: DescriptionRapport): Promise<string> {
+  const m = await chargerMoteur();
+  return m.createPdf(definitionRapportPdf(r, m.famille)).getBase64();
+}
+
+/**
+ * A worker message carries no functions, so a table's layout may be given as constants
+ * (`{ hLineWidth: 0.75, paddingLeft: 8, … }`); they become the callbacks pdfmake calls.
+ */
+export function misesEnPageConstantes(noeud: unknown): unknown {
+  if (Array.isArray(noeud)) return noeud.map(misesEnPageConstantes);
+  if (noeud === null || typeof noeud !== 'object') return noeud;
+  const copie: Record<string, unknown> = {};
+  for (const [cle, valeur] of Object.entries(noeud)) copie[cle] = misesEnPageConstantes(valeur);
+  if ('table' in copie && copie.layout !== null && typeof copie.layout === 'object') {
+    copie.layout = Object.fromEntries(Object.entries(copie.layout).map(([k, v]) => [k, typeof v === 'function' ? v : () => v]));
+  }
+  return copie;
+}
+
+/** A description without functions: the certificate's own layout. */
 export async function rendreDefinition(definition: Record<string, unknown>): Promise<string> {
   const m = await chargerMoteur();
   const style = (definition.defaultStyle ?? {}) as Record<string, unknown>;
-  return m.createPdf({ ...definition, defaultStyle: { font: m.famille, ...style } }).getBase64();
+  const d = misesEnPageConstantes(definition) as Record<string, unknown>;
+  return m.createPdf({ ...d, defaultStyle: { font: m.famille, ...style } }).getBase64();
 }

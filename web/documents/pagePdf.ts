@@ -2,7 +2,7 @@
 // Pure: it runs inside the PDF worker and in unit tests without pdfmake.
 import { texteOuVide } from '../texte';
 import type { AlignementResolu, Densite } from './alignement';
-import { ALIGNEMENT_GAUCHE, geometrie, type DescriptionDocument } from './description';
+import { ALIGNEMENT_GAUCHE, geometrie, type DescriptionDocument, type DescriptionRapport } from './description';
 import { imagesDocument } from './images';
 import type { Orientation } from './orientation';
 
@@ -74,7 +74,7 @@ export function textePdf(v: unknown): string {
 
 type Noeud = Record<string, unknown>;
 
-function entete(d: DescriptionDocument, utile: number): Noeud[] {
+function entete(d: Pick<DescriptionDocument, 'structure' | 'reference' | 'dateDocument' | 'titre'>, utile: number): Noeud[] {
   const s = d.structure;
   const images = imagesDocument(s);
   const gauche = [s.nomOrganisme, ...(Array.isArray(s.niveaux) ? s.niveaux : [])].map(textePdf).filter((l) => l.trim() !== '');
@@ -179,7 +179,7 @@ function tableau(d: DescriptionDocument, orientation: Orientation, utile: number
   };
 }
 
-function blocSignature(d: DescriptionDocument): Noeud {
+function blocSignature(d: Pick<DescriptionDocument, 'structure' | 'dateDocument'>): Noeud {
   const s = d.structure;
   const { signature, cachet } = imagesDocument(s);
   const lieu = textePdf(s.villeSignature).trim() || '________';
@@ -213,17 +213,14 @@ export function piedDePage(orientation: Orientation, page: number, pages: number
   return `${orientation === 'landscape' ? 'A4 Paysage' : 'A4 Portrait'} · Page ${page} sur ${pages}`;
 }
 
-/** pdfmake's page description; `famille` is the font family the loader chose. */
-export function definitionPdf(d: DescriptionDocument, famille = 'Roboto'): Noeud {
-  const orientation = d.orientation ?? 'portrait';
+/** The A4 page around a content: margins, numbered footer, default text style. */
+function page(orientation: Orientation, titre: string, contenu: Noeud[], famille: string): Noeud {
   const g = geometrie(orientation);
-  const contenu: Noeud[] = [...entete(d, g.largeurUtilePt), tableau(d, orientation, g.largeurUtilePt)];
-  if (d.signable) contenu.push(blocSignature(d));
   return {
     pageSize: 'A4',
     pageOrientation: orientation,
     pageMargins: [g.margePt, 28, g.margePt, 42],
-    info: { title: textePdf(d.titre) },
+    info: { title: textePdf(titre) },
     content: contenu,
     footer: (page: number, pages: number) => ({
       columns: [
@@ -236,4 +233,31 @@ export function definitionPdf(d: DescriptionDocument, famille = 'Roboto'): Noeud
     }),
     defaultStyle: { font: famille, fontSize: g.taillePolicePt, color: COULEURS.texte },
   };
+}
+
+/** pdfmake's page description; `famille` is the font family the loader chose. */
+export function definitionPdf(d: DescriptionDocument, famille = 'Roboto'): Noeud {
+  const orientation = d.orientation ?? 'portrait';
+  const utile = geometrie(orientation).largeurUtilePt;
+  const contenu: Noeud[] = [...entete(d, utile), tableau(d, orientation, utile)];
+  if (d.signable) contenu.push(blocSignature(d));
+  return page(orientation, d.titre, contenu, famille);
+}
+
+/** A report: the same letterhead, footer and signature, with one titled table per section. */
+export function definitionRapportPdf(r: DescriptionRapport, famille = 'Roboto'): Noeud {
+  const orientation = r.orientation ?? 'portrait';
+  const utile = geometrie(orientation).largeurUtilePt;
+  const contenu: Noeud[] = entete(r, utile);
+  for (const s of r.sections) {
+    const titre = { text: textePdf(s.titre), fontSize: 10.5, bold: true, color: COULEURS.marine, margin: [0, 10, 0, 5] };
+    if (s.lignes.length === 0) {
+      // The heading stays with what follows it.
+      contenu.push({ stack: [titre, { text: textePdf(s.vide ?? ''), italics: true, color: COULEURS.pied }], unbreakable: true });
+      continue;
+    }
+    contenu.push(titre, tableau({ ...r, ...s, densiteTableau: r.densiteTableau ?? 'normal' }, orientation, utile));
+  }
+  if (r.signable) contenu.push(blocSignature(r));
+  return page(orientation, r.titre, contenu, famille);
 }

@@ -1,7 +1,13 @@
 // Document operations: render a description to PDF (in a worker), export, preview, print, blank form.
 import type { DefinitionModule } from '../engine/catalogue';
 import type { Structure } from '../shell/structure';
-import { descriptionVierge, nomFichierVierge, type DescriptionDocument, type ResultatDocument } from './description';
+import {
+  descriptionVierge,
+  nomFichierVierge,
+  type DescriptionDocument,
+  type DescriptionRapport,
+  type ResultatDocument,
+} from './description';
 import { enregistrerFichier } from './fichiers';
 import { pageImprimable } from './html';
 import { imprimer } from './impression';
@@ -10,6 +16,7 @@ import { lireOrientation, type Orientation } from './orientation';
 export interface DemandePdf {
   id: number;
   description?: DescriptionDocument;
+  rapport?: DescriptionRapport;
   definition?: Record<string, unknown>;
 }
 
@@ -30,7 +37,8 @@ const SANS_TRAVAILLEUR = 'Génération PDF impossible : ce navigateur ne prend p
 async function surFilPrincipal(d: Omit<DemandePdf, 'id'>): Promise<string> {
   if (import.meta.env.MODE !== 'test') throw new Error(SANS_TRAVAILLEUR);
   const moteur = await import('./moteurPdf');
-  return d.description ? moteur.rendreDescription(d.description) : moteur.rendreDefinition(d.definition ?? {});
+  if (d.description) return moteur.rendreDescription(d.description);
+  return d.rapport ? moteur.rendreRapport(d.rapport) : moteur.rendreDefinition(d.definition ?? {});
 }
 
 function obtenirTravailleur(): Worker | null {
@@ -77,10 +85,16 @@ export function definitionEnBase64(definition: Record<string, unknown>): Promise
   return rendre({ definition });
 }
 
+/** A report of several tables under the letterhead, as standard Base64. */
+export function rapportEnBase64(rapport: DescriptionRapport): Promise<string> {
+  return rendre({ rapport });
+}
+
+export const nomFichierPdf = (nomFichier: string) => (nomFichier.toLowerCase().endsWith('.pdf') ? nomFichier : `${nomFichier}.pdf`);
+
 export async function exporterPdf(description: DescriptionDocument, nomFichier: string, ouvrirApres = false): Promise<ResultatDocument> {
   const base64 = await pdfEnBase64(description);
-  const nom = nomFichier.toLowerCase().endsWith('.pdf') ? nomFichier : `${nomFichier}.pdf`;
-  return enregistrerFichier(nom, 'application/pdf', base64, ouvrirApres);
+  return enregistrerFichier(nomFichierPdf(nomFichier), 'application/pdf', base64, ouvrirApres);
 }
 
 export async function genererPdfApercu(description: DescriptionDocument): Promise<{ ok: true; base64: string }> {

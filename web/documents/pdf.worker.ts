@@ -1,6 +1,6 @@
 // The PDF worker: owns pdfmake and the fonts so that long documents never freeze the page.
 import { texteErreur } from '../texte';
-import { rendreDefinition, rendreDescription } from './moteurPdf';
+import { rendreDefinition, rendreDescription, rendreRapport } from './moteurPdf';
 import type { DemandePdf, ReponsePdf } from './pdf';
 
 const portee = self as unknown as { onmessage: ((e: MessageEvent<DemandePdf>) => void) | null; postMessage(r: ReponsePdf): void };
@@ -8,7 +8,12 @@ const portee = self as unknown as { onmessage: ((e: MessageEvent<DemandePdf>) =>
 portee.onmessage = async (e) => {
   const { id } = e.data;
   try {
-    const base64 = e.data.description ? await rendreDescription(e.data.description) : await rendreDefinition(e.data.definition ?? {});
+    const d = e.data;
+    const base64 = d.description
+      ? await rendreDescription(d.description)
+      : d.rapport
+        ? await rendreRapport(d.rapport)
+        : await rendreDefinition(d.definition ?? {});
     portee.postMessage({ id, ok: true, base64 });
   } catch (err) {
     portee.postMessage({ id, ok: false, message: texteErreur(err) });

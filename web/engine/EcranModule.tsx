@@ -11,6 +11,7 @@ import { actionsCsv } from './actionsCsv';
 import { BarreAlignement } from './BarreAlignement';
 import { calculerChamps, referenceAffichage, type DefinitionModule, type Valeurs } from './catalogue';
 import { dispositionPour } from './ChampsFormulaire';
+import type { ControlesModule } from './controles';
 import { CreationRapide } from './CreationRapide';
 import { DialogueNonEnregistre, DialogueSuppression, FeuilleActions } from './Dialogue';
 import { EnTeteModule } from './EnTeteModule';
@@ -45,6 +46,8 @@ export interface EcranModuleProps {
   onDonneesChangees: () => void;
   /** Read and write path; the record store when absent. Keep it stable: a new object reloads the list. */
   chemin?: CheminEcriture;
+  /** Badges and post-save checks that the shell attaches to this register. */
+  controles?: ControlesModule;
 }
 
 export function EcranModule(props: EcranModuleProps) {
@@ -81,6 +84,7 @@ export function EcranModule(props: EcranModuleProps) {
       setCreationRapide(null);
     },
     apresEnregistrement: () => recharger(),
+    avertir: props.controles?.avertissementApresEnregistrement,
   });
   const suppression = useSuppressionModule({
     module,
@@ -230,6 +234,7 @@ export function EcranModule(props: EcranModuleProps) {
           modeAlignement={docs.modeAlignement}
           cible={docs.cible}
           onCibler={docs.cibler}
+          marques={props.controles?.marques}
           onSupprimerSelection={() =>
             suppression.demander(liste.selection, `${liste.selection.length} élément(s) sélectionné(s)`)
           }
@@ -260,6 +265,7 @@ export function EcranModule(props: EcranModuleProps) {
         <FicheDetail
           module={module}
           fiche={fiche}
+          marques={props.controles?.marques?.(fiche)}
           devise={devise}
           peutEcrire={droits.peutEcrire}
           peutSupprimer={droits.peutSupprimer}

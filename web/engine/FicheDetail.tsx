@@ -12,9 +12,19 @@ export function Badge({ statut }: { statut: unknown }) {
   return <span className={`velmor-badge${c ? ` velmor-badge-${c}` : ''}`}>{texteOuVide(statut)}</span>;
 }
 
+/** Red badges a register's checks put on a record (for example a tab past its ceiling). */
+export function Marques({ marques }: { marques: readonly string[] | undefined }) {
+  return marques?.map((m) => (
+    <span key={m} className="velmor-badge velmor-badge-rouge velmor-marque">
+      {m}
+    </span>
+  ));
+}
+
 export function FicheDetail({
   module,
   fiche,
+  marques,
   devise,
   peutEcrire,
   peutSupprimer,
@@ -30,6 +40,7 @@ export function FicheDetail({
 }: {
   module: DefinitionModule;
   fiche: Valeurs;
+  marques?: readonly string[];
   devise: string;
   peutEcrire: boolean;
   peutSupprimer: boolean;
@@ -52,6 +63,7 @@ export function FicheDetail({
       <div className="velmor-fiche-version">
         {`Version ${fiche.version_enregistrement ?? 1}`}
         {valeurStatut !== undefined && valeurStatut !== '' && <Badge statut={valeurStatut} />}
+        <Marques marques={marques} />
       </div>
       <dl className="velmor-fiche-grille">
         {module.champs.map((c) => {

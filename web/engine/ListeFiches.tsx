@@ -12,7 +12,7 @@ import {
   type DefinitionModule,
   type Valeurs,
 } from './catalogue';
-import { Badge } from './FicheDetail';
+import { Badge, Marques } from './FicheDetail';
 import { colonnesTelephone, estExemple, totauxColonnes, TOUS, valeurPremiereColonne, type Sens } from './liste';
 import { formaterMontant } from './valeurs';
 import { LIGNE_ENTETE, PADDING_CSS, resoudreAlignement, type PreferencesTableau } from '../documents/alignement';
@@ -50,6 +50,8 @@ export interface ListeFichesProps {
   cible: CibleAlignement | null;
   /** Targets a header (fiche null) or a cell; `activer` also turns the mode on (double-click). */
   onCibler: (fiche: Valeurs | null, colonne: string, numero: number, activer: boolean) => void;
+  /** Extra badges of a record, drawn in its first cell. */
+  marques?: (fiche: Valeurs) => readonly string[];
 }
 
 
@@ -282,6 +284,7 @@ function TableLarge(p: TableProps) {
                 >
                   {j === 0 && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EXEMPLE</span>}
                   {contenuCellule(champ, f, p.devise)}
+                  {j === 0 && <Marques marques={p.marques?.(f)} />}
                 </td>
               ))}
               <td className="velmor-col-actions">
@@ -344,6 +347,7 @@ function TableTelephone(p: TableProps) {
                 >
                   {j === 0 && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EX</span>}
                   {contenuCellule(champParCle(module, c.cle), f, p.devise)}
+                  {j === 0 && <Marques marques={p.marques?.(f)} />}
                 </td>
               ))}
               <td className="velmor-col-menu">

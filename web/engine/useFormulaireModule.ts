@@ -1,6 +1,7 @@
 // The record form's state machine: open new or edited, change, leave (guarded), save one at a time.
 import { useRef, useState } from 'react';
 import { calculerChamps, type DefinitionModule, type Valeurs } from './catalogue';
+import type { ControlesModule } from './controles';
 import type { CheminEcriture, ResultatEcriture } from './ecriture';
 import {
   changerChamp,
@@ -36,6 +37,8 @@ export interface OptionsFormulaire {
   avantOuverture: () => void;
   /** After a successful save: reload and tell the shell. */
   apresEnregistrement: () => void;
+  /** A check after the save whose text is added to the confirmation; never blocks. */
+  avertir?: ControlesModule['avertissementApresEnregistrement'];
 }
 
 export function useFormulaireModule(o: OptionsFormulaire) {
@@ -122,7 +125,15 @@ export function useFormulaireModule(o: OptionsFormulaire) {
       return false;
     }
     if (!edition) effacerBrouillon(module, formation);
-    o.signaler(r.message || (edition ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.'));
+    const confirmation = r.message || (edition ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.');
+    o.signaler(confirmation);
+    if (o.avertir) {
+      // The save is done whatever the check says; a failed check just shows nothing more.
+      o.avertir(r.record ?? fiche, (table) => o.chemin.lire(table)).then(
+        (a) => a && o.signaler(`${confirmation} ${a}`),
+        () => undefined,
+      );
+    }
     setForm((f) => ({ ...f, erreurs: {}, sale: false, editionId: null }));
     setDialogueQuitter(false);
     vues.setFicheCourante(r.record ?? null);

@@ -1,5 +1,5 @@
 // Home dashboard: who and where, the counts, the sample button and the five registers.
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { libelleRole, type Compte } from '../access/comptes';
 import { catalogue } from '../engine/catalogue';
 import { texteErreur } from '../texte';
@@ -18,6 +18,8 @@ interface Props {
   onOuvrirModule: (moduleId: string) => void;
   onOuvrirAide: () => void;
   onChargerExemples: () => Promise<void>;
+  /** The evening's figures, drawn under the counts. */
+  soiree?: ReactNode;
 }
 
 export function Accueil(p: Props) {
@@ -88,6 +90,7 @@ export function Accueil(p: Props) {
           </div>
         )}
       </div>
+      {p.soiree}
       <h2 className="velmor-sous-titre-ecran">Accès rapide aux cinq modules</h2>
       <div className="velmor-grille-modules">
         {catalogue.map((m) => (

@@ -11,6 +11,7 @@ import {
   type Orientation,
 } from '../documents/orientation';
 import { SelecteurOrientation } from '../documents/SelecteurOrientation';
+import { BoutonCloture } from '../rapports/BoutonCloture';
 import { effacerExemples, genererExemples } from '../store/fiches';
 import { texteErreur } from '../texte';
 import type { AffichageFormulaire } from './preferences';
@@ -51,6 +52,7 @@ const SECTIONS = [
   { id: 'velmor-param-visuels', onglet: 'Visuels A4' },
   { id: 'velmor-param-orientation', onglet: 'Orientation' },
   { id: 'velmor-param-affichage', onglet: 'Affichage' },
+  { id: 'velmor-param-cloture', onglet: 'Clôture' },
 ];
 
 export function EcranParametres(p: Props) {
@@ -294,6 +296,12 @@ export function EcranParametres(p: Props) {
             Effacer les exemples
           </button>
         </div>
+      </div>
+
+      <div id="velmor-param-cloture" className="velmor-carte velmor-section">
+        <h2>Clôture du soir (A4)</h2>
+        <p>Encaissements par mode, ardoises du jour, caisse, alertes stock et suppressions de la journée, avec le bloc de signature.</p>
+        <BoutonCloture structure={p.structure} />
       </div>
     </section>
   );

@@ -10,8 +10,13 @@ import { catalogue, moduleParId } from '../engine/catalogue';
 import { EcranModule } from '../engine/EcranModule';
 import type { CheminEcriture } from '../engine/ecriture';
 import { EcranJournal } from './EcranJournal';
+import { EcranAide } from './aide/EcranAide';
+import { EcranAPropos } from './aide/EcranAPropos';
+import { EcranFormation } from './formation/EcranFormation';
 import { Accueil } from './Accueil';
 import { EcranParametres } from './EcranParametres';
+import { controlesRegistre } from '../rapports/controles';
+import { SoireeAccueil } from '../rapports/SoireeAccueil';
 import type { Action, EtatShell } from './etat';
 import type { AffichageFormulaire } from './preferences';
 import type { Structure } from './structure';
@@ -77,6 +82,16 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         onOuvrirModule={c.ouvrirModule}
         onOuvrirAide={() => c.ouvrirEcran('aide')}
         onChargerExemples={c.chargerExemples}
+        soiree={
+          <SoireeAccueil
+            // A phone reads the shared tables, as its record counts do.
+            tables={c.etat.estSecondaire ? (c.etat.clientEquipe?.tables ?? {}) : undefined}
+            rafraichir={c.etat.comptesFiches}
+            structure={c.etat.structure}
+            peutCloturer={!c.etat.estSecondaire && capacitesDuRole(c.compte.role).peutVoirAudit}
+            onOuvrirModule={c.ouvrirModule}
+          />
+        }
       />
     ),
   },
@@ -96,6 +111,7 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         formation={c.etat.formation}
         ouverture={c.etat.ouvertureModule}
         chemin={c.etat.formation ? undefined : c.cheminTelephone}
+        controles={controlesRegistre(moduleParId(c.etat.moduleId) ?? catalogue[0], c.etat.structure.devise)}
         onDirtyChange={(modifie) => c.envoyer({ type: 'formulaireModifie', modifie })}
         onSousVueChange={(sousVue) => c.envoyer({ type: 'sousVue', sousVue })}
         onFormationDemandee={(moduleId) => c.envoyer({ type: 'formation', active: true, moduleId })}
@@ -167,16 +183,27 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
     titreDefaut: 'Formation hors ligne',
     ...cadre,
     menu: { icone: 'formation', tiroir: 'Formation', plus: 'Formation', laterale: 'Formation' },
+    dessiner: (c) => (
+      <EcranFormation
+        apprenant={c.compte.nom_complet}
+        onEntrainer={(moduleId) => {
+          c.envoyer({ type: 'formation', active: true, moduleId });
+          c.ouvrirModule(moduleId);
+        }}
+      />
+    ),
   },
   aide: {
     titreDefaut: 'Aide interactive',
     ...cadre,
     menu: { icone: 'aide', tiroir: 'Aide interactive', plus: 'Aide', laterale: 'Aide' },
+    dessiner: (c) => <EcranAide onOuvrirModule={c.ouvrirModule} onOuvrirFormation={() => c.ouvrirEcran('formation')} />,
   },
   apropos: {
     titreDefaut: 'À propos',
     ...cadre,
     menu: { icone: 'apropos', tiroir: 'À propos', plus: 'À propos', laterale: 'À propos' },
+    dessiner: () => <EcranAPropos />,
   },
 };
 

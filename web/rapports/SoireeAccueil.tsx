@@ -1,0 +1,105 @@
+// The evening on the home screen: today's takings by mode with the unpaid rest, outstanding tabs,
+// stock alerts and the 14-day chart. Each figure opens the register it comes from.
+import { useEffect, useMemo, useState } from 'react';
+import { formaterMontant } from '../engine/valeurs';
+import type { Structure } from '../shell/structure';
+import { texteErreur } from '../texte';
+import { BoutonCloture } from './BoutonCloture';
+import { GraphiqueEncaissements } from './GraphiqueEncaissements';
+import { lireRegistres } from './lecture';
+import { ADDITIONS, ARTICLES, chiffresAccueil, HABITUES, type Registres } from './soiree';
+import './rapports.css';
+
+const TABLES = [ARTICLES, ADDITIONS, HABITUES].map((m) => m.table);
+
+export interface SoireeAccueilProps {
+  /** A phone's shared tables; the principal reads its store when absent. */
+  tables?: Registres;
+  /** Any change of this value reads the store again (the shell's record counts after a change). */
+  rafraichir: unknown;
+  structure: Structure;
+  /** Owner or manager on the principal: the close-of-evening report is offered. */
+  peutCloturer: boolean;
+  onOuvrirModule: (moduleId: string) => void;
+}
+
+/** The principal's records, read again whenever `rafraichir` changes; a later read wins. */
+function useRegistres(tables: Registres | undefined, rafraichir: unknown) {
+  const [lus, setLus] = useState<Registres | null>(null);
+  const [erreur, setErreur] = useState('');
+  useEffect(() => {
+    if (tables) return;
+    let annule = false;
+    lireRegistres(TABLES).then(
+      (r) => !annule && (setLus(r), setErreur('')),
+      (e: unknown) => !annule && setErreur(`Lecture des chiffres du soir impossible : ${texteErreur(e)}`),
+    );
+    return () => {
+      annule = true;
+    };
+  }, [tables, rafraichir]);
+  return { registres: tables ?? lus, erreur };
+}
+
+export function SoireeAccueil(p: SoireeAccueilProps) {
+  const { registres, erreur } = useRegistres(p.tables, p.rafraichir);
+  const chiffres = useMemo(() => (registres ? chiffresAccueil(registres, new Date()) : null), [registres]);
+  const devise = p.structure.devise;
+  const m = (v: number) => formaterMontant(v, devise);
+
+  if (erreur) return <p className="velmor-erreur" role="alert">{erreur}</p>;
+  if (!chiffres) return <p className="velmor-soiree-attente">Calcul des chiffres du soir…</p>;
+  const { encaissements: e, ardoises, alertesStock } = chiffres;
+
+  return (
+    <section className="velmor-soiree" aria-labelledby="velmor-soiree-titre">
+      <h2 id="velmor-soiree-titre" className="velmor-sous-titre-ecran">{`Soirée du ${e.jour}`}</h2>
+      <div className="velmor-indicateur velmor-soiree-cartes">
+        <div className="velmor-indicateur velmor-soiree-carte">
+          <button type="button" className="velmor-soiree-chiffre" onClick={() => p.onOuvrirModule(ADDITIONS.id)}>
+            <span className="velmor-indicateur-libelle">Encaissé aujourd'hui</span>
+            <strong className="velmor-indicateur-valeur" data-testid="encaisse-jour">
+              {m(e.total)}
+            </strong>
+            <span className="velmor-soiree-detail" data-testid="reste-jour">{`Reste non encaissé : ${m(e.reste)}`}</span>
+          </button>
+          <ul className="velmor-soiree-modes" aria-label="Encaissé par mode de paiement">
+            {e.parMode.map((l) => (
+              <li key={l.mode} className={l.nombre === 0 ? 'vide' : undefined}>
+                <span>{l.mode}</span>
+                <span>{m(l.montant)}</span>
+              </li>
+            ))}
+          </ul>
+        </div>
+        <div className="velmor-indicateur velmor-soiree-carte">
+          <button type="button" className="velmor-soiree-chiffre" onClick={() => p.onOuvrirModule(HABITUES.id)}>
+            <span className="velmor-indicateur-libelle">Ardoises en cours</span>
+            <strong className="velmor-indicateur-valeur" data-testid="ardoises-en-cours">
+              {m(ardoises.total)}
+            </strong>
+            <span className="velmor-soiree-detail">
+              {`${ardoises.nombre} habitué(s) · ${ardoises.auDelaPlafond} au-delà du plafond`}
+            </span>
+          </button>
+        </div>
+        <div className="velmor-indicateur velmor-soiree-carte">
+          <button type="button" className="velmor-soiree-chiffre" onClick={() => p.onOuvrirModule(ARTICLES.id)}>
+            <span className="velmor-indicateur-libelle">Articles en alerte stock</span>
+            <strong className="velmor-indicateur-valeur" data-testid="alertes-stock">
+              {alertesStock}
+            </strong>
+            <span className="velmor-soiree-detail">À racheter pour demain</span>
+          </button>
+        </div>
+      </div>
+      <div className="velmor-indicateur velmor-soiree-carte velmor-soiree-graphique">
+        <GraphiqueEncaissements jours={chiffres.quatorzeJours} devise={devise} />
+        <button type="button" className="velmor-bouton discret" onClick={() => p.onOuvrirModule(ADDITIONS.id)}>
+          Voir les additions
+        </button>
+      </div>
+      {p.peutCloturer && <BoutonCloture structure={p.structure} />}
+    </section>
+  );
+}

@@ -1,0 +1,111 @@
+// The "Clôture du soir" report as a document description: pure, tested without pdfmake.
+import type { DescriptionRapport, SectionRapport } from '../documents/description';
+import type { Structure } from '../shell/structure';
+import { texteOuVide } from '../texte';
+import { formaterMontant, nombre } from '../engine/valeurs';
+import { ADDITIONS, ARTICLES, CAISSE, libelle, signeMouvement, type Cloture } from './soiree';
+
+export const TITRE_CLOTURE = 'Clôture du soir';
+
+/** cloture-soir-AAAA-MM-JJ.pdf: sorts by date in a folder. */
+export function nomFichierCloture(jour: string): string {
+  const [j, m, a] = jour.split('/');
+  return `cloture-soir-${a}-${m}-${j}.pdf`;
+}
+
+/** Local time of a journal instant, HH:MM. */
+function heure(horodatage: string): string {
+  const d = new Date(horodatage);
+  if (Number.isNaN(d.getTime())) return '';
+  return `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
+}
+
+export function descriptionCloture(c: Cloture, structure: Structure): DescriptionRapport {
+  const montant = (v: unknown) => formaterMontant(v, structure.devise);
+  const e = c.encaissements;
+  const sections: SectionRapport[] = [
+    {
+      titre: 'Encaissements par mode de paiement',
+      entetes: [libelle(ADDITIONS, 'mode_reglement'), 'Additions', libelle(ADDITIONS, 'montant_verse')],
+      lignes: e.parMode.map((l) => [l.mode, String(l.nombre), montant(l.montant)]),
+      ligneTotaux: ['TOTAL ENCAISSÉ', String(e.nombreAdditions), montant(e.total)],
+      alignements: ['left', 'right', 'right'],
+      largeursColonnes: ['50%', '18%', '32%'],
+    },
+    {
+      titre: 'Additions du jour',
+      entetes: ['Rubrique', 'Valeur'],
+      lignes: [
+        ['Additions servies (hors annulées)', String(e.nombreAdditions)],
+        ['Additions annulées', String(e.nombreAnnulees)],
+        ['Reste non encaissé du jour', montant(e.reste)],
+      ],
+      alignements: ['left', 'right'],
+      largeursColonnes: ['68%', '32%'],
+    },
+    {
+      titre: 'Nouvelles ardoises du jour',
+      entetes: ['numero_ticket', 'client_nom', 'mode_reglement', 'reste_a_payer'].map((k) => libelle(ADDITIONS, k)),
+      lignes: c.nouvellesArdoises.map((f) => [texteOuVide(f.numero_ticket), texteOuVide(f.client_nom), texteOuVide(f.mode_reglement), montant(f.reste_a_payer)]),
+      ligneTotaux: [
+        `TOTAL (${c.nouvellesArdoises.length})`,
+        '',
+        '',
+        montant(c.nouvellesArdoises.reduce((s, f) => s + nombre(f.reste_a_payer), 0)),
+      ],
+      alignements: ['left', 'left', 'left', 'right'],
+      vide: 'Aucune nouvelle ardoise ce jour.',
+    },
+    {
+      titre: 'Mouvements de caisse',
+      entetes: ['reference_mvt', 'type_mouvement', 'designation', 'montant_mvt'].map((k) => libelle(CAISSE, k)),
+      lignes: c.caisse.mouvements.map((f) => [
+        texteOuVide(f.reference_mvt),
+        texteOuVide(f.type_mouvement),
+        texteOuVide(f.designation),
+        montant(signeMouvement(f) * nombre(f.montant_mvt)),
+      ]),
+      alignements: ['left', 'left', 'left', 'right'],
+      largeursColonnes: ['18%', '20%', '40%', '22%'],
+      vide: 'Aucun mouvement de caisse ce jour.',
+    },
+    {
+      titre: 'Bilan de caisse',
+      entetes: ['Rubrique', 'Montant'],
+      lignes: [
+        ['Entrées', montant(c.caisse.entrees)],
+        ['Sorties', montant(c.caisse.sorties)],
+      ],
+      ligneTotaux: ['SOLDE NET', montant(c.caisse.net)],
+      alignements: ['left', 'right'],
+      largeursColonnes: ['68%', '32%'],
+    },
+    {
+      titre: 'Alertes stock',
+      entetes: ['code_produit', 'designation', 'quantite_stock', 'seuil_alerte', 'statut'].map((k) => libelle(ARTICLES, k)),
+      lignes: c.alertesStock.map((f) =>
+        ['code_produit', 'designation', 'quantite_stock', 'seuil_alerte', 'statut'].map((k) => texteOuVide(f[k])),
+      ),
+      alignements: ['left', 'left', 'right', 'right', 'left'],
+      largeursColonnes: ['17%', '37%', '14%', '14%', '18%'],
+      vide: 'Aucun article en alerte stock.',
+    },
+    {
+      titre: 'Suppressions du jour (journal d’audit)',
+      entetes: ['Heure', 'Utilisateur', 'Registre', 'Enregistrements'],
+      lignes: c.suppressions.map((s) => [heure(s.horodatage), s.utilisateur, s.registre, String(s.nombre)]),
+      alignements: ['left', 'left', 'left', 'right'],
+      largeursColonnes: ['12%', '24%', '46%', '18%'],
+      vide: 'Aucune suppression enregistrée ce jour.',
+    },
+  ];
+  return {
+    titre: `${TITRE_CLOTURE} — ${c.jour}`,
+    dateDocument: c.jour,
+    structure,
+    sections,
+    densiteTableau: 'normal',
+    signable: true,
+    orientation: 'portrait',
+  };
+}

@@ -1,0 +1,161 @@
+import { describe, expect, it } from 'vitest';
+import type { Valeurs } from '../engine/catalogue';
+import type { EntreeJournal } from '../store/base';
+import { definitionRapportPdf } from '../documents/pagePdf';
+import { structureParDefaut } from '../shell/structure';
+import { descriptionCloture, nomFichierCloture } from './cloture';
+import { controlesRegistre, messagePlafond } from './controles';
+import {
+  ADDITIONS,
+  ARTICLES,
+  CAISSE,
+  chiffresAccueil,
+  clotureDuSoir,
+  depassePlafond,
+  encaissementsDuJour,
+  habitueAuDelaDuPlafond,
+  HABITUES,
+  type Registres,
+} from './soiree';
+
+const JOUR = '29/11/2026';
+const VEILLE = '28/11/2026';
+const MAINTENANT = new Date(2026, 10, 29, 23, 30);
+
+const addition = (v: Valeurs): Valeurs => ({ id: `a${Math.random()}`, date_vente: JOUR, reste_a_payer: 0, ...v });
+
+// One evening: cash, mobile money with a rest, a bill on a regular's tab, a cancelled bill, a
+// practice bill, and the day before.
+const FIXTURE: Registres = {
+  [ADDITIONS.table]: [
+    addition({ numero_ticket: 'T1', mode_reglement: 'Espèces', montant_verse: 13500, statut: 'Payé' }),
+    addition({ numero_ticket: 'T2', mode_reglement: 'MTN Mobile Money', montant_verse: 7000, reste_a_payer: 5000, statut: 'Ardoise' }),
+    addition({ numero_ticket: 'T3', client_nom: 'Marie-Claire Eboué', mode_reglement: 'Ardoise habitué', montant_verse: 0, reste_a_payer: 6000, statut: 'Ardoise' }),
+    addition({ numero_ticket: 'T4', mode_reglement: 'Espèces', montant_verse: 9000, reste_a_payer: 0, statut: 'Annulé' }),
+    addition({ numero_ticket: 'T5', mode_reglement: 'Espèces', montant_verse: 50000, statut: 'Payé', est_formation: true }),
+    addition({ numero_ticket: 'T6', date_vente: VEILLE, mode_reglement: 'Airtel Money', montant_verse: 12000, statut: 'Payé' }),
+  ],
+  [HABITUES.table]: [
+    { id: 'h1', nom_complet: 'Tonton Bébert', plafond_ardoise: 25000, reste_a_payer: 25000 },
+    { id: 'h2', nom_complet: 'Marie-Claire Eboué', plafond_ardoise: 25000, reste_a_payer: 25001 },
+    { id: 'h3', nom_complet: 'Stagiaire', plafond_ardoise: 1000, reste_a_payer: 90000, est_formation: true },
+  ],
+  [ARTICLES.table]: [
+    { id: 'p1', code_produit: 'A1', designation: 'Bière', quantite_stock: 4, seuil_alerte: 6, statut: 'Disponible' },
+    { id: 'p2', code_produit: 'A2', designation: 'Poulet', quantite_stock: 20, seuil_alerte: 4, statut: 'Stock bas' },
+    { id: 'p3', code_produit: 'A3', designation: 'Poisson', quantite_stock: 20, seuil_alerte: 4, statut: 'Disponible' },
+    { id: 'p4', code_produit: 'A4', designation: 'Exercice', quantite_stock: 0, seuil_alerte: 9, est_formation: true },
+  ],
+  [CAISSE.table]: [
+    { id: 'c1', reference_mvt: 'C1', date_mvt: JOUR, type_mouvement: 'Entrée', designation: 'Recette', montant_mvt: 20500 },
+    { id: 'c2', reference_mvt: 'C2', date_mvt: JOUR, type_mouvement: 'Paie équipe', designation: 'Per diem', montant_mvt: 8000 },
+    { id: 'c3', reference_mvt: 'C3', date_mvt: VEILLE, type_mouvement: 'Sortie', designation: 'Glace', montant_mvt: 3000 },
+  ],
+};
+
+const entree = (horodatage: string, action: string, cible: string, details: string, utilisateur = 'awa'): EntreeJournal => ({
+  id: horodatage,
+  horodatage,
+  utilisateur,
+  action,
+  cible,
+  details,
+  hash_precedent: '',
+  hash_courant: '',
+});
+// Local instants, so that the day matches wherever the tests run.
+const local = (h: number, min: number, jour = 29) => new Date(2026, 10, jour, h, min).toISOString();
+const JOURNAL = [
+  entree(local(22, 10), 'SUPPRESSION_GROUPEE', ADDITIONS.table, 'nb=2', 'gerante'),
+  entree(local(21, 5), 'CREATION', `${ADDITIONS.table}:x`, 'version=1'),
+  entree(local(23, 40), 'SYNC_TOMBSTONES', 'sync_locale', 'nb=1'),
+  entree(local(20, 0, 28), 'SUPPRESSION_GROUPEE', HABITUES.table, 'nb=5'),
+];
+
+describe('figures of the evening', () => {
+  const soir = chiffresAccueil(FIXTURE, MAINTENANT);
+  const modes = Object.fromEntries(soir.encaissements.parMode.map((l) => [l.mode, l.montant]));
+  const vide = encaissementsDuJour(FIXTURE, '30/11/2026');
+
+  it.each([
+    ['total of the day (cancelled and practice left out)', soir.encaissements.total, 20500],
+    ['cash', modes['Espèces'], 13500],
+    ['mobile money', modes['MTN Mobile Money'], 7000],
+    ['tab', modes['Ardoise habitué'], 0],
+    ['unused mode still listed', modes['Wave'], 0],
+    ["the day's unpaid rest", soir.encaissements.reste, 11000],
+    ['bills of the day', soir.encaissements.nombreAdditions, 3],
+    ['cancelled bills', soir.encaissements.nombreAnnulees, 1],
+    ['outstanding tabs (practice regular ignored)', soir.ardoises.total, 50001],
+    ['regulars past the ceiling', soir.ardoises.auDelaPlafond, 1],
+    ['stock alerts (status or threshold)', soir.alertesStock, 2],
+    ['chart: today', soir.quatorzeJours[13].montant, 20500],
+    ['chart: the day before', soir.quatorzeJours[12].montant, 12000],
+    ['chart: fourteen days', soir.quatorzeJours.length, 14],
+    ['a day with no bills: total', vide.total, 0],
+    ['a day with no bills: rest', vide.reste + vide.nombreAdditions + vide.nombreAnnulees, 0],
+    ['a day with no bills: every mode listed', vide.parMode.length, 6],
+  ])('%s', (_nom, obtenu, attendu) => expect(obtenu).toBe(attendu));
+
+  it('dates the chart from the oldest day to today', () => {
+    expect([soir.quatorzeJours[0].jour, soir.quatorzeJours[13].jour]).toEqual(['16/11/2026', JOUR]);
+  });
+});
+
+describe('ceiling of a tab', () => {
+  it.each([
+    ['at the ceiling', { plafond_ardoise: 25000, reste_a_payer: 25000 }, false],
+    ['one franc above', { plafond_ardoise: 25000, reste_a_payer: 25001 }, true],
+    ['no ceiling typed in', { plafond_ardoise: '', reste_a_payer: 25001 }, false],
+    ['a ceiling of zero with a debt', { plafond_ardoise: 0, reste_a_payer: 1 }, true],
+  ])('%s', (_nom, habitue, attendu) => expect(depassePlafond(habitue)).toBe(attendu));
+
+  const habitues = FIXTURE[HABITUES.table]!;
+  it.each([
+    ['tab bill, name folded (case, accents, spaces)', { mode_reglement: 'Ardoise habitué', client_nom: '  marie-claire   EBOUE ' }, 'h2'],
+    ['tab bill for a regular at the ceiling', { mode_reglement: 'Ardoise habitué', client_nom: 'Tonton Bebert' }, undefined],
+    ['cash bill for a regular past the ceiling', { mode_reglement: 'Espèces', client_nom: 'Marie-Claire Eboué' }, undefined],
+    ['tab bill for a practice regular', { mode_reglement: 'Ardoise habitué', client_nom: 'Stagiaire' }, undefined],
+    ['tab bill for nobody known', { mode_reglement: 'Ardoise habitué', client_nom: 'Inconnu' }, undefined],
+  ])('%s', (_nom, bill, attendu) => expect(habitueAuDelaDuPlafond(bill, habitues)?.id).toBe(attendu));
+
+  it('badges regulars only, and warns after a tab bill without blocking it', async () => {
+    expect(controlesRegistre(HABITUES, 'FCFA')?.marques?.(habitues[1])).toEqual(['Plafond dépassé']);
+    expect(controlesRegistre(HABITUES, 'FCFA')?.marques?.(habitues[0])).toEqual([]);
+    expect(controlesRegistre(ARTICLES, 'FCFA')).toBeUndefined();
+    const verifier = controlesRegistre(ADDITIONS, 'FCFA')!.avertissementApresEnregistrement!;
+    const lire = async (t: string) => [...(FIXTURE[t] ?? [])];
+    const bill = { mode_reglement: 'Ardoise habitué', client_nom: 'marie-claire eboue' };
+    expect(await verifier(bill, lire)).toBe(messagePlafond('Marie-Claire Eboué', 25001, 25000, 'FCFA'));
+    expect(await verifier({ ...bill, mode_reglement: 'Wave' }, lire)).toBeUndefined();
+  });
+});
+
+describe('close of the evening', () => {
+  const c = clotureDuSoir(FIXTURE, JOURNAL, JOUR);
+
+  it('gathers the day', () => {
+    expect(c.nouvellesArdoises.map((f) => f.numero_ticket)).toEqual(['T2', 'T3']);
+    expect([c.caisse.entrees, c.caisse.sorties, c.caisse.net]).toEqual([20500, 8000, 12500]);
+    expect(c.alertesStock.map((f) => f.code_produit)).toEqual(['A1', 'A2']);
+    expect(c.suppressions).toEqual([
+      { horodatage: local(22, 10), utilisateur: 'gerante', registre: ADDITIONS.nom, nombre: 2 },
+      { horodatage: local(23, 40), utilisateur: 'awa', registre: 'Synchronisation', nombre: 1 },
+    ]);
+  });
+
+  it('lays out every section under the letterhead, with the signature block', () => {
+    const d = descriptionCloture(c, structureParDefaut());
+    const sections = Object.fromEntries(d.sections.map((s) => [s.titre, s]));
+    expect(d.titre).toBe(`Clôture du soir — ${JOUR}`);
+    expect(sections['Encaissements par mode de paiement'].ligneTotaux?.[2]).toBe('20\u00A0500 FCFA');
+    expect(sections['Suppressions du jour (journal d’audit)'].lignes[0]).toEqual(['22:10', 'gerante', ADDITIONS.nom, '2']);
+    expect(sections['Bilan de caisse'].ligneTotaux).toEqual(['SOLDE NET', '12\u00A0500 FCFA']);
+    expect(nomFichierCloture(JOUR)).toBe('cloture-soir-2026-11-29.pdf');
+
+    const sansRien = descriptionCloture(clotureDuSoir({}, [], '30/11/2026'), structureParDefaut());
+    const texte = JSON.stringify(definitionRapportPdf(sansRien));
+    for (const t of ['Aucune nouvelle ardoise ce jour.', 'Aucun mouvement de caisse ce jour.', 'Aucune suppression enregistrée ce jour.', 'Signature et cachet'])
+      expect(texte).toContain(t);
+  });
+});
