@@ -1,0 +1,116 @@
+// The evening at a glance as a manager lives it in Chromium: tonight's figures on the home screen,
+// a tab past its ceiling, and the close-of-evening PDF read back with pdftotext.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { environnement, premierDemarrage } from './outils.mjs';
+
+let env;
+let dossier;
+before(async () => {
+  env = await environnement();
+  dossier = mkdtempSync(join(tmpdir(), 'velmor-soiree-'));
+});
+after(async () => {
+  await env?.fermer();
+  rmSync(dossier, { recursive: true, force: true });
+});
+
+const montant = (n) => `${String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\u00A0')} FCFA`;
+
+async function ouvrirModule(page, nom) {
+  await page.getByRole('button', { name: new RegExp(`^${nom}`) }).first().click();
+  await page.getByRole('heading', { level: 1, name: nom }).waitFor();
+}
+
+async function accueil(page) {
+  await page.getByRole('button', { name: 'Accueil', exact: true }).first().click();
+  await page.getByRole('heading', { name: /^Soirée du / }).waitFor();
+}
+
+async function nouvelleAddition(page, { client, quantite, encaisse, mode, statut }) {
+  await page.getByRole('button', { name: 'Ajouter Addition table' }).click();
+  await page.getByLabel('Client / Habitué *').fill(client);
+  await page.getByLabel('Article principal *').fill('Poulet DG maison spécial maquis');
+  await page.getByLabel('Serveuse / Bar *').fill('Grâce');
+  await page.getByLabel('Quantité servie *').fill(String(quantite));
+  await page.getByLabel('Montant encaissé (FCFA) *').fill(String(encaisse));
+  await page.getByLabel('Mode paiement *').selectOption(mode);
+  await page.getByLabel('Statut addition *').selectOption(statut);
+  await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+}
+
+test('tonight on the home screen, a tab past its ceiling, and the close-of-evening PDF', async () => {
+  const { contexte, page, erreurs } = await env.ouvrirPage({ acceptDownloads: true });
+  try {
+    await premierDemarrage(page);
+    await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
+    await page.getByTestId('total-enregistrements').filter({ hasText: '16' }).waitFor();
+    await page.getByTestId('ardoises-en-cours').filter({ hasText: montant(5000) }).waitFor();
+    assert.equal(await page.getByTestId('encaisse-jour').textContent(), montant(0));
+    assert.equal(await page.getByTestId('alertes-stock').textContent(), '0');
+
+    // The second sample regular now owes 33 000 against a ceiling of 25 000.
+    await page.getByTestId('ardoises-en-cours').click();
+    await page.getByRole('heading', { level: 1, name: 'Habitués, ardoises et réservations' }).waitFor();
+    const ligne = page.locator('tr', { hasText: 'HAB-KPR-002' });
+    assert.equal(await ligne.getByText('Plafond dépassé').count(), 0);
+    await ligne.getByRole('button', { name: 'Modifier' }).click();
+    await page.getByLabel('Total consommé (FCFA) *').fill('70000');
+    await page.getByRole('button', { name: 'Mettre à jour', exact: true }).click();
+    await page.getByText('Modifications enregistrées.').waitFor();
+    await ligne.getByText('Plafond dépassé').waitFor();
+    await ligne.getByRole('button', { name: 'Ouvrir' }).click();
+    await page.locator('.velmor-fiche').getByText('Plafond dépassé').waitFor();
+
+    await ouvrirModule(page, 'Tables, additions et ventes');
+    await nouvelleAddition(page, { client: 'Groupe du vendredi', quantite: 2, encaisse: 12000, mode: 'Espèces', statut: 'Payé' });
+    await page.getByText('Enregistrement créé avec succès.', { exact: true }).waitFor();
+    // Typed in lower case without the accents: still that regular; the sale is saved anyway.
+    await nouvelleAddition(page, { client: 'm. armel  nkounkou', quantite: 1, encaisse: 0, mode: 'Ardoise habitué', statut: 'Ardoise' });
+    await page.getByText(/Enregistrement créé avec succès\. Attention : l'ardoise de M\. Armel Nkounkou .* dépasse déjà son plafond/).waitFor();
+    await page.getByText('5 éléments', { exact: true }).waitFor();
+
+    await page.getByRole('checkbox', { name: 'Sélectionner ADD-KPR-103' }).check();
+    await page.getByRole('button', { name: 'Supprimer (1)' }).click();
+    await page.getByRole('button', { name: 'Confirmer la suppression' }).click();
+    await page.getByText('1 élément(s) supprimé(s) définitivement.').waitFor();
+
+    await accueil(page);
+    await page.getByTestId('encaisse-jour').filter({ hasText: montant(12000) }).waitFor();
+    assert.equal(await page.getByTestId('reste-jour').textContent(), `Reste non encaissé : ${montant(6000)}`);
+    const aujourdhui = (await page.getByRole('heading', { name: /^Soirée du / }).textContent()).slice(-10);
+    assert.equal(await page.getByTestId('graphique-valeur').textContent(), `${aujourdhui.slice(0, 5)} : ${montant(12000)}`);
+    const graphique = page.getByRole('img', { name: 'Encaissements des 14 derniers jours' });
+    assert.match(await graphique.locator('desc').textContent(), new RegExp(`${aujourdhui.slice(0, 5)} : ${montant(12000)}`));
+
+    const [telechargement] = await Promise.all([
+      page.waitForEvent('download', { timeout: 30000 }),
+      page.getByRole('button', { name: 'Clôture du soir', exact: true }).click(),
+    ]);
+    const [j, m, a] = aujourdhui.split('/');
+    assert.equal(telechargement.suggestedFilename(), `cloture-soir-${a}-${m}-${j}.pdf`);
+    const chemin = join(dossier, telechargement.suggestedFilename());
+    await telechargement.saveAs(chemin);
+    if (process.env.VELMOR_GARDER_PDF) await telechargement.saveAs(process.env.VELMOR_GARDER_PDF);
+    await page.getByText(/Clôture du soir du .* enregistrée\.|Fichier/).first().waitFor();
+
+    assert.match(execFileSync('pdfinfo', [chemin], { encoding: 'utf8' }), /A4/);
+    const texte = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' }).replace(/\u00A0/g, ' ');
+    const ligneDe = (debut) => texte.split('\n').find((l) => l.trim().startsWith(debut)) ?? '';
+    assert.match(texte, new RegExp(`CLÔTURE DU SOIR — ${aujourdhui}`));
+    assert.match(ligneDe('TOTAL ENCAISSÉ'), /2\s+12 000 FCFA/);
+    assert.match(ligneDe('Espèces'), /1\s+12 000 FCFA/);
+    assert.match(ligneDe('Ardoise habitué'), /1\s+0 FCFA/);
+    assert.match(ligneDe('MTN Mobile Money'), /0\s+0 FCFA/);
+    assert.match(texte, /m\. armel nkounkou\s+Ardoise habitué\s+6 000 FCFA/);
+    assert.match(texte, /\d\d:\d\d\s+Awa\s+Tables, additions et ventes\s+1/i);
+    assert.match(texte, /Signature et cachet/);
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await contexte.close();
+  }
+});
