@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { base64EnOctets, enregistrerFichier, nomDossierApp, texteEnBase64 } from './fichiers';
+import { base64EnMorceaux, base64EnOctets, enregistrerFichier, nomDossierApp, octetsEnBase64, texteEnBase64 } from './fichiers';
 
 type Global = { __VELMOR_HOTE__?: unknown; Capacitor?: unknown };
 const g = window as unknown as Global;
@@ -9,6 +9,16 @@ describe('Base64 of a text', () => {
     expect(new TextDecoder().decode(base64EnOctets(texteEnBase64(t)))).toBe(t);
   });
   it('matches standard Base64', () => expect(texteEnBase64('é')).toBe('w6k='));
+  it('decodes a large content in slices to the same bytes', async () => {
+    const octets = new Uint8Array(3 * (1 << 20) + 7).map((_, i) => (i * 31) % 256);
+    const morceaux = await base64EnMorceaux(octetsEnBase64(octets));
+    expect(morceaux.length).toBeGreaterThan(1);
+    const recolle = new Uint8Array(octets.length);
+    let n = 0;
+    for (const m of morceaux) (recolle.set(m, n), (n += m.length));
+    expect(n).toBe(octets.length);
+    expect(recolle).toEqual(octets);
+  });
 });
 
 describe('application folder name', () => {

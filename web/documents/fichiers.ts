@@ -44,6 +44,19 @@ export function base64EnOctets(b64: string): Uint8Array {
   return octets;
 }
 
+// A multiple of 4, so every slice of standard Base64 decodes on its own.
+const TRANCHE_BASE64 = 1 << 20;
+
+/** Decodes in slices with a pause between them: a large backup never freezes the page. */
+export async function base64EnMorceaux(b64: string): Promise<Uint8Array[]> {
+  const morceaux: Uint8Array[] = [];
+  for (let i = 0; i < b64.length; i += TRANCHE_BASE64) {
+    if (i > 0) await new Promise((ok) => setTimeout(ok, 0));
+    morceaux.push(base64EnOctets(b64.slice(i, i + TRANCHE_BASE64)));
+  }
+  return morceaux;
+}
+
 export async function enregistrerFichier(
   nomFichier: string,
   typeMime: string,
@@ -82,7 +95,7 @@ export async function enregistrerFichier(
   }
 
   try {
-    const blob = new Blob([base64EnOctets(contenuBase64) as BlobPart], { type: typeMime });
+    const blob = new Blob((await base64EnMorceaux(contenuBase64)) as BlobPart[], { type: typeMime });
     const url = URL.createObjectURL(blob);
     const lien = document.createElement('a');
     lien.href = url;
