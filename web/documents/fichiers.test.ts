@@ -17,7 +17,7 @@ describe('Base64 of a text', () => {
     let n = 0;
     for (const m of morceaux) (recolle.set(m, n), (n += m.length));
     expect(n).toBe(octets.length);
-    expect(recolle).toEqual(octets);
+    expect(octetsEnBase64(recolle) === octetsEnBase64(octets)).toBe(true);
   });
 });
 
