@@ -54,7 +54,7 @@ export function SoireeAccueil(p: SoireeAccueilProps) {
   return (
     <section className="velmor-soiree" aria-labelledby="velmor-soiree-titre">
       <h2 id="velmor-soiree-titre" className="velmor-sous-titre-ecran">{`Soirée du ${e.jour}`}</h2>
-      <div className="velmor-indicateur velmor-soiree-cartes">
+      <div className="velmor-soiree-cartes">
         <div className="velmor-indicateur velmor-soiree-carte">
           <button type="button" className="velmor-soiree-chiffre" onClick={() => p.onOuvrirModule(ADDITIONS.id)}>
             <span className="velmor-indicateur-libelle">Encaissé aujourd'hui</span>
