@@ -127,7 +127,7 @@ export function EcranFormation({ apprenant, onEntrainer }: Props) {
           const b = badge(note);
           return (
             <article key={m.id} className="velmor-carte velmor-carte-formation" aria-label={m.nom}>
-              <div className="velmor-titre-ligne">
+              <div className="velmor-formation-tete">
                 <h2>
                   <Icone nom={m.icone} /> {m.nom}
                 </h2>

@@ -29,7 +29,7 @@ export function VueTitre({ titre, onFermer, onMessage }: Props) {
 
   return (
     <CadreDialogue nom="Titre officiel VELMOR" onEchap={onFermer} large>
-      <div className="velmor-titre-ligne">
+      <div className="velmor-formation-tete">
         <h2>{estDiplome(titre) ? 'Diplôme officiel VELMOR' : 'Certificat de réussite VELMOR'}</h2>
         <button type="button" className="velmor-bouton discret" onClick={onFermer}>
           Fermer
