@@ -114,6 +114,11 @@ const MODES_PAIEMENT = ['Espèces', 'MTN Mobile Money', 'Airtel Money', 'Orange 
 
 // ---------- the catalogue ----------
 
+/** An article to restock: status "Stock bas", or stock at or under its threshold (the evening report uses it too). */
+export function enAlerteStock(article: Valeurs): boolean {
+  return article.statut === 'Stock bas' || nombre(article.quantite_stock) <= nombre(article.seuil_alerte);
+}
+
 const module1: DefinitionModule = {
   id: 'module1',
   nom: 'Carte, plats et boissons',
@@ -144,7 +149,7 @@ const module1: DefinitionModule = {
     { libelle: 'Valeur totale du stock', estMontant: true, formule: somme('valeur_stock') },
     {
       libelle: 'Articles en alerte stock',
-      formule: (fs) => fs.filter((f) => f.statut === 'Stock bas' || nombre(f.quantite_stock) <= nombre(f.seuil_alerte)).length,
+      formule: (fs) => fs.filter(enAlerteStock).length,
     },
     { libelle: 'Carte & Stock (Disponible)', formule: compteStatut('Disponible') },
     { libelle: 'Total carte & stock', formule: compteTout },

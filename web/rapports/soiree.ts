@@ -1,6 +1,6 @@
 // The evening at a glance: figures that read several registers at once. This is the one place,
 // besides the catalogue, that names register fields; labels and options still come from the catalogue.
-import { champParCle, moduleParId, moduleParTable, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { champParCle, enAlerteStock, moduleParId, moduleParTable, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { normaliser } from '../engine/liste';
 import { dateAffichage, nombre } from '../engine/valeurs';
 import type { EntreeJournal } from '../store/base';
@@ -154,10 +154,6 @@ export function habitueAuDelaDuPlafond(addition: Valeurs, habitues: readonly Val
 
 // ---------- stock ----------
 
-/** The menu register's alert rule: status "Stock bas", or stock at or under the threshold. */
-export function enAlerteStock(article: Valeurs): boolean {
-  return article.statut === 'Stock bas' || nombre(article.quantite_stock) <= nombre(article.seuil_alerte);
-}
 
 export function articlesEnAlerte(r: Registres): Valeurs[] {
   return reelles(r, ARTICLES).filter(enAlerteStock);
