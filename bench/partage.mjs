@@ -6,7 +6,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { lancerNavigateur } from '../tests/e2e/outils.mjs';
-import { AIDES_PAGE, Session, demarrerPilote, dossierTemporaire, processusHote } from '../tests/desktop/outils.mjs';
+import { AIDES_PAGE, PREMIER_DEMARRAGE, Session, partagerEtInviter, preparerBureau, processusHote, rejoindreEtPersonnaliser } from '../tests/desktop/outils.mjs';
 
 const N = 10000;
 const DUREE_MS = 60000;
@@ -53,18 +53,12 @@ async function cpuPendant(dossier, ms) {
   return ((ticksCpu(pids) - avant) / TICKS / (ms / 1000)) * 100;
 }
 
-const tmp = dossierTemporaire('velmor-bench-');
-const pilote = await demarrerPilote({ HOME: join(tmp.chemin, 'maison'), XDG_DATA_HOME: join(tmp.chemin, 'donnees'), VELMOR_WIFI_ECOUTE: '127.0.0.1' });
-const dossier = join(tmp.chemin, 'profil');
-const principal = await Session.ouvrir(pilote, dossier);
+const bureau = await preparerBureau({ env: { VELMOR_WIFI_ECOUTE: '127.0.0.1' } });
+const dossier = join(bureau.tmp.chemin, 'profil');
+const principal = await Session.ouvrir(bureau.pilote, dossier);
 const navigateur = await lancerNavigateur(['--host-resolver-rules=MAP equipe.test 127.0.0.1']);
 try {
-  await principal.executerAsync(`${AIDES_PAGE}
-    await attendre(() => texte().includes("Initialisation de l'appareil maître"), 'assistant');
-    saisir('Identifiant du Propriétaire', 'Awa');
-    saisir('Code PIN personnel', '482915');
-    cliquer('Créer le compte et démarrer');
-    await attendre(() => bouton('Charger des exemples (5 modules)'), 'accueil');
+  await principal.executerAsync(`${AIDES_PAGE}${PREMIER_DEMARRAGE}
     const base = await new Promise((ok, ko) => { const r = indexedDB.open('velmor_com_velmor_kadro_pro'); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
     await new Promise((ok, ko) => {
       const t = base.transaction('carte_boissons', 'readwrite');
@@ -83,19 +77,7 @@ try {
   await principal.attendrePage();
   const repos = await cpuPendant(dossier, 20000);
 
-  const { code, port } = await principal.executerAsync(`${AIDES_PAGE}
-    await attendre(() => bouton('Équipe'), 'cadre');
-    cliquer('Équipe');
-    await attendre(() => bouton('Activer le partage Wi-Fi local'), 'équipe');
-    cliquer('Activer le partage Wi-Fi local');
-    await attendre(() => /Actif · http/.test(texte()), 'partage actif');
-    saisir('Nom complet', 'Paul Mba');
-    saisir('Identifiant', 'paul');
-    saisir('Mot de passe', 'secret1');
-    saisir('PIN (6 chiffres)', '246810');
-    cliquer('Créer collaborateur & invitation 15 min');
-    await attendre(() => document.querySelector('.velmor-code-invitation'), 'invitation');
-    return { code: document.querySelector('.velmor-code-invitation').textContent.trim(), port: Number(/Actif · http:\\/\\/[^:]+:(\\d+)/.exec(texte())[1]) };`);
+  const { code, port } = await partagerEtInviter(principal);
 
   // The invitation reaches the server with the next snapshot (10,000 records take a moment).
   for (let i = 0; i < 600; i++) {
@@ -107,15 +89,7 @@ try {
   const telephone = await contexte.newPage();
   telephone.setDefaultTimeout(60000);
   await telephone.goto(`http://equipe.test:${port}/rejoindre-equipe?invite=${code}`);
-  await telephone.getByRole('button', { name: "Valider le code d'invitation" }).click();
-  await telephone.getByLabel('Mot de passe initial (remis par le Propriétaire) *').fill('secret1');
-  await telephone.getByLabel('Code PIN initial à 6 chiffres *').fill('246810');
-  await telephone.getByLabel('Nouveau mot de passe personnel (6+ car.) *').fill('nouveau1');
-  await telephone.getByLabel('Confirmer le nouveau mot de passe *').fill('nouveau1');
-  await telephone.getByLabel('Nouveau PIN (6 chiffres) *').fill('135790');
-  await telephone.getByLabel('Confirmer le nouveau PIN *').fill('135790');
-  await telephone.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
-  await telephone.getByText(/Connecté au Wi-Fi équipe/).waitFor();
+  await rejoindreEtPersonnaliser(telephone);
   // Let the first exchanges settle before measuring.
   await new Promise((ok) => setTimeout(ok, 10000));
 
@@ -143,6 +117,5 @@ try {
 } finally {
   await navigateur.close();
   await principal.fermer().catch(() => undefined);
-  await pilote.arreter();
-  tmp.supprimer();
+  await bureau.fermer();
 }

@@ -1,10 +1,10 @@
 // The PDF of a list made in the real desktop window lands in the documents folder and opens.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { AIDES_PAGE, HOTE, Session, attendre, demarrerPilote, dossierTemporaire } from './outils.mjs';
+import { AIDES_PAGE, PREMIER_DEMARRAGE, Session, attendre, preparerBureau } from './outils.mjs';
 
 describe('documents in the desktop window', () => {
   let tmp;
@@ -12,40 +12,21 @@ describe('documents in the desktop window', () => {
   let maison;
   let traceOuverture;
 
+  let bureau;
+
   before(async () => {
-    assert.ok(existsSync(HOTE), `${HOTE} manquant : construisez d'abord l'application (make cpp).`);
-    tmp = dossierTemporaire();
-    maison = join(tmp.chemin, 'maison');
-    const outils = join(tmp.chemin, 'outils');
-    mkdirSync(outils, { recursive: true });
-    traceOuverture = join(tmp.chemin, 'ouvertures.json');
-    writeFileSync(
-      join(outils, 'xdg-open'),
-      `#!/usr/bin/env node\nrequire('fs').appendFileSync(${JSON.stringify(traceOuverture)}, JSON.stringify(process.argv.slice(2)) + '\\n');\n`,
-    );
-    chmodSync(join(outils, 'xdg-open'), 0o755);
-    pilote = await demarrerPilote({
-      HOME: maison,
-      XDG_CONFIG_HOME: join(tmp.chemin, 'config'),
-      XDG_DATA_HOME: join(tmp.chemin, 'donnees'),
-      PATH: `${outils}:${process.env.PATH}`,
-    });
+    bureau = await preparerBureau({ ouvreur: true });
+    ({ tmp, pilote, maison, traceOuverture } = bureau);
   });
 
   after(async () => {
-    await pilote?.arreter();
-    tmp?.supprimer();
+    await bureau?.fermer();
   });
 
   test('the PDF of a list lands in Documents and opens', async () => {
     const session = await Session.ouvrir(pilote, join(tmp.chemin, 'profil'));
     try {
-      await session.executerAsync(`${AIDES_PAGE}
-        await attendre(() => texte().includes("Initialisation de l'appareil maître"), 'assistant');
-        saisir('Identifiant du Propriétaire', 'Awa');
-        saisir('Code PIN personnel', '482915');
-        cliquer('Créer le compte et démarrer');
-        await attendre(() => bouton('Charger des exemples (5 modules)'), 'accueil');
+      await session.executerAsync(`${AIDES_PAGE}${PREMIER_DEMARRAGE}
         cliquer('Charger des exemples (5 modules)');
         await attendre(() => [...document.querySelectorAll('button')].some((b) => b.textContent.startsWith('Carte, plats et boissons')), 'registres');
         [...document.querySelectorAll('button')].find((b) => b.textContent.startsWith('Carte, plats et boissons')).click();

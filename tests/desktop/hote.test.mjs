@@ -1,10 +1,10 @@
 // The real desktop window under Xvfb, driven through WebKitWebDriver.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { DIST, HOTE, Session, attendre, demarrerPilote, dossierTemporaire, processusHote } from './outils.mjs';
+import { DIST, HOTE, Session, attendre, preparerBureau, processusHote } from './outils.mjs';
 
 const CSP =
   "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; " +
@@ -16,30 +16,15 @@ describe('desktop window', () => {
   let maison;
   let traceOuverture;
 
+  let bureau;
+
   before(async () => {
-    assert.ok(existsSync(HOTE), `${HOTE} manquant : construisez d'abord l'application (make cpp).`);
-    tmp = dossierTemporaire();
-    maison = join(tmp.chemin, 'maison');
-    // A stand-in for xdg-open records what the host hands to the system.
-    const outils = join(tmp.chemin, 'outils');
-    mkdirSync(outils, { recursive: true });
-    traceOuverture = join(tmp.chemin, 'ouvertures.json');
-    writeFileSync(
-      join(outils, 'xdg-open'),
-      `#!/usr/bin/env node\nrequire('fs').appendFileSync(${JSON.stringify(traceOuverture)}, JSON.stringify(process.argv.slice(2)) + '\\n');\n`,
-    );
-    chmodSync(join(outils, 'xdg-open'), 0o755);
-    pilote = await demarrerPilote({
-      HOME: maison,
-      XDG_CONFIG_HOME: join(tmp.chemin, 'config'),
-      XDG_DATA_HOME: join(tmp.chemin, 'donnees'),
-      PATH: `${outils}:${process.env.PATH}`,
-    });
+    bureau = await preparerBureau({ ouvreur: true });
+    ({ tmp, pilote, maison, traceOuverture } = bureau);
   });
 
   after(async () => {
-    await pilote?.arreter();
-    tmp?.supprimer();
+    await bureau?.fermer();
   });
 
   test('the page starts in a secure context, with the bridge, the security policy and the window size', async () => {

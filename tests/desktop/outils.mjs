@@ -1,6 +1,6 @@
 // Helpers for end-to-end tests of the desktop window: WebKitWebDriver over raw HTTP.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -191,3 +191,80 @@ export const AIDES_PAGE = `
   };
   const texte = () => document.body.innerText;
 `;
+
+/**
+ * A bench for the window: a temporary home and data folder, and one driver. With `ouvreur`, a
+ * stand-in for xdg-open on the PATH records what the host hands to the system.
+ */
+export async function preparerBureau({ ouvreur = false, env = {} } = {}) {
+  if (!existsSync(HOTE)) throw new Error(`${HOTE} manquant : construisez d'abord l'application (make cpp).`);
+  const tmp = dossierTemporaire();
+  const maison = join(tmp.chemin, 'maison');
+  const variables = { HOME: maison, XDG_CONFIG_HOME: join(tmp.chemin, 'config'), XDG_DATA_HOME: join(tmp.chemin, 'donnees'), ...env };
+  let traceOuverture = null;
+  if (ouvreur) {
+    const outils = join(tmp.chemin, 'outils');
+    mkdirSync(outils, { recursive: true });
+    traceOuverture = join(tmp.chemin, 'ouvertures.json');
+    writeFileSync(
+      join(outils, 'xdg-open'),
+      `#!/usr/bin/env node\nrequire('fs').appendFileSync(${JSON.stringify(traceOuverture)}, JSON.stringify(process.argv.slice(2)) + '\\n');\n`,
+    );
+    chmodSync(join(outils, 'xdg-open'), 0o755);
+    variables.PATH = `${outils}:${process.env.PATH}`;
+  }
+  const pilote = await demarrerPilote(variables);
+  return {
+    tmp,
+    maison,
+    traceOuverture,
+    pilote,
+    fermer: async () => {
+      await pilote.arreter();
+      tmp.supprimer();
+    },
+  };
+}
+
+/** The first-run assistant of a fresh window, up to the home screen. */
+export const PREMIER_DEMARRAGE = `
+  await attendre(() => texte().includes("Initialisation de l'appareil maître"), 'assistant');
+  saisir('Identifiant du Propriétaire', 'Awa');
+  saisir('Code PIN personnel', '482915');
+  cliquer('Créer le compte et démarrer');
+  await attendre(() => bouton('Charger des exemples (5 modules)'), 'accueil');
+`;
+
+/** From the frame: starts sharing and creates the waiter Paul; answers his code and the server's port. */
+export function partagerEtInviter(session) {
+  return session.executerAsync(`${AIDES_PAGE}
+    await attendre(() => bouton('Équipe'), 'cadre');
+    cliquer('Équipe');
+    await attendre(() => bouton('Activer le partage Wi-Fi local'), 'équipe');
+    cliquer('Activer le partage Wi-Fi local');
+    await attendre(() => /Actif · http/.test(texte()), 'partage actif');
+    saisir('Nom complet', 'Paul Mba');
+    saisir('Identifiant', 'paul');
+    saisir('Mot de passe', 'secret1');
+    saisir('PIN (6 chiffres)', '246810');
+    cliquer('Créer collaborateur & invitation 15 min');
+    await attendre(() => document.querySelector('.velmor-code-invitation'), 'invitation');
+    return {
+      code: document.querySelector('.velmor-code-invitation').textContent.trim(),
+      port: Number(/Actif · http:\\/\\/[^:]+:(\\d+)/.exec(texte())[1]),
+    };`);
+}
+
+/** A phone (Playwright page) on the join link validates Paul's code and completes his first access. */
+export async function rejoindreEtPersonnaliser(telephone) {
+  await telephone.getByRole('button', { name: "Valider le code d'invitation" }).click();
+  await telephone.getByText('Invitation validée pour Paul Mba. Connectez-vous et personnalisez immédiatement votre mot de passe et votre PIN.').waitFor();
+  await telephone.getByLabel('Mot de passe initial (remis par le Propriétaire) *').fill('secret1');
+  await telephone.getByLabel('Code PIN initial à 6 chiffres *').fill('246810');
+  await telephone.getByLabel('Nouveau mot de passe personnel (6+ car.) *').fill('nouveau1');
+  await telephone.getByLabel('Confirmer le nouveau mot de passe *').fill('nouveau1');
+  await telephone.getByLabel('Nouveau PIN (6 chiffres) *').fill('135790');
+  await telephone.getByLabel('Confirmer le nouveau PIN *').fill('135790');
+  await telephone.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
+  await telephone.getByText(/Connecté au Wi-Fi équipe · Paul Mba \(Opérateur\)/).waitFor();
+}

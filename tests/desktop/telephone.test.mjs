@@ -1,11 +1,10 @@
 // The bar's Wi-Fi with two real parts: the desktop window as principal, a phone as Chromium
 // opening the sharing server's address (not a secure context, like a phone on the LAN).
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { lancerNavigateur } from '../e2e/outils.mjs';
-import { AIDES_PAGE, HOTE, Session, attendre, demarrerPilote, dossierTemporaire } from './outils.mjs';
+import { AIDES_PAGE, PREMIER_DEMARRAGE, Session, attendre, partagerEtInviter, preparerBureau, rejoindreEtPersonnaliser } from './outils.mjs';
 
 const NAVIGATEUR_TELEPHONE =
   'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36';
@@ -24,53 +23,27 @@ const LIRE_ARTICLES = `
   return Object.fromEntries(fiches.map((f) => [f.id, f.designation]));`;
 
 describe('phones on the bar Wi-Fi', () => {
-  let tmp;
-  let pilote;
+  let bureau;
   let navigateur;
 
   before(async () => {
-    assert.ok(existsSync(HOTE), `${HOTE} manquant : construisez d'abord l'application (make cpp).`);
-    tmp = dossierTemporaire();
-    pilote = await demarrerPilote({
-      HOME: join(tmp.chemin, 'maison'),
-      XDG_DATA_HOME: join(tmp.chemin, 'donnees'),
-      VELMOR_WIFI_ECOUTE: '127.0.0.1',
-    });
+    bureau = await preparerBureau({ env: { VELMOR_WIFI_ECOUTE: '127.0.0.1' } });
     navigateur = await lancerNavigateur(['--host-resolver-rules=MAP equipe.test 127.0.0.1']);
   });
 
   after(async () => {
     await navigateur?.close();
-    await pilote?.arreter();
-    tmp?.supprimer();
+    await bureau?.fermer();
   });
 
   test('a waiter joins, works online and offline, meets a conflict, and is revoked', async () => {
-    const principal = await Session.ouvrir(pilote, join(tmp.chemin, 'profil'));
+    const principal = await Session.ouvrir(bureau.pilote, join(bureau.tmp.chemin, 'profil'));
     const contexte = await navigateur.newContext({ viewport: { width: 390, height: 844 }, locale: 'fr-FR', userAgent: NAVIGATEUR_TELEPHONE });
     try {
-      const { code, port } = await principal.executerAsync(`${AIDES_PAGE}
-        await attendre(() => texte().includes("Initialisation de l'appareil maître"), 'assistant');
-        saisir('Identifiant du Propriétaire', 'Awa');
-        saisir('Code PIN personnel', '482915');
-        cliquer('Créer le compte et démarrer');
-        await attendre(() => bouton('Charger des exemples (5 modules)'), 'accueil');
+      await principal.executerAsync(`${AIDES_PAGE}${PREMIER_DEMARRAGE}
         cliquer('Charger des exemples (5 modules)');
-        await attendre(() => !bouton('Charger des exemples (5 modules)'), 'exemples');
-        cliquer('Équipe');
-        await attendre(() => bouton('Activer le partage Wi-Fi local'), 'équipe');
-        cliquer('Activer le partage Wi-Fi local');
-        await attendre(() => /Actif · http/.test(texte()), 'partage actif');
-        saisir('Nom complet', 'Paul Mba');
-        saisir('Identifiant', 'paul');
-        saisir('Mot de passe', 'secret1');
-        saisir('PIN (6 chiffres)', '246810');
-        cliquer('Créer collaborateur & invitation 15 min');
-        await attendre(() => document.querySelector('.velmor-code-invitation'), 'invitation');
-        return {
-          code: document.querySelector('.velmor-code-invitation').textContent.trim(),
-          port: Number(/Actif · http:\\/\\/[^:]+:(\\d+)/.exec(texte())[1]),
-        };`);
+        await attendre(() => !bouton('Charger des exemples (5 modules)'), 'exemples');`);
+      const { code, port } = await partagerEtInviter(principal);
 
       // The phone opens the link's address on the bar's network.
       const telephone = await contexte.newPage();
@@ -80,16 +53,7 @@ describe('phones on the bar Wi-Fi', () => {
       await telephone.goto(`http://equipe.test:${port}/rejoindre-equipe?invite=${code}`);
       assert.equal(await telephone.evaluate(() => window.isSecureContext), false);
       assert.equal(await telephone.getByLabel("Code d'invitation à 6 chiffres *").inputValue(), code);
-      await telephone.getByRole('button', { name: "Valider le code d'invitation" }).click();
-      await telephone.getByText('Invitation validée pour Paul Mba. Connectez-vous et personnalisez immédiatement votre mot de passe et votre PIN.').waitFor();
-      await telephone.getByLabel('Mot de passe initial (remis par le Propriétaire) *').fill('secret1');
-      await telephone.getByLabel('Code PIN initial à 6 chiffres *').fill('246810');
-      await telephone.getByLabel('Nouveau mot de passe personnel (6+ car.) *').fill('nouveau1');
-      await telephone.getByLabel('Confirmer le nouveau mot de passe *').fill('nouveau1');
-      await telephone.getByLabel('Nouveau PIN (6 chiffres) *').fill('135790');
-      await telephone.getByLabel('Confirmer le nouveau PIN *').fill('135790');
-      await telephone.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
-      await telephone.getByText(/Connecté au Wi-Fi équipe · Paul Mba \(Opérateur\)/).waitFor();
+      await rejoindreEtPersonnaliser(telephone);
 
       // A record made on the phone reaches the principal under the waiter's name.
       const creerArticle = async (nom) => {

@@ -1,11 +1,11 @@
 // The real window starts the sharing server through the bridge; a device then talks to it
 // over HTTP on 127.0.0.1.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { HOTE, Session, demarrerPilote, dossierTemporaire } from './outils.mjs';
+import { Session, preparerBureau } from './outils.mjs';
 
 const MARQUEUR = '<meta name="velmor-wifi-host" content="1" />';
 
@@ -35,22 +35,17 @@ const snapshot = {
 };
 
 describe('sharing server from the window', () => {
+  let bureau;
   let tmp;
   let pilote;
 
   before(async () => {
-    assert.ok(existsSync(HOTE), `${HOTE} manquant : construisez d'abord l'application (make cpp).`);
-    tmp = dossierTemporaire();
-    pilote = await demarrerPilote({
-      HOME: join(tmp.chemin, 'maison'),
-      XDG_DATA_HOME: join(tmp.chemin, 'donnees'),
-      VELMOR_WIFI_ECOUTE: '127.0.0.1',
-    });
+    bureau = await preparerBureau({ env: { VELMOR_WIFI_ECOUTE: '127.0.0.1' } });
+    ({ tmp, pilote } = bureau);
   });
 
   after(async () => {
-    await pilote?.arreter();
-    tmp?.supprimer();
+    await bureau?.fermer();
   });
 
   test('starts, serves a device, revokes its session, stops', async () => {
