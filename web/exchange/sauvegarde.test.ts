@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { catalogue } from '../engine/catalogue';
 import { db, lireParametre, lireTable } from '../store/base';
 import { enregistrerFiche, genererExemples, lireTombstones, restaurerSauvegarde, supprimerFiches } from '../store/fiches';
@@ -10,6 +10,7 @@ import {
   enveloppeEnBase64,
   MESSAGE_PHRASE_COURTE,
   MESSAGE_RESTAURATION_ECHOUEE,
+  dechiffrerFichierSauvegarde,
   payloadEnTexte,
   restaurerDepuisTexte,
   texteEnveloppe,
@@ -161,5 +162,60 @@ describe('restaurerSauvegarde checks every record first', () => {
     const avant = await lireTable('carte_boissons');
     await expect(restaurerSauvegarde({ carte_boissons: [], caisse_maquis: [{ id: 'ok' }, mauvais] }, 'awa')).rejects.toThrow();
     expect(await lireTable('carte_boissons')).toEqual(avant);
+  });
+});
+
+describe('reading a file through the worker', () => {
+  // The real worker module, run in-process behind a stand-in Worker that clones every message. The
+  // worker's `self` keeps the page's location: the transformed worker URL is resolved against it.
+  const cote = { onmessage: null as ((ev: { data: unknown }) => void) | null, postMessage: (_m: unknown) => {}, location: window.location };
+  let recus: string[] = [];
+  class TravailleurFictif {
+    onmessage: ((ev: { data: unknown }) => void) | null = null;
+    onerror: ((ev: Event) => void) | null = null;
+    constructor() {
+      cote.postMessage = (m) => {
+        recus.push((m as { type: string }).type);
+        const copie = structuredClone(m);
+        setTimeout(() => this.onmessage?.({ data: copie }));
+      };
+    }
+    postMessage(m: unknown) {
+      const copie = structuredClone(m);
+      setTimeout(() => cote.onmessage?.({ data: copie }));
+    }
+    terminate() {}
+  }
+
+  beforeEach(async () => {
+    recus = [];
+    vi.stubGlobal('self', cote);
+    await import('./lectureSauvegarde.worker');
+    vi.stubGlobal('Worker', TravailleurFictif);
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('brings the payload back whole, long lists in several messages, with the same progress labels', async () => {
+    const liste = Array.from({ length: 1203 }, (_, i) => ({ id: `f${i}`, designation: `Bière ${i} — ndolè` }));
+    const payload = { application: 'x', structure: { nomOrganisme: 'Chez Tantine' }, carte_boissons: liste, caisse_maquis: [] };
+    const etapes: string[] = [];
+    const lu = await dechiffrerFichierSauvegarde(await fichier(payload), PHRASE, (e) => etapes.push(e));
+    expect(lu).toEqual(payload);
+    expect(Object.keys(lu)).toEqual(Object.keys(payload));
+    expect(recus.filter((t) => t === 'membre')).toHaveLength(6);
+    expect(etapes).toEqual(['Dérivation de la clé (PBKDF2)…', 'Déchiffrement…']);
+  });
+
+  it('restores 1,203 records through it, and refuses a wrong passphrase with the one message, store untouched', async () => {
+    const liste = Array.from({ length: 1203 }, (_, i) => ({ id: `f${i}`, designation: `Bière ${i}` }));
+    const texte = await fichier({ carte_boissons: liste });
+    await genererExemples('awa');
+    const avant = await etatBase();
+    await expect(restaurerDepuisTexte(texte, 'manioc!', 'awa')).rejects.toThrow(MESSAGE_RESTAURATION_ECHOUEE);
+    expect(await etatBase()).toEqual(avant);
+    expect(recus).toEqual(['etape', 'etape', 'echec']);
+    expect(await restaurerDepuisTexte(texte, PHRASE, 'awa')).toMatchObject({ tablesRestaurees: 1, lignesRestaurees: 1203 });
+    // Read back in key order.
+    expect(await lireTable('carte_boissons')).toEqual([...liste].sort((a, b) => (a.id < b.id ? -1 : 1)));
   });
 });

@@ -6,17 +6,25 @@ import { catalogue } from '../engine/catalogue';
 import { lireTable } from '../store/base';
 import { octetsAleatoires } from '../store/crypto';
 import { restaurerSauvegarde, type ResultatRestauration } from '../store/fiches';
-import { ITERATIONS_DEFAUT, lireEnveloppe, type EnveloppeLue } from './enveloppe';
+import {
+  dechiffrerEnveloppe,
+  deriverCle,
+  ITERATIONS_DEFAUT,
+  lireEnveloppe,
+  subtle,
+  type DemandeLecture,
+  type EnveloppeLue,
+  type MessageLecture,
+  type Payload,
+  type Suivi,
+} from './enveloppe';
 
-export { ITERATIONS_DEFAUT, ITERATIONS_MAX } from './enveloppe';
+export { ITERATIONS_DEFAUT, ITERATIONS_MAX, type Payload, type Suivi } from './enveloppe';
 
 export const LONGUEUR_MIN_PHRASE = 6;
 export const MESSAGE_PHRASE_COURTE = 'La phrase secrète doit contenir au moins 6 caractères.';
 export const MESSAGE_RESTAURATION_ECHOUEE = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 export const MESSAGE_SAUVEGARDE_ECHOUEE = 'Échec de la sauvegarde.';
-const MESSAGE_SANS_WEBCRYPTO = 'Chiffrement indisponible : ouvrez l’application sur cet appareil (page non sécurisée).';
-
-export type Payload = Record<string, unknown>;
 
 export interface EnveloppeSauvegarde {
   version: 1;
@@ -29,24 +37,9 @@ export interface EnveloppeSauvegarde {
   donnees: Uint8Array;
 }
 
-/** Progress of a long step: a French label and, when known, the fraction done (0 to 1). */
-export type Suivi = (etape: string, fraction?: number) => void;
-
 export const phraseValide = (phrase: string) => phrase.length >= LONGUEUR_MIN_PHRASE;
 
 const cedeLaMain = () => new Promise<void>((ok) => setTimeout(ok, 0));
-
-function subtle(): SubtleCrypto {
-  const s = globalThis.crypto?.subtle;
-  if (!s) throw new Error(MESSAGE_SANS_WEBCRYPTO);
-  return s;
-}
-
-async function deriverCle(phrase: string, sel: Uint8Array<ArrayBuffer>, iterations: number): Promise<CryptoKey> {
-  const s = subtle();
-  const base = await s.importKey('raw', new TextEncoder().encode(phrase), 'PBKDF2', false, ['deriveKey']);
-  return s.deriveKey({ name: 'PBKDF2', hash: 'SHA-256', salt: sel, iterations }, base, { name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
-}
 
 /** The plain text that gets encrypted: profile and the five registers in catalogue order, every record. */
 export async function construirePayload(structure: Record<string, unknown>, maintenant = new Date()): Promise<Payload> {
@@ -58,26 +51,57 @@ export async function construirePayload(structure: Record<string, unknown>, main
 const RECORDS_PAR_TRANCHE = 500;
 
 /**
- * `JSON.stringify(payload)`, written list by list in slices with pauses between them: a 10,000-record
- * payload in one call holds the page for a few hundred milliseconds.
+ * The pieces of `JSON.stringify(payload)`, written list by list in slices with pauses between them: a
+ * 10,000-record payload in one call holds the page for a few hundred milliseconds.
  */
-export async function payloadEnTexte(payload: Payload): Promise<string> {
-  const parties: string[] = [];
+async function* morceauxPayload(payload: Payload): AsyncGenerator<string, void, undefined> {
+  let premier = true;
   for (const [cle, valeur] of Object.entries(payload)) {
     if (valeur === undefined || typeof valeur === 'function') continue;
-    const tete = `${parties.length ? ',' : '{'}${JSON.stringify(cle)}:`;
+    const tete = `${premier ? '{' : ','}${JSON.stringify(cle)}:`;
+    premier = false;
     if (!Array.isArray(valeur)) {
-      parties.push(tete + JSON.stringify(valeur));
+      yield tete + JSON.stringify(valeur);
       continue;
     }
-    const morceaux: string[] = [];
+    yield `${tete}[`;
+    let vide = true;
     for (let i = 0; i < valeur.length; i += RECORDS_PAR_TRANCHE) {
-      morceaux.push(JSON.stringify(valeur.slice(i, i + RECORDS_PAR_TRANCHE)).slice(1, -1));
+      const morceau = JSON.stringify(valeur.slice(i, i + RECORDS_PAR_TRANCHE)).slice(1, -1);
+      if (morceau !== '') {
+        yield vide ? morceau : `,${morceau}`;
+        vide = false;
+      }
       if (i + RECORDS_PAR_TRANCHE < valeur.length) await cedeLaMain();
     }
-    parties.push(`${tete}[${morceaux.filter((m) => m !== '').join(',')}]`);
+    yield ']';
   }
-  return parties.length ? `${parties.join('')}}` : '{}';
+  yield premier ? '{}' : '}';
+}
+
+export async function payloadEnTexte(payload: Payload): Promise<string> {
+  const parties: string[] = [];
+  for await (const morceau of morceauxPayload(payload)) parties.push(morceau);
+  return parties.join('');
+}
+
+/** The UTF-8 of `payloadEnTexte`, encoded piece by piece: one encode of the whole text is a long task. */
+async function payloadEnOctets(payload: Payload): Promise<Uint8Array<ArrayBuffer>> {
+  const encodeur = new TextEncoder();
+  const parties: Uint8Array[] = [];
+  let total = 0;
+  for await (const morceau of morceauxPayload(payload)) {
+    const o = encodeur.encode(morceau);
+    parties.push(o);
+    total += o.length;
+  }
+  const octets = new Uint8Array(total);
+  let position = 0;
+  for (const o of parties) {
+    octets.set(o, position);
+    position += o.length;
+  }
+  return octets;
 }
 
 export async function chiffrerSauvegarde(payload: Payload, phrase: string, iterations = ITERATIONS_DEFAUT, suivi?: Suivi): Promise<EnveloppeSauvegarde> {
@@ -87,21 +111,14 @@ export async function chiffrerSauvegarde(payload: Payload, phrase: string, itera
   suivi?.('Dérivation de la clé (PBKDF2)…');
   const cle = await deriverCle(phrase, sel, iterations);
   suivi?.('Chiffrement des données…');
-  const clair = new TextEncoder().encode(await payloadEnTexte(payload));
+  const clair = await payloadEnOctets(payload);
   const donnees = new Uint8Array(await subtle().encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, cle, clair));
   return { version: 1, algorithme: 'AES-256-GCM', kdf: 'PBKDF2-SHA-256', iterations, sel, iv, donnees };
 }
 
 /** Decrypts an envelope (as parsed from JSON, or already read); throws on a wrong passphrase or damaged bytes. */
 export async function dechiffrerSauvegarde(enveloppe: unknown, phrase: string, suivi?: Suivi): Promise<Payload> {
-  const e = estLue(enveloppe) ? enveloppe : lireEnveloppe(enveloppe);
-  suivi?.('Dérivation de la clé (PBKDF2)…');
-  const cle = await deriverCle(phrase, e.sel, e.iterations);
-  suivi?.('Déchiffrement…');
-  const clair = await subtle().decrypt({ name: 'AES-GCM', iv: e.iv, tagLength: 128 }, cle, e.donnees);
-  const payload: unknown = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(clair));
-  if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) throw new Error('contenu invalide');
-  return payload as Payload;
+  return dechiffrerEnveloppe(estLue(enveloppe) ? enveloppe : lireEnveloppe(enveloppe), phrase, suivi);
 }
 
 function estLue(v: unknown): v is EnveloppeLue {
@@ -188,40 +205,64 @@ export async function exporterSauvegarde(structure: Record<string, unknown>, phr
 
 // ---- Reading a file back. ----
 
-type ReponseLecture = { ok: true; enveloppe: EnveloppeLue } | { ok: false };
-
-function lireDansLaPage(texte: string): EnveloppeLue {
-  return lireEnveloppe(JSON.parse(texte));
+function dechiffrerDansLaPage(texte: string, phrase: string, suivi?: Suivi): Promise<Payload> {
+  return Promise.resolve().then(() => dechiffrerSauvegarde(JSON.parse(texte), phrase, suivi));
 }
 
-/** Parses the file text in a worker when the page can start one, else here. */
-export function analyserFichierSauvegarde(texte: string): Promise<EnveloppeLue> {
-  if (typeof Worker === 'undefined') return Promise.resolve().then(() => lireDansLaPage(texte));
+/** Sets a member as parsed JSON would: a `__proto__` key stays a plain own member. */
+function poserMembre(payload: Payload, cle: string, valeur: unknown) {
+  Object.defineProperty(payload, cle, { value: valeur, enumerable: true, writable: true, configurable: true });
+}
+
+/**
+ * Parses and decrypts the file text in a worker when the page can start one, else here. The payload
+ * comes back in slices, so that neither parse nor one large message holds the page.
+ */
+export function dechiffrerFichierSauvegarde(texte: string, phrase: string, suivi?: Suivi): Promise<Payload> {
+  if (typeof Worker === 'undefined') return dechiffrerDansLaPage(texte, phrase, suivi);
   return new Promise((ok, echec) => {
     let travailleur: Worker;
     try {
       travailleur = new Worker(new URL('./lectureSauvegarde.worker.ts', import.meta.url), { type: 'module' });
     } catch {
-      Promise.resolve().then(() => ok(lireDansLaPage(texte)), echec);
+      dechiffrerDansLaPage(texte, phrase, suivi).then(ok, echec);
       return;
     }
+    const payload: Payload = {};
     const finir = () => travailleur.terminate();
-    travailleur.onmessage = (ev: MessageEvent<ReponseLecture>) => {
-      finir();
-      if (ev.data.ok) ok(ev.data.enveloppe);
-      else echec(new Error('fichier illisible'));
+    travailleur.onmessage = (ev: MessageEvent<MessageLecture>) => {
+      const m = ev.data;
+      switch (m.type) {
+        case 'etape':
+          suivi?.(m.texte);
+          return;
+        case 'membre': {
+          const liste = payload[m.cle];
+          if (m.suite && Array.isArray(liste) && Array.isArray(m.valeur)) for (const x of m.valeur) liste.push(x);
+          else poserMembre(payload, m.cle, m.valeur);
+          return;
+        }
+        case 'fin':
+          finir();
+          ok(payload);
+          return;
+        case 'enveloppe':
+          finir();
+          dechiffrerSauvegarde(m.enveloppe, phrase, suivi).then(ok, echec);
+          return;
+        default:
+          finir();
+          echec(new Error('fichier illisible'));
+      }
     };
     // A host that cannot start module workers still restores, on the page's own thread.
     travailleur.onerror = (ev) => {
       ev.preventDefault();
       finir();
-      try {
-        ok(lireDansLaPage(texte));
-      } catch (e) {
-        echec(e);
-      }
+      dechiffrerDansLaPage(texte, phrase, suivi).then(ok, echec);
     };
-    travailleur.postMessage(texte);
+    const demande: DemandeLecture = { texte, phrase };
+    travailleur.postMessage(demande);
   });
 }
 
@@ -233,8 +274,7 @@ export async function restaurerDepuisTexte(texte: string, phrase: string, utilis
   if (!phraseValide(phrase)) throw new Error(MESSAGE_PHRASE_COURTE);
   try {
     suivi?.('Lecture du fichier…');
-    const enveloppe = await analyserFichierSauvegarde(texte);
-    const payload = await dechiffrerSauvegarde(enveloppe, phrase, suivi);
+    const payload = await dechiffrerFichierSauvegarde(texte, phrase, suivi);
     suivi?.('Restauration des registres…');
     return await restaurerSauvegarde(payload, utilisateur);
   } catch {

@@ -167,6 +167,8 @@ export function sauvegardeValide(payload: Record<string, unknown>): boolean {
   });
 }
 
+const FICHES_PAR_ECRITURE = 250;
+
 /**
  * Replaces every register table present in the payload, and the profile when given. All or nothing:
  * a restore that failed half-way would leave registers emptied without their backup, so every
@@ -182,7 +184,8 @@ export async function restaurerSauvegarde(payload: Record<string, unknown>, util
       if (!Array.isArray(liste)) continue;
       const table = db.module(m.table);
       await table.clear();
-      await table.bulkPut(liste as Fiche[]);
+      // Several smaller writes in the same transaction: each slice's cloning is its own short task.
+      for (let i = 0; i < liste.length; i += FICHES_PAR_ECRITURE) await table.bulkPut(liste.slice(i, i + FICHES_PAR_ECRITURE) as Fiche[]);
       tables++;
       lignes += liste.length;
     }
