@@ -7,6 +7,7 @@ import { estPinValide, filtrerPin } from '../access/comptes';
 import { etiquetteAppareil, type ReponseApi } from './apiEquipe';
 import type { ClientEquipe } from './clientEquipe';
 import './rejoindre.css';
+import { chaine } from './json';
 
 interface Props {
   /** Organisation name announced by the principal; empty when none. */
@@ -42,7 +43,6 @@ function refusPremierAcces(s: Saisie, aMotDePasse: boolean): string {
   return '';
 }
 
-const texte = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 export function PageRejoindre({ nomStructure, codeInvitation, messageInitial, client, surConnecte, etiquette = etiquetteAppareil(navigator.userAgent) }: Props) {
   const [onglet, setOnglet] = useState<Onglet>('code');
@@ -80,15 +80,15 @@ export function PageRejoindre({ nomStructure, codeInvitation, messageInitial, cl
     setAttente(true);
     try {
       const r = await client.rejoindreParCode(code, etiquette);
-      if (r.ok !== true || !texte(r.identifiant) || !texte(r.sel_hex)) {
-        setErreur(texte(r.erreur) || "Code d'invitation refusé par l'appareil maître.");
+      if (r.ok !== true || !chaine(r.identifiant) || !chaine(r.sel_hex)) {
+        setErreur(chaine(r.erreur) || "Code d'invitation refusé par l'appareil maître.");
         return;
       }
-      const nomAffiche = texte(r.nom_complet) || texte(r.identifiant);
+      const nomAffiche = chaine(r.nom_complet) || chaine(r.identifiant);
       const premier = r.premier_acces === true;
-      setIdentifiant(texte(r.identifiant));
+      setIdentifiant(chaine(r.identifiant));
       setNom(nomAffiche);
-      setSel(texte(r.sel_hex));
+      setSel(chaine(r.sel_hex));
       setAMotDePasse(r.a_mot_de_passe === true);
       setPremierAcces(premier);
       setCodeValide(code);
@@ -119,8 +119,8 @@ export function PageRejoindre({ nomStructure, codeInvitation, messageInitial, cl
       let premier = premierAcces;
       if (selConnu === null) {
         const r = await client.demanderSel(id);
-        if (r.ok !== true || !texte(r.sel_hex)) return setErreur(texte(r.erreur) || "Compte collaborateur introuvable sur l'appareil maître.");
-        selConnu = texte(r.sel_hex);
+        if (r.ok !== true || !chaine(r.sel_hex)) return setErreur(chaine(r.erreur) || "Compte collaborateur introuvable sur l'appareil maître.");
+        selConnu = chaine(r.sel_hex);
         mdp = r.a_mot_de_passe === true;
         premier = r.premier_acces === true;
         setSel(selConnu);
@@ -142,7 +142,7 @@ export function PageRejoindre({ nomStructure, codeInvitation, messageInitial, cl
         nouveauMotDePasse: premier ? saisie.nouveauMdp : '',
         etiquette,
       });
-      if (r.ok !== true || !texte(r.token) || !r.compte) return setErreur(texte(r.erreur) || "Connexion refusée par l'appareil maître.");
+      if (r.ok !== true || !chaine(r.token) || !r.compte) return setErreur(chaine(r.erreur) || "Connexion refusée par l'appareil maître.");
       surConnecte(r);
     } catch {
       setErreur("Erreur de communication avec l'appareil maître sur le Wi-Fi local.");

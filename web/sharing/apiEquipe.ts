@@ -2,7 +2,8 @@
 // answers (revoked session, conflict, network failure) are tested without a server.
 import { calculerEmpreinte, estPinValide, genererSelHex } from '../access/comptes';
 import type { Valeurs } from '../engine/catalogue';
-import { corpsMutation, objet, type OperationFile } from './fileHorsLigne';
+import { corpsMutation, type OperationFile } from './fileHorsLigne';
+import { objet } from './json';
 import { ecrireJeton, oublierJeton, type StockagesEquipe } from './stockageEquipe';
 
 export type Fetch = (adresse: string, init?: RequestInit) => Promise<Response>;

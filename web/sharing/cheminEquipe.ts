@@ -3,8 +3,8 @@
 import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
 import type { Valeurs } from '../engine/catalogue';
 import type { ClientEquipe } from './clientEquipe';
+import { chaine } from './json';
 
-const texte = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 export function cheminEquipe(
   client: Pick<ClientEquipe, 'etat' | 'appliquerMutation'>,
@@ -19,10 +19,10 @@ export function cheminEquipe(
       const maintenant = new Date(outils.maintenant()).toISOString();
       const record: Valeurs = {
         ...valeurs,
-        id: texte(valeurs.id) || outils.uuid(),
-        op_uuid: texte(valeurs.op_uuid) || outils.uuid(),
+        id: chaine(valeurs.id) || outils.uuid(),
+        op_uuid: chaine(valeurs.op_uuid) || outils.uuid(),
         version_enregistrement: (versionBase ?? 0) + 1,
-        cree_le: texte(valeurs.cree_le) || maintenant,
+        cree_le: chaine(valeurs.cree_le) || maintenant,
         modifie_le: maintenant,
         est_formation: false,
       };

@@ -15,7 +15,8 @@ import { tablesModules } from '../engine/catalogue';
 import { uuid } from '../store/crypto';
 import { texteOuVide } from '../texte';
 import { creerApiEquipe, type ComptePublic, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
-import { ajouterOperation, copierTables, idFiche, memeFiche, objet, superposerFile, upsertsDeLaFiche, type OperationFile, type Tables, type TypeMutation } from './fileHorsLigne';
+import { ajouterOperation, copierTables, idFiche, memeFiche, superposerFile, upsertsDeLaFiche, type OperationFile, type Tables, type TypeMutation } from './fileHorsLigne';
+import { objet } from './json';
 import {
   ecrireCopie,
   ecrireFile,

@@ -2,6 +2,7 @@
 import { pluginAndroid } from '../shell/android';
 import { hotePresent } from '../shell/hote';
 import { lireInfoServeur, type Fetch } from './apiEquipe';
+import { chaine } from './json';
 
 export interface DetectionSecondaire {
   estSecondaire: boolean;
@@ -31,7 +32,6 @@ export function environnementPage(): EnvironnementPage {
   };
 }
 
-const texte = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 export async function detecterModeSecondaire(env: EnvironnementPage = environnementPage()): Promise<DetectionSecondaire> {
   const url = new URL(env.adresse, 'http://page.invalid/');
@@ -56,9 +56,9 @@ export async function detecterModeSecondaire(env: EnvironnementPage = environnem
   const c = info.corps;
   return {
     ...resultat(true),
-    app_nom: texte(c.app_nom),
-    app_version: texte(c.app_version),
-    structure_nom: texte(c.structure_nom),
+    app_nom: chaine(c.app_nom),
+    app_version: chaine(c.app_version),
+    structure_nom: chaine(c.structure_nom),
     revision: typeof c.revision === 'number' ? c.revision : 0,
   };
 }

@@ -1,6 +1,7 @@
 // The offline queue of a phone: what is stored, what goes on the wire, and how queued changes lie
 // over the tables last received from the principal. Pure: storage and sending are the client's.
 import { tablesModules, type Valeurs } from '../engine/catalogue';
+import { chaine, objet } from './json';
 
 export type TypeMutation = 'upsert' | 'delete';
 
@@ -19,16 +20,11 @@ export interface OperationFile {
 
 export type Tables = Record<string, Valeurs[]>;
 
-export function objet(v: unknown): Record<string, unknown> | null {
-  return v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : null;
-}
-
-const texte = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 function lireOperation(brut: unknown): OperationFile | null {
   const o = objet(brut);
-  if (!o || !texte(o.op_uuid) || !texte(o.table) || (o.type !== 'upsert' && o.type !== 'delete')) return null;
-  const op: OperationFile = { op_uuid: texte(o.op_uuid), type: o.type, table: texte(o.table), cree_le: texte(o.cree_le), auteur: texte(o.auteur) };
+  if (!o || !chaine(o.op_uuid) || !chaine(o.table) || (o.type !== 'upsert' && o.type !== 'delete')) return null;
+  const op: OperationFile = { op_uuid: chaine(o.op_uuid), type: o.type, table: chaine(o.table), cree_le: chaine(o.cree_le), auteur: chaine(o.auteur) };
   const record = objet(o.record);
   if (record) op.record = record;
   if (typeof o.id === 'string') op.id = o.id;
@@ -44,7 +40,7 @@ export function lireOperations(brut: unknown): OperationFile[] {
 
 /** The record an operation is about. */
 export function idFiche(op: Pick<OperationFile, 'type' | 'record' | 'id'>): string {
-  return op.type === 'upsert' ? texte(op.record?.id) : texte(op.id);
+  return op.type === 'upsert' ? chaine(op.record?.id) : chaine(op.id);
 }
 
 export function memeFiche(a: OperationFile, b: OperationFile): boolean {

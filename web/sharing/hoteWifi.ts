@@ -1,12 +1,10 @@
 // The six sharing-server operations, through the desktop host's commands, else the Android shell's
 // plugin, else answers without a server (a preview in a plain browser).
 import { pluginAndroid } from '../shell/android';
-import type { EtatWifi } from '../shell/etat';
+import { ETAT_WIFI_INITIAL, PORT_WIFI, type EtatWifi } from '../shell/etat';
 import { hotePresent, invoquerHote } from '../shell/hote';
+import { objet } from './json';
 
-export const PORT_WIFI = 47820;
-
-export const ETAT_WIFI_INITIAL: EtatWifi = { actif: false, ip: '127.0.0.1', port: PORT_WIFI, url_base: '', sessions: [], revision: 0 };
 
 export interface SessionWifi {
   token: string;
@@ -44,10 +42,10 @@ export function lireJson(brut: unknown): unknown {
   }
 }
 
-const objet = (v: unknown): Record<string, unknown> => (v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : {});
+const champs = (v: unknown): Record<string, unknown> => objet(v) ?? {};
 
 export function lireEtatWifi(brut: unknown): EtatWifi {
-  const d = objet(lireJson(brut));
+  const d = champs(lireJson(brut));
   return {
     actif: d.actif === true,
     ip: typeof d.ip === 'string' ? d.ip : ETAT_WIFI_INITIAL.ip,
@@ -59,7 +57,7 @@ export function lireEtatWifi(brut: unknown): EtatWifi {
 }
 
 export function lireTirage(brut: unknown): ReponseTirage {
-  const d = objet(lireJson(brut));
+  const d = champs(lireJson(brut));
   return {
     mutations: Array.isArray(d.mutations) ? (d.mutations as MutationTiree[]) : [],
     comptes_maj: Array.isArray(d.comptes_maj) ? d.comptes_maj : null,
@@ -78,7 +76,7 @@ function appelPlugin(nom: string): Appel | null {
 }
 
 /** The plugin answers `{ json: text }`. */
-const jsonPlugin = (r: unknown) => lireJson(objet(r).json);
+const jsonPlugin = (r: unknown) => lireJson(champs(r).json);
 
 export function pontWifiPresent(): boolean {
   return hotePresent() || appelPlugin('wifiServerStatus') !== null;
@@ -107,7 +105,7 @@ export async function etatServeur(): Promise<EtatWifi> {
 
 export async function majSnapshot(snapshotJson: string): Promise<{ ok: boolean; revision: number }> {
   if (!pontWifiPresent()) return { ok: false, revision: 0 };
-  const d = objet(await appeler('maj_snapshot_wifi', 'updateWifiSnapshot', { snapshotJson }));
+  const d = champs(await appeler('maj_snapshot_wifi', 'updateWifiSnapshot', { snapshotJson }));
   return { ok: d.ok !== false, revision: typeof d.revision === 'number' ? d.revision : 0 };
 }
 

@@ -3,7 +3,7 @@
 import type { Compte } from '../access/comptes';
 import { estInvitation, type Invitation } from '../access/invitations';
 import { tablesModules, type Valeurs } from '../engine/catalogue';
-import type { EtatWifi } from '../shell/etat';
+import { ETAT_WIFI_INITIAL, type EtatWifi } from '../shell/etat';
 import { compteurChangements, db, ecrireMeta, lireMeta } from '../store/base';
 import { enregistrerFiche, supprimerFiches } from '../store/fiches';
 import { journaliser } from '../store/journal';
@@ -11,7 +11,6 @@ import { texteErreur, texteOuVide } from '../texte';
 import {
   arreterServeur,
   demarrerServeur,
-  ETAT_WIFI_INITIAL,
   majSnapshot,
   pontWifiPresent,
   revoquerSession,
@@ -20,6 +19,7 @@ import {
   type ReponseTirage,
   type SessionWifi,
 } from './hoteWifi';
+import { objet } from './json';
 import { construireSnapshot } from './snapshot';
 
 /** Pulled mutations not yet applied: the server hands each over once, so they wait here. */
@@ -39,8 +39,6 @@ export interface ConflitTire {
 
 // ---------- merges of what the server changed ----------
 
-const objet = (v: unknown): Record<string, unknown> | null =>
-  v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : null;
 
 /**
  * Accounts to write after a pull. A device can only complete a first access (new salt and digests,

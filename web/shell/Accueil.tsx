@@ -5,6 +5,7 @@ import { catalogue } from '../engine/catalogue';
 import { texteErreur } from '../texte';
 import { Icone } from './Icone';
 import { paysParCode, type Structure } from './structure';
+import { totalFiches } from './etat';
 
 interface Props {
   compte: Compte;
@@ -25,7 +26,7 @@ interface Props {
 export function Accueil(p: Props) {
   const [enCours, setEnCours] = useState(false);
   const [erreur, setErreur] = useState('');
-  const total = catalogue.reduce((s, m) => s + (p.comptesFiches[m.id] ?? 0), 0);
+  const total = totalFiches(p.comptesFiches);
   const pays = paysParCode(p.structure.paysCode).nom;
   const role = libelleRole(p.compte.role);
 

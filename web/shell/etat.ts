@@ -32,6 +32,11 @@ export interface EtatWifi {
   revision: number;
 }
 
+export const PORT_WIFI = 47820;
+
+/** Not running, on the port the page always asks for. */
+export const ETAT_WIFI_INITIAL: EtatWifi = { actif: false, ip: '127.0.0.1', port: PORT_WIFI, url_base: '', sessions: [], revision: 0 };
+
 export interface EtatShell {
   pret: boolean;
   estSecondaire: boolean;
@@ -103,7 +108,7 @@ export function etatInitial(ecransDisponibles: readonly IdEcran[] = IDS_ECRANS):
     conflits: [],
     sauvegarde: null,
     messageSynchronisation: '',
-    etatWifi: { actif: false, ip: '127.0.0.1', port: 47820, url_base: '', sessions: [], revision: 0 },
+    etatWifi: ETAT_WIFI_INITIAL,
     invitations: [],
     invitationCourante: null,
     telephoneCollaborateur: '+242 ',
@@ -137,8 +142,9 @@ export function ecranDessine(e: EtatShell): IdEcran {
   return ecranAccessible(e, e.ecran) ? e.ecran : 'accueil';
 }
 
-export function totalFiches(e: EtatShell): number {
-  return catalogue.reduce((s, m) => s + (e.comptesFiches[m.id] ?? 0), 0);
+/** The home screen's total: every register's count, practice records already left out. */
+export function totalFiches(comptesFiches: Readonly<Record<string, number>>): number {
+  return catalogue.reduce((s, m) => s + (comptesFiches[m.id] ?? 0), 0);
 }
 
 /** The bottom bar: phones only, screens that allow it, and a module only in its list. */
