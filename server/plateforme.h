@@ -28,9 +28,12 @@ Socket ecouter(const std::string& adresse, std::uint16_t port, int& erreur);
 std::optional<std::uint16_t> port_local(Socket socket, int& erreur);
 bool rendre_non_bloquant(Socket socket, int& erreur);
 
-// One waiting connection, non-blocking. kSocketInvalide with `erreur` 0 when none is
-// waiting, else the error code.
-Socket accepter(Socket ecoute, int& erreur);
+// One waiting connection, non-blocking, and the peer's IPv4 address (host byte order) in
+// `adresse`. kSocketInvalide with `erreur` 0 when none is waiting, else the error code.
+Socket accepter(Socket ecoute, int& erreur, std::uint32_t& adresse);
+// Ends the sending side (the peer reads the end of the stream) and keeps reading possible,
+// so an answer sent before the whole request was read is not cut by a reset.
+void fermer_envoi(Socket socket);
 // Nagle off: the last piece of an answer written in several goes leaves at once instead of
 // waiting for the peer's acknowledgement.
 void sans_attente_d_envoi(Socket socket);

@@ -88,15 +88,20 @@ bool rendre_non_bloquant(Socket socket, int& erreur) {
   return true;
 }
 
-Socket accepter(Socket ecoute, int& erreur) {
-  int s = ::accept4(fd(ecoute), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+Socket accepter(Socket ecoute, int& erreur, std::uint32_t& adresse) {
+  sockaddr_in pair{};
+  socklen_t longueur = sizeof pair;
+  int s = ::accept4(fd(ecoute), reinterpret_cast<sockaddr*>(&pair), &longueur, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (s < 0) {
     erreur = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED ? 0 : errno;
     return kSocketInvalide;
   }
   erreur = 0;
+  adresse = pair.sin_family == AF_INET ? ntohl(pair.sin_addr.s_addr) : 0;
   return s;
 }
+
+void fermer_envoi(Socket socket) { ::shutdown(fd(socket), SHUT_WR); }
 
 std::ptrdiff_t recevoir(Socket socket, char* tampon, std::size_t taille) {
   while (true) {

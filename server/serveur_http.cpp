@@ -200,7 +200,8 @@ void ServeurHttp::tour(std::span<plateforme::Scrutateur::Evenement> evenements) 
 void ServeurHttp::accepter(Instant maintenant) {
   for (int i = 0; i < kAcceptationsParTour; ++i) {
     int erreur = 0;
-    plateforme::Socket s = plateforme::accepter(ecoute_, erreur);
+    std::uint32_t adresse = 0;
+    plateforme::Socket s = plateforme::accepter(ecoute_, erreur, adresse);
     if (s == plateforme::kSocketInvalide) {
       if (erreur != 0) {
         scrutateur_.modifier(ecoute_, kCleEcoute, false, false);
