@@ -5,7 +5,7 @@ import { preferencesParDefaut } from '../../web/documents/alignement';
 import { descriptionListe } from '../../web/documents/description';
 import { pdfEnBase64 } from '../../web/documents/pdf';
 import { rendreDescription } from '../../web/documents/moteurPdf';
-import { structureParDefaut } from '../../web/shell/structure';
+import { structureParDefaut } from '../../web/profile/structure';
 
 async function mesurer(action: () => Promise<string>): Promise<{ ms: number; blocageMs: number; octets: number }> {
   let blocageMs = 0;

@@ -2,7 +2,7 @@
 // task seen during each step.
 import { catalogue } from '../../web/engine/catalogue';
 import { db, type Fiche } from '../../web/store/base';
-import { enregistrerFichier } from '../../web/documents/fichiers';
+import { enregistrerFichier } from '../../web/platform/fichiers';
 import { chiffrerSauvegarde, construirePayload, enveloppeEnBase64, restaurerDepuisTexte, texteEnveloppe } from '../../web/exchange/sauvegarde';
 
 let taches: number[] = [];

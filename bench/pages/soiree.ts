@@ -5,7 +5,7 @@ import { createRoot } from 'react-dom/client';
 import type { Valeurs } from '../../web/engine/catalogue';
 import { SoireeAccueil } from '../../web/rapports/SoireeAccueil';
 import { ADDITIONS, ARTICLES, chiffresAccueil, HABITUES, jourDecale, modesReglement, type Registres } from '../../web/rapports/soiree';
-import { structureParDefaut } from '../../web/shell/structure';
+import { structureParDefaut } from '../../web/profile/structure';
 
 const maintenant = new Date();
 const modes = modesReglement();

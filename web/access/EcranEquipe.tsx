@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { APPLICATION } from '../application';
 import { ouvrirWhatsApp } from '../documents/whatsapp';
-import { copierTexte } from '../shell/pressePapiers';
+import { copierTexte } from '../platform/pressePapiers';
 import { journaliser } from '../store/journal';
 import { texteErreur } from '../texte';
 import { ChampPin } from './ChampPin';

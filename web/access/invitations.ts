@@ -2,7 +2,7 @@
 // Pure apart from the store helpers at the end.
 import { lireMeta, ecrireMeta } from '../store/base';
 import { octetsAleatoires } from '../store/crypto';
-import { PAYS } from '../shell/structure';
+import { PAYS } from '../profile/structure';
 
 export type StatutInvitation = 'active' | 'reservee' | 'consommee' | 'expiree' | 'annulee';
 

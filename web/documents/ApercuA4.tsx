@@ -5,8 +5,8 @@ import { paginer, lignesParPage, pourcentage, tailleFeuille, zoomAjuste, zoomCha
 import type { DescriptionDocument } from './description';
 import { Feuille } from './Feuille';
 import { libelleCourtOrientation, type Orientation } from './orientation';
-import { partagerFichier, rendrePagesPdf, renduNatifDisponible } from './partage';
-import type { PagePdfNative } from '../shell/android';
+import { partagerFichier, rendrePagesPdf, renduNatifDisponible } from '../platform/partage';
+import type { PagePdfNative } from '../platform/android';
 import './documents.css';
 
 export interface ApercuA4Props {

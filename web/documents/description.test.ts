@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { moduleParId, type DefinitionChamp, type DefinitionModule } from '../engine/catalogue';
 import { aujourdhui } from '../engine/valeurs';
-import { structureParDefaut } from '../shell/structure';
+import { structureParDefaut } from '../profile/structure';
 import { preferencesParDefaut } from './alignement';
 import { colonnesListe, descriptionFiche, descriptionListe, descriptionVierge, messageDocument, nomFichierVierge } from './description';
 

@@ -1,6 +1,6 @@
 // The document description every output shares (PDF, printable page, preview), the page geometry,
 // and how a register's records become a description.
-import type { Structure } from '../shell/structure';
+import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
 import { champParCle, estMonetaire, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { aujourdhui, formaterMontant, nombre } from '../engine/valeurs';

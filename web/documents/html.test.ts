@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { structureParDefaut } from '../shell/structure';
+import { structureParDefaut } from '../profile/structure';
 import type { DescriptionDocument } from './description';
 import { echapper, pageImprimable } from './html';
 

@@ -1,6 +1,6 @@
 // The print path: the Android print service with the PDF, else the printable page in a hidden frame.
 import { texteErreur } from '../texte';
-import { imprimerPdfAndroid, pluginAndroid } from '../shell/android';
+import { imprimerPdfAndroid, pluginAndroid } from '../platform/android';
 import type { ResultatDocument } from './description';
 import { libelleCourtOrientation, type Orientation } from './orientation';
 

@@ -3,6 +3,16 @@
 import { definitionPdf, definitionRapportPdf } from './pagePdf';
 import type { DescriptionDocument, DescriptionRapport } from './description';
 
+/** A message to the PDF worker and its answer. */
+export interface DemandePdf {
+  id: number;
+  description?: DescriptionDocument;
+  rapport?: DescriptionRapport;
+  definition?: Record<string, unknown>;
+}
+
+export type ReponsePdf = { id: number; ok: true; base64: string } | { id: number; ok: false; message: string };
+
 interface Moteur {
   createPdf(definition: Record<string, unknown>): { getBase64(): Promise<string> };
   famille: string;

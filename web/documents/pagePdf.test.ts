@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { structureParDefaut, type Structure } from '../shell/structure';
+import { structureParDefaut, type Structure } from '../profile/structure';
 import type { DescriptionDocument } from './description';
 import { definitionPdf, largeursTableau, margeVerticale, paddingPdf, piedDePage, taillePoliceTableau } from './pagePdf';
 import { rendreDescription } from './moteurPdf';

@@ -1,6 +1,6 @@
 // Document operations: render a description to PDF (in a worker), export, preview, print, blank form.
 import type { DefinitionModule } from '../engine/catalogue';
-import type { Structure } from '../shell/structure';
+import type { Structure } from '../profile/structure';
 import {
   descriptionVierge,
   nomFichierVierge,
@@ -8,19 +8,11 @@ import {
   type DescriptionRapport,
   type ResultatDocument,
 } from './description';
-import { enregistrerFichier } from './fichiers';
+import { enregistrerFichier } from '../platform/fichiers';
 import { pageImprimable } from './html';
 import { imprimer } from './impression';
+import type { DemandePdf, ReponsePdf } from './moteurPdf';
 import { lireOrientation, type Orientation } from './orientation';
-
-export interface DemandePdf {
-  id: number;
-  description?: DescriptionDocument;
-  rapport?: DescriptionRapport;
-  definition?: Record<string, unknown>;
-}
-
-export type ReponsePdf = { id: number; ok: true; base64: string } | { id: number; ok: false; message: string };
 
 type Attente = { ok: (b64: string) => void; ko: (e: Error) => void };
 

@@ -1,7 +1,6 @@
 // The PDF worker: owns pdfmake and the fonts so that long documents never freeze the page.
 import { texteErreur } from '../texte';
-import { rendreDefinition, rendreDescription, rendreRapport } from './moteurPdf';
-import type { DemandePdf, ReponsePdf } from './pdf';
+import { rendreDefinition, rendreDescription, rendreRapport, type DemandePdf, type ReponsePdf } from './moteurPdf';
 
 const portee = self as unknown as { onmessage: ((e: MessageEvent<DemandePdf>) => void) | null; postMessage(r: ReponsePdf): void };
 

@@ -1,7 +1,7 @@
 // Every outward WhatsApp message leaves here: the desktop host first, then the Android shell, else a
 // new browser window on WhatsApp's click-to-chat address.
-import { offreAppel, ouvrirWhatsAppAndroid, pluginAndroid } from '../shell/android';
-import { hotePresent, invoquerHote } from '../shell/hote';
+import { offreAppel, ouvrirWhatsAppAndroid, pluginAndroid } from '../platform/android';
+import { hotePresent, invoquerHote } from '../platform/hote';
 import { estMonetaire, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { formaterMontant } from '../engine/valeurs';
 import { texteOuVide } from '../texte';

@@ -80,7 +80,7 @@ describe('CSV with the record store', () => {
   it('doubles the register when its own export is imported', async () => {
     const { baseVide } = await import('../store/test-outils');
     const { genererExemples } = await import('../store/fiches');
-    const { cheminMagasin } = await import('./ecriture');
+    const { cheminMagasin } = await import('../store/cheminMagasin');
     await baseVide();
     await genererExemples('gerante');
     const chemin = cheminMagasin('gerante', false);

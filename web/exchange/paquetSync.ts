@@ -1,6 +1,6 @@
 // Sync packages: plain JSON files carrying every working record and the recent deletions of one
 // device, merged into another device's registers record by record.
-import { enregistrerFichier, texteEnBase64, type ResultatFichier } from '../documents/fichiers';
+import { enregistrerFichier, texteEnBase64, type ResultatFichier } from '../platform/fichiers';
 import { catalogue, tablesModules } from '../engine/catalogue';
 import { db, lireMeta, lireTable, type Fiche, type Tombstone } from '../store/base';
 import { uuid } from '../store/crypto';

@@ -1,7 +1,7 @@
 // Passphrase-encrypted backups: PBKDF2-HMAC-SHA-256 → AES-256-GCM (WebCrypto), the file layout with
 // one integer per line, and the export and restore steps the backup dialog runs.
 import { APPLICATION } from '../application';
-import { enregistrerFichier, type ResultatFichier } from '../documents/fichiers';
+import { enregistrerFichier, type ResultatFichier } from '../platform/fichiers';
 import { catalogue } from '../engine/catalogue';
 import { lireTable } from '../store/base';
 import { octetsAleatoires } from '../store/crypto';

@@ -1,10 +1,10 @@
 // "Clôture du soir": the evening's A4 report, saved (or shared on Android) like every document.
 import { useState } from 'react';
-import { enregistrerFichier } from '../documents/fichiers';
-import { partagerFichier } from '../documents/partage';
+import { enregistrerFichier } from '../platform/fichiers';
+import { partagerFichier } from '../platform/partage';
 import { rapportEnBase64 } from '../documents/pdf';
-import { offreAppel, pluginAndroid } from '../shell/android';
-import type { Structure } from '../shell/structure';
+import { offreAppel, pluginAndroid } from '../platform/android';
+import type { Structure } from '../profile/structure';
 import { texteErreur } from '../texte';
 import { descriptionCloture, nomFichierCloture, TITRE_CLOTURE } from './cloture';
 import { lireJournalDuJour, lireRegistres } from './lecture';

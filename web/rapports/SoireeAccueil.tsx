@@ -2,7 +2,7 @@
 // stock alerts and the 14-day chart. Each figure opens the register it comes from.
 import { useEffect, useMemo, useState } from 'react';
 import { formaterMontant } from '../engine/valeurs';
-import type { Structure } from '../shell/structure';
+import type { Structure } from '../profile/structure';
 import { texteErreur } from '../texte';
 import { BoutonCloture } from './BoutonCloture';
 import { GraphiqueEncaissements } from './GraphiqueEncaissements';

@@ -1,6 +1,6 @@
 // The "Clôture du soir" report as a document description: pure, tested without pdfmake.
 import type { DescriptionRapport, SectionRapport } from '../documents/description';
-import type { Structure } from '../shell/structure';
+import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
 import { formaterMontant, nombre } from '../engine/valeurs';
 import { ADDITIONS, ARTICLES, CAISSE, libelle, signeMouvement, type Cloture } from './soiree';

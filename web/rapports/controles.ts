@@ -1,6 +1,6 @@
 // What the register screens check for the evening: the ceiling badge on regulars and the warning
 // after a bill put on the tab of a regular already past the ceiling.
-import type { ControlesModule } from '../engine/controles';
+import type { ControlesModule } from '../registres/controles';
 import type { DefinitionModule } from '../engine/catalogue';
 import { formaterMontant } from '../engine/valeurs';
 import { texteOuVide } from '../texte';

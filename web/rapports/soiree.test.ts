@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Valeurs } from '../engine/catalogue';
 import type { EntreeJournal } from '../store/base';
 import { definitionRapportPdf } from '../documents/pagePdf';
-import { structureParDefaut } from '../shell/structure';
+import { structureParDefaut } from '../profile/structure';
 import { descriptionCloture, nomFichierCloture } from './cloture';
 import { controlesRegistre, messagePlafond } from './controles';
 import {

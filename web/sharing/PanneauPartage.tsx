@@ -1,9 +1,8 @@
 // The sharing card of the Équipe screen: start or stop the server, the connected devices.
 import { useState } from 'react';
 import { libelleRole } from '../access/comptes';
-import type { EtatWifi } from '../shell/etat';
 import { texteErreur, texteOuVide } from '../texte';
-import type { SessionWifi } from './hoteWifi';
+import type { EtatWifi, SessionWifi } from './hoteWifi';
 
 export interface PanneauPartageProps {
   etat: EtatWifi;

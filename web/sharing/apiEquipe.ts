@@ -8,15 +8,6 @@ import { ecrireJeton, oublierJeton, type StockagesEquipe } from './stockageEquip
 
 export type Fetch = (adresse: string, init?: RequestInit) => Promise<Response>;
 
-/** The account as the server lets it leave: no salt, no digests. */
-export interface ComptePublic {
-  identifiant: string;
-  id?: string;
-  nom_complet?: string;
-  role?: string;
-  [membre: string]: unknown;
-}
-
 /** A server answer as read; the members depend on the endpoint. */
 export type ReponseApi = Record<string, unknown> & { ok?: unknown; erreur?: unknown };
 

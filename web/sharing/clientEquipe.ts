@@ -14,7 +14,7 @@ import type { Valeurs } from '../engine/catalogue';
 import { tablesModules } from '../engine/catalogue';
 import { uuid } from '../store/crypto';
 import { texteOuVide } from '../texte';
-import { creerApiEquipe, type ComptePublic, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
+import { creerApiEquipe, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
 import { ajouterOperation, copierTables, idFiche, memeFiche, superposerFile, upsertsDeLaFiche, type OperationFile, type Tables, type TypeMutation } from './fileHorsLigne';
 import { objet } from './json';
 import {
@@ -27,6 +27,7 @@ import {
   oublierCopie,
   oublierJeton,
   stockagesNavigateur,
+  type ComptePublic,
   type StockagesEquipe,
 } from './stockageEquipe';
 

@@ -1,6 +1,6 @@
 // Whether this page runs on a staff phone served by the sharing server, asked once at boot.
-import { pluginAndroid } from '../shell/android';
-import { hotePresent } from '../shell/hote';
+import { pluginAndroid } from '../platform/android';
+import { hotePresent } from '../platform/hote';
 import { lireInfoServeur, type Fetch } from './apiEquipe';
 import { chaine } from './json';
 

@@ -1,10 +1,22 @@
 // The six sharing-server operations, through the desktop host's commands, else the Android shell's
 // plugin, else answers without a server (a preview in a plain browser).
-import { pluginAndroid } from '../shell/android';
-import { ETAT_WIFI_INITIAL, PORT_WIFI, type EtatWifi } from '../shell/etat';
-import { hotePresent, invoquerHote } from '../shell/hote';
+import { pluginAndroid } from '../platform/android';
+import { hotePresent, invoquerHote } from '../platform/hote';
 import { objet } from './json';
 
+export interface EtatWifi {
+  actif: boolean;
+  ip: string;
+  port: number;
+  url_base: string;
+  sessions: unknown[];
+  revision: number;
+}
+
+export const PORT_WIFI = 47820;
+
+/** Not running, on the port the page always asks for. */
+export const ETAT_WIFI_INITIAL: EtatWifi = { actif: false, ip: '127.0.0.1', port: PORT_WIFI, url_base: '', sessions: [], revision: 0 };
 
 export interface SessionWifi {
   token: string;

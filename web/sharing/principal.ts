@@ -3,7 +3,6 @@
 import type { Compte } from '../access/comptes';
 import { estInvitation, type Invitation } from '../access/invitations';
 import { tablesModules, type Valeurs } from '../engine/catalogue';
-import { ETAT_WIFI_INITIAL, type EtatWifi } from '../shell/etat';
 import { compteurChangements, db, ecrireMeta, lireMeta } from '../store/base';
 import { enregistrerFiche, supprimerFiches } from '../store/fiches';
 import { journaliser } from '../store/journal';
@@ -11,12 +10,14 @@ import { texteErreur, texteOuVide } from '../texte';
 import {
   arreterServeur,
   demarrerServeur,
+  ETAT_WIFI_INITIAL,
   majSnapshot,
   pontWifiPresent,
   revoquerSession,
   tirerMutations,
   type MutationTiree,
   type ReponseTirage,
+  type EtatWifi,
   type SessionWifi,
 } from './hoteWifi';
 import { objet } from './json';

@@ -6,7 +6,7 @@ import type { Invitation } from '../access/invitations';
 import { catalogue } from '../engine/catalogue';
 import { lireMeta, lireParametre, lireTable } from '../store/base';
 import { lireTombstones } from '../store/fiches';
-import { fusionnerStructure } from '../shell/structure';
+import { fusionnerStructure } from '../profile/structure';
 
 /** Invitations as the server reads them: each with its expiry in milliseconds. */
 function avecExpirationMs(liste: readonly Invitation[]): Invitation[] {

@@ -1,7 +1,6 @@
 // What a phone keeps in the browser: the session token and the last copy received (session storage,
 // so both end with the tab), and the offline queue (local storage, so it outlives the tab and waits
 // for its author's next sign-in). Reading never fails; a write reports whether it was kept.
-import type { ComptePublic } from './apiEquipe';
 import { lireOperations, type OperationFile, type Tables } from './fileHorsLigne';
 import { objet } from './json';
 
@@ -23,6 +22,15 @@ export interface ZoneStockage {
 export interface StockagesEquipe {
   session: ZoneStockage | null;
   local: ZoneStockage | null;
+}
+
+/** The account as the server lets it leave: no salt, no digests. */
+export interface ComptePublic {
+  identifiant: string;
+  id?: string;
+  nom_complet?: string;
+  role?: string;
+  [membre: string]: unknown;
 }
 
 export interface CopieSession {

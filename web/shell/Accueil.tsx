@@ -4,8 +4,12 @@ import { libelleRole, type Compte } from '../access/comptes';
 import { catalogue } from '../engine/catalogue';
 import { texteErreur } from '../texte';
 import { Icone } from './Icone';
-import { paysParCode, type Structure } from './structure';
-import { totalFiches } from './etat';
+import { paysParCode, type Structure } from '../profile/structure';
+
+/** The home screen's total: every register's count, practice records already left out. */
+function totalFiches(comptesFiches: Readonly<Record<string, number>>): number {
+  return catalogue.reduce((s, m) => s + (comptesFiches[m.id] ?? 0), 0);
+}
 
 interface Props {
   compte: Compte;

@@ -2,7 +2,7 @@ import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, expect, it, vi } from 'vitest';
 import { Assistant } from './Assistant';
-import { CLE_BROUILLON_ASSISTANT, structureParDefaut } from './structure';
+import { CLE_BROUILLON_ASSISTANT, structureParDefaut } from '../profile/structure';
 
 beforeEach(() => localStorage.clear());
 

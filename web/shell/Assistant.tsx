@@ -13,7 +13,7 @@ import {
   validerAssistant,
   type BrouillonAssistant,
   type Structure,
-} from './structure';
+} from '../profile/structure';
 
 interface Props {
   /** Creates the owner and opens the session; rejects with a French message when it fails. */

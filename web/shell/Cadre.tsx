@@ -2,12 +2,12 @@
 import { Fragment, useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { APPLICATION } from '../application';
 import { catalogue } from '../engine/catalogue';
-import { ajusterElementTitre, type Format } from './appareil';
+import { ajusterElementTitre, type Format } from '../platform/appareil';
 import { ECRANS, type IdEcran, type Menu } from './ecrans';
 import { barreInferieureVisible, ecranAccessible, ecranDessine, type EtatShell } from './etat';
 import { Icone } from './Icone';
 import { sectionsMenu, type ActionMenu, type EntreeMenu } from './menus';
-import { demanderRetour } from './retour';
+import { demanderRetour } from '../platform/retour';
 
 export interface OperationsCadre {
   ouvrirModule: (moduleId: string) => void;

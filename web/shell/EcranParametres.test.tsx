@@ -4,8 +4,8 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { db } from '../store/base';
 import { baseVide } from '../store/test-outils';
 import { EcranParametres } from './EcranParametres';
-import { enregistrerStructure } from './profil';
-import { structureParDefaut, type Structure } from './structure';
+import { enregistrerStructure } from '../profile/profil';
+import { structureParDefaut, type Structure } from '../profile/structure';
 import { lireOrientations } from '../documents/orientation';
 
 // jsdom draws no canvas: the redraw to PNG is checked in Chromium (end-to-end).

@@ -15,8 +15,8 @@ import { BoutonCloture } from '../rapports/BoutonCloture';
 import { effacerExemples, genererExemples } from '../store/fiches';
 import { texteErreur } from '../texte';
 import type { AffichageFormulaire } from './preferences';
-import { CONFIRMATION_STRUCTURE } from './profil';
-import { champsDuPays, libellePays, PAYS, type Structure } from './structure';
+import { CONFIRMATION_STRUCTURE } from '../profile/profil';
+import { champsDuPays, libellePays, PAYS, type Structure } from '../profile/structure';
 
 interface Props {
   structure: Structure;

@@ -5,7 +5,7 @@ import { ecrireMeta } from '../store/base';
 import { enregistrerFiche, genererExemples } from '../store/fiches';
 import { baseVide } from '../store/test-outils';
 import { demarrerPrincipal } from './demarrage';
-import { structureDepuisAssistant, brouillonInitial } from './structure';
+import { structureDepuisAssistant, brouillonInitial } from '../profile/structure';
 
 beforeEach(async () => {
   await baseVide();

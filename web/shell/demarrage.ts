@@ -3,9 +3,10 @@ import { lireComptes } from '../access/comptes';
 import { lireInvitations } from '../access/invitations';
 import { etatInitialSession, lireCleSession } from '../access/session';
 import { compterFiches, lireParametre } from '../store/base';
-import type { Action, EtatWifi } from './etat';
+import type { Action } from './etat';
+import type { EtatWifi } from '../sharing/hoteWifi';
 import { etatServeur, pontWifiPresent } from '../sharing/hoteWifi';
-import { fusionnerStructure, paysParCode } from './structure';
+import { fusionnerStructure, paysParCode } from '../profile/structure';
 
 export type ResultatDemarrage = Extract<Action, { type: 'demarre' }>;
 

@@ -5,9 +5,9 @@ import { capacitesDuRole, type Capacites, type Compte } from '../access/comptes'
 import { EcranEquipe } from '../access/EcranEquipe';
 import { CommandesSynchronisation } from '../exchange/CommandesSynchronisation';
 import { CartePartage } from '../sharing/PanneauPartage';
-import type { PartagePrincipal } from '../sharing/usePartagePrincipal';
+import type { PartagePrincipal } from './usePartagePrincipal';
 import { catalogue, moduleParId } from '../engine/catalogue';
-import { EcranModule } from '../engine/EcranModule';
+import { EcranModule } from '../registres/EcranModule';
 import type { CheminEcriture } from '../engine/ecriture';
 import { EcranJournal } from './EcranJournal';
 import { EcranAide } from './aide/EcranAide';
@@ -17,11 +17,11 @@ import { Accueil } from './Accueil';
 import { EcranParametres } from './EcranParametres';
 import { controlesRegistre } from '../rapports/controles';
 import { SoireeAccueil } from '../rapports/SoireeAccueil';
-import type { Action, EtatShell } from './etat';
+import type { Action, EtatShell, IdEcran } from './typesEtat';
 import type { AffichageFormulaire } from './preferences';
-import type { Structure } from './structure';
+import type { Structure } from '../profile/structure';
 
-export type IdEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
+export type { IdEcran };
 
 export type Menu = 'tiroir' | 'plus' | 'laterale';
 

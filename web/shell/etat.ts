@@ -1,85 +1,18 @@
 // The shell state and its reducer: gate, navigation with history, the leave-the-form guard and the
 // back step. Pure: side effects (recounts, events, storage) are the root component's.
 import { capacitesDuRole, type Compte } from '../access/comptes';
-import type { Invitation } from '../access/invitations';
-import { ajouterConflits, remplacerPremier, retirerPremier, type Conflit } from '../exchange/conflits';
-import type { DemandeSauvegarde } from '../exchange/DialogueSauvegarde';
+import { ajouterConflits, remplacerPremier, retirerPremier } from '../exchange/conflits';
 import { catalogue } from '../engine/catalogue';
-import { ECRANS, IDS_ECRANS, peutOuvrir, type IdEcran } from './ecrans';
-import { DEFAUTS_BUREAU, type AffichageFormulaire, type Theme } from './preferences';
-import { fusionnerStructure, structureParDefaut, type Structure } from './structure';
+import { ECRANS, IDS_ECRANS, peutOuvrir } from './ecrans';
+import { DEFAUTS_BUREAU } from './preferences';
+import { fusionnerStructure, structureParDefaut } from '../profile/structure';
+import { ETAT_WIFI_INITIAL } from '../sharing/hoteWifi';
 import type { EtatClientEquipe } from '../sharing/clientEquipe';
-import type { DetectionSecondaire } from '../sharing/detection';
-import type { SousVue } from '../engine/useVueModule';
+import type { Action, EtatShell, IdEcran, Navigation, Position, RegleRetour } from './typesEtat';
 
-export type { SousVue };
-
-export interface Position {
-  ecran: IdEcran;
-  moduleId?: string;
-}
-
-export type Navigation = { type: 'module'; moduleId: string } | { type: 'ecran'; ecran: IdEcran; reinitialiser?: boolean };
+export type { Action, EtatShell, Navigation, Position, RegleRetour, SousVue } from './typesEtat';
 
 export const TAILLE_HISTORIQUE = 40;
-
-export interface EtatWifi {
-  actif: boolean;
-  ip: string;
-  port: number;
-  url_base: string;
-  sessions: unknown[];
-  revision: number;
-}
-
-export const PORT_WIFI = 47820;
-
-/** Not running, on the port the page always asks for. */
-export const ETAT_WIFI_INITIAL: EtatWifi = { actif: false, ip: '127.0.0.1', port: PORT_WIFI, url_base: '', sessions: [], revision: 0 };
-
-export interface EtatShell {
-  pret: boolean;
-  estSecondaire: boolean;
-  /** What the principal announced to this phone at detection. */
-  infoSecondaire: DetectionSecondaire | null;
-  /** The phone's sharing client as last reported (token, account, tables, queue). */
-  clientEquipe: EtatClientEquipe | null;
-  compte: Compte | null;
-  comptes: Compte[];
-  verrouille: boolean;
-  raisonVerrouillage: string;
-  structure: Structure;
-  ecran: IdEcran;
-  moduleId: string;
-  historique: Position[];
-  sousVue: SousVue;
-  formulaireModifie: boolean;
-  navigationEnAttente: Navigation | null;
-  formation: boolean;
-  tiroirModules: boolean;
-  tiroirPlus: boolean;
-  barreRepliee: boolean;
-  comptesFiches: Record<string, number>;
-  theme: Theme;
-  affichage: AffichageFormulaire;
-  /** Synchronisation conflicts waiting for a decision, the first one shown. */
-  conflits: Conflit[];
-  /** The backup dialog, when open. */
-  sauvegarde: DemandeSauvegarde | null;
-  /** Last message of a package exchange or a settled conflict, shown on the team screen. */
-  messageSynchronisation: string;
-  etatWifi: EtatWifi;
-  invitations: Invitation[];
-  /** The last invitation created during this run, shown on the team screen. */
-  invitationCourante: Invitation | null;
-  telephoneCollaborateur: string;
-  /** Screens that have a component in this build; menus never lead elsewhere. */
-  ecransDisponibles: readonly IdEcran[];
-  /** Bumped each time a register is opened from a menu, even the one shown: it returns to its list. */
-  ouvertureModule: number;
-  /** Bumped by every completed navigation so the root runs its side effects once per move. */
-  navigation: { numero: number; ouverture: boolean };
-}
 
 export function etatInitial(ecransDisponibles: readonly IdEcran[] = IDS_ECRANS): EtatShell {
   return {
@@ -142,11 +75,6 @@ export function ecranDessine(e: EtatShell): IdEcran {
   return ecranAccessible(e, e.ecran) ? e.ecran : 'accueil';
 }
 
-/** The home screen's total: every register's count, practice records already left out. */
-export function totalFiches(comptesFiches: Readonly<Record<string, number>>): number {
-  return catalogue.reduce((s, m) => s + (comptesFiches[m.id] ?? 0), 0);
-}
-
 /** The bottom bar: phones only, screens that allow it, and a module only in its list. */
 export function barreInferieureVisible(e: EtatShell): boolean {
   if (!ECRANS[e.ecran].afficherBarreInferieure) return false;
@@ -198,8 +126,6 @@ function executer(e: EtatShell, n: Navigation): EtatShell {
   };
 }
 
-export type RegleRetour = 'calendrier' | 'navigationEnAttente' | 'sauvegarde' | 'conflits' | 'tiroirs' | 'module';
-
 /** Rules 1 to 6 of the back step: what a back request does first. */
 export function regleRetour(e: EtatShell, calendrierOuvert: boolean): RegleRetour {
   if (calendrierOuvert) return 'calendrier';
@@ -223,52 +149,6 @@ export function positionPrecedente(e: EtatShell): { position: Position; historiq
   return e.ecran !== 'accueil' ? { position: { ecran: 'accueil' }, historique } : null;
 }
 
-export type Action =
-  | {
-      type: 'demarre';
-      comptes: Compte[];
-      compte: Compte | null;
-      verrouille: boolean;
-      raison: string;
-      structure: Structure | null;
-      telephoneCollaborateur?: string;
-      invitations: Invitation[] | null;
-      etatWifi?: EtatWifi;
-      comptesFiches: Record<string, number>;
-    }
-  | { type: 'demarreSecondaire'; info: DetectionSecondaire; client: EtatClientEquipe }
-  | { type: 'clientEquipe'; client: EtatClientEquipe }
-  | { type: 'naviguer'; cible: Navigation }
-  | { type: 'continuerSaisie' }
-  | { type: 'quitterSansEnregistrer' }
-  | { type: 'retour'; regle: Exclude<RegleRetour, 'calendrier' | 'module'> }
-  | { type: 'retourPrecedent' }
-  | { type: 'compteCree'; compte: Compte; structure: Structure }
-  | { type: 'sessionOuverte'; compte: Compte }
-  | { type: 'verrouiller'; raison: string }
-  | { type: 'comptes'; comptes: Compte[] }
-  | { type: 'invitations'; invitations: Invitation[]; courante?: Invitation }
-  | { type: 'telephoneCollaborateur'; telephone: string }
-  | { type: 'etatWifi'; etatWifi: EtatWifi }
-  | { type: 'tirageWifi'; sessions?: unknown[]; revision?: number }
-  | { type: 'sessionWifiRetiree'; token: string }
-  | { type: 'structure'; structure: Structure }
-  | { type: 'comptesFiches'; comptesFiches: Record<string, number> }
-  | { type: 'theme'; theme: Theme }
-  | { type: 'affichage'; affichage: AffichageFormulaire }
-  | { type: 'basculerTiroirModules' }
-  | { type: 'basculerTiroirPlus' }
-  | { type: 'fermerTiroirs' }
-  | { type: 'basculerBarreLaterale' }
-  | { type: 'sousVue'; sousVue: SousVue }
-  | { type: 'formulaireModifie'; modifie: boolean }
-  | { type: 'formation'; active: boolean; moduleId?: string }
-  | { type: 'sauvegarde'; demande: DemandeSauvegarde | null }
-  | { type: 'conflitsAjoutes'; conflits: readonly Conflit[] }
-  | { type: 'conflitRafraichi'; conflit: Conflit }
-  | { type: 'conflitRetire' }
-  | { type: 'conflitsReportes' }
-  | { type: 'messageSynchronisation'; texte: string };
 
 /** Records per module in the shared tables of a phone, practice records left out. */
 export function comptesDepuisTables(tables: Readonly<Record<string, readonly { est_formation?: unknown }[]>>): Record<string, number> {

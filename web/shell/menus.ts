@@ -1,7 +1,7 @@
 // The three menus (modules drawer, "Plus" drawer, side bar) from one plan: each lists registers and
 // screens of the registry with that menu's labels; rights decide what appears.
 import { catalogue } from '../engine/catalogue';
-import type { Format } from './appareil';
+import type { Format } from '../platform/appareil';
 import { ECRANS, type IdEcran, type Menu } from './ecrans';
 import { ecranAccessible, type EtatShell } from './etat';
 

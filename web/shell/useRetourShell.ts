@@ -2,7 +2,7 @@
 import { useEffect, useRef, type Dispatch, type RefObject } from 'react';
 import { porte, positionPrecedente, regleRetour, type Action, type EtatShell } from './etat';
 import type { Conflit } from '../exchange/conflits';
-import { EVENEMENT_RETOUR, EVENEMENT_RETOUR_CALENDRIER, EVENEMENT_RETOUR_MODULE } from './retour';
+import { EVENEMENT_RETOUR, EVENEMENT_RETOUR_CALENDRIER, EVENEMENT_RETOUR_MODULE } from '../platform/retour';
 
 export function useRetourShell(
   refEtat: RefObject<EtatShell>,

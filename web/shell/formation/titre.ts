@@ -1,6 +1,6 @@
 // Certificates and diplomas: the title to issue, its A4 page and its file.
 import { APPLICATION } from '../../application';
-import { enregistrerFichier, type ResultatFichier } from '../../documents/fichiers';
+import { enregistrerFichier, type ResultatFichier } from '../../platform/fichiers';
 import { imageSure } from '../../documents/images';
 import { COULEURS, textePdf } from '../../documents/pagePdf';
 import { definitionEnBase64 } from '../../documents/pdf';

@@ -1,8 +1,8 @@
 // Deleting records: the confirmation dialog, then one grouped deletion through the write path.
 import { useState } from 'react';
 import { texteErreur } from '../texte';
-import type { DefinitionModule } from './catalogue';
-import type { CheminEcriture, ResultatSuppression } from './ecriture';
+import type { DefinitionModule } from '../engine/catalogue';
+import type { CheminEcriture, ResultatSuppression } from '../engine/ecriture';
 
 export interface OptionsSuppression {
   module: DefinitionModule;

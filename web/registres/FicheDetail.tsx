@@ -2,10 +2,10 @@
 import { texteOuVide } from '../texte';
 import type { Orientation } from '../documents/orientation';
 import { SelecteurOrientation } from '../documents/SelecteurOrientation';
-import { champStatut, estMonetaire, type DefinitionModule, type Valeurs } from './catalogue';
-import { libellePresentation } from './formulaire';
-import { couleurBadge } from './liste';
-import { formaterMontant } from './valeurs';
+import { champStatut, estMonetaire, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { libellePresentation } from '../engine/formulaire';
+import { couleurBadge } from '../engine/liste';
+import { formaterMontant } from '../engine/valeurs';
 
 export function Badge({ statut }: { statut: unknown }) {
   const c = couleurBadge(statut);

@@ -1,8 +1,8 @@
 // The form view: one block per field, laid out by the row grid.
-import type { DefinitionModule, Valeurs } from './catalogue';
+import type { DefinitionModule, Valeurs } from '../engine/catalogue';
 import { ChampSaisie, GrilleChamps, type Disposition } from './ChampsFormulaire';
-import { referenceAffichage } from './catalogue';
-import { moduleReference } from './formulaire';
+import { referenceAffichage } from '../engine/catalogue';
+import { moduleReference } from '../engine/formulaire';
 
 export interface FormulaireFicheProps {
   module: DefinitionModule;

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { ChampDate } from './ChampDate';
-import { aujourdhui } from './valeurs';
+import { aujourdhui } from '../engine/valeurs';
 
 const OBLIGATOIRE = 'La date est obligatoire (format JJ/MM/AAAA).';
 const JOUR = 'Le jour doit être compris entre 01 et 31.';

@@ -1,10 +1,10 @@
 // Quick creation of a referenced record (an article from a bill) without leaving the form.
 import { useState } from 'react';
-import { calculerChamps, referenceAffichage, valeursParDefaut, type DefinitionModule, type Valeurs } from './catalogue';
+import { calculerChamps, referenceAffichage, valeursParDefaut, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { ChampSaisie, GrilleChamps, type Disposition } from './ChampsFormulaire';
 import { Dialogue } from './Dialogue';
-import type { CheminEcriture } from './ecriture';
-import { champsCreationRapide, verifierCreationRapide } from './formulaire';
+import type { CheminEcriture } from '../engine/ecriture';
+import { champsCreationRapide, verifierCreationRapide } from '../engine/formulaire';
 
 export function CreationRapide({
   cible,

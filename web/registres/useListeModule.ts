@@ -1,6 +1,6 @@
 // The list's own state: search, status filter, sort, selection and the scroll offset to come back to.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { calculerIndicateurs, type DefinitionModule, type Valeurs } from './catalogue';
+import { calculerIndicateurs, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import {
   basculerTri,
   ecrireEtatListe,
@@ -10,8 +10,8 @@ import {
   TOUS,
   trierFiches,
   type Sens,
-} from './liste';
-import { formaterMontant } from './valeurs';
+} from '../engine/liste';
+import { formaterMontant } from '../engine/valeurs';
 
 export function useListeModule(module: DefinitionModule, fiches: readonly Valeurs[], devise: string) {
   const [initial] = useState(() => lireEtatListe(module));

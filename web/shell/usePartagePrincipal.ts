@@ -2,9 +2,9 @@
 // while the server runs (locked or not), and the panel's commands.
 import { useEffect, useRef, type Dispatch } from 'react';
 import type { Invitation } from '../access/invitations';
-import type { Action, EtatShell } from '../shell/etat';
-import { pontWifiPresent, type SessionWifi } from './hoteWifi';
-import { basculerPartageWifi, creerCyclePrincipal, revoquerAppareil, type ConflitTire, type CyclePrincipal } from './principal';
+import type { Action, EtatShell } from './typesEtat';
+import { pontWifiPresent, type SessionWifi } from '../sharing/hoteWifi';
+import { basculerPartageWifi, creerCyclePrincipal, revoquerAppareil, type ConflitTire, type CyclePrincipal } from '../sharing/principal';
 
 export const PERIODE_CYCLE_MS = 2000;
 

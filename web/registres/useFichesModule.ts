@@ -1,9 +1,9 @@
 // The records of a register and of the registers its reference fields point to.
 import { useCallback, useRef, useState } from 'react';
 import { texteErreur } from '../texte';
-import type { DefinitionModule, Valeurs } from './catalogue';
-import type { CheminEcriture } from './ecriture';
-import { ordreChargement, texteRecherche } from './liste';
+import type { DefinitionModule, Valeurs } from '../engine/catalogue';
+import type { CheminEcriture } from '../engine/ecriture';
+import { ordreChargement, texteRecherche } from '../engine/liste';
 
 /** Builds the search texts in small idle slices, so that the first keystroke finds them ready. */
 function prechaufferRecherche(fiches: readonly Valeurs[]) {

@@ -11,10 +11,10 @@ import {
   type DefinitionChamp,
   type DefinitionModule,
   type Valeurs,
-} from './catalogue';
+} from '../engine/catalogue';
 import { Badge, Marques } from './FicheDetail';
-import { colonnesTelephone, estExemple, totauxColonnes, TOUS, valeurPremiereColonne, type Sens } from './liste';
-import { formaterMontant } from './valeurs';
+import { colonnesTelephone, estExemple, totauxColonnes, TOUS, valeurPremiereColonne, type Sens } from '../engine/liste';
+import { formaterMontant } from '../engine/valeurs';
 import { LIGNE_ENTETE, PADDING_CSS, resoudreAlignement, type PreferencesTableau } from '../documents/alignement';
 import type { CibleAlignement } from './useDocumentsModule';
 

@@ -1,6 +1,6 @@
 // File sharing and native PDF page rendering: the Android shell when present, else a plain save.
 import { texteErreur } from '../texte';
-import { offreAppel, partagerFichierAndroid, pluginAndroid, rendrePagesAndroid, type PagePdfNative } from '../shell/android';
+import { offreAppel, partagerFichierAndroid, pluginAndroid, rendrePagesAndroid, type PagePdfNative } from './android';
 import { enregistrerFichier, nomDossierApp, type ResultatFichier } from './fichiers';
 
 export async function partagerFichier(nomFichier: string, typeMime: string, contenuBase64: string, titre?: string): Promise<ResultatFichier> {

@@ -1,13 +1,13 @@
 // The exchange dialogs as the frame draws them: the backup dialog when open, the conflict dialog
 // whenever conflicts are pending.
 import type { Dispatch } from 'react';
-import type { Action, EtatShell } from '../shell/etat';
-import { fusionnerStructure } from '../shell/structure';
+import type { Action, EtatShell } from './etat';
+import { fusionnerStructure } from '../profile/structure';
 import { texteErreur } from '../texte';
-import type { ChoixConflit, Conflit, SourceConflit } from './conflits';
-import { DialogueConflit } from './DialogueConflit';
-import { DialogueSauvegarde } from './DialogueSauvegarde';
-import { resoudreConflit, type Resolveur } from './resolution';
+import type { ChoixConflit, Conflit, SourceConflit } from '../exchange/conflits';
+import { DialogueConflit } from '../exchange/DialogueConflit';
+import { DialogueSauvegarde } from '../exchange/DialogueSauvegarde';
+import { resoudreConflit, type Resolveur } from '../exchange/resolution';
 
 interface Props {
   etat: EtatShell;

@@ -1,7 +1,7 @@
 // Field controls and the row grid shared by the record form and the quick-create dialog.
 import { useState, type CSSProperties, type ReactNode } from 'react';
 import { texteOuVide } from '../texte';
-import type { DefinitionChamp } from './catalogue';
+import type { DefinitionChamp } from '../engine/catalogue';
 import { ChampDate } from './ChampDate';
 import {
   aideChamp,
@@ -12,8 +12,8 @@ import {
   optionsSelection,
   placeholderChamp,
   typeSaisie,
-} from './formulaire';
-import { afficherNombreSaisi, formaterMontant, lireNombreSaisi } from './valeurs';
+} from '../engine/formulaire';
+import { afficherNombreSaisi, formaterMontant, lireNombreSaisi } from '../engine/valeurs';
 
 export type Disposition = 'large' | 'moyen' | 'telephone';
 

@@ -1,8 +1,8 @@
 // CSV export of the shown records and CSV import through the write path.
-import { enregistrerFichier, texteEnBase64 } from '../documents/fichiers';
-import type { DefinitionModule, Valeurs } from './catalogue';
-import { ecrireCsv, importerCsv, MESSAGE_CSV_ILLISIBLE, nomFichierCsv } from './csv';
-import type { CheminEcriture } from './ecriture';
+import { enregistrerFichier, texteEnBase64 } from '../platform/fichiers';
+import type { DefinitionModule, Valeurs } from '../engine/catalogue';
+import { ecrireCsv, importerCsv, MESSAGE_CSV_ILLISIBLE, nomFichierCsv } from '../engine/csv';
+import type { CheminEcriture } from '../engine/ecriture';
 
 export interface OptionsCsv {
   module: DefinitionModule;

@@ -1,5 +1,5 @@
 // Checks a register screen runs without knowing any register: given by the shell, built elsewhere.
-import type { Valeurs } from './catalogue';
+import type { Valeurs } from '../engine/catalogue';
 
 export interface ControlesModule {
   /** Extra badges of a record, shown in the list's first cell and on the sheet. */

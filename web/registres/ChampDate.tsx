@@ -1,7 +1,7 @@
 // Date field: masked JJ/MM/AAAA input with a calendar popover and the system date picker.
 import { useEffect, useRef, useState } from 'react';
 import type { CSSProperties, ChangeEvent, TouchEvent } from 'react';
-import { EVENEMENT_RETOUR_CALENDRIER } from '../shell/retour';
+import { EVENEMENT_RETOUR_CALENDRIER } from '../platform/retour';
 import {
   MESSAGE_DATE_OBLIGATOIRE,
   aujourdhui,
@@ -11,7 +11,7 @@ import {
   masquerDate,
   validerDate,
   validerDateEnCours,
-} from './valeurs';
+} from '../engine/valeurs';
 import './ChampDate.css';
 
 export const MOIS_CALENDRIER = [

@@ -2,8 +2,8 @@
 // then the Android shell, else a browser download.
 
 import { APPLICATION } from '../application';
-import { pluginAndroid } from '../shell/android';
-import { hotePresent, invoquerHote } from '../shell/hote';
+import { pluginAndroid } from './android';
+import { hotePresent, invoquerHote } from './hote';
 import { texteErreur, texteOuVide } from '../texte';
 
 export interface ResultatFichier {

@@ -1,9 +1,9 @@
 // The Android adapters against a fake `VelmorNative` registered the way the native bridge does.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { demarrerServeurAndroid, pluginAndroid, revoquerSessionAndroid, tirerMutationsAndroid } from '../shell/android';
-import { imprimer } from './impression';
+import { demarrerServeurAndroid, pluginAndroid, revoquerSessionAndroid, tirerMutationsAndroid } from './android';
+import { imprimer } from '../documents/impression';
 import { partagerFichier, rendrePagesPdf, renduNatifDisponible } from './partage';
-import { ouvrirWhatsApp, resumeFiche, LONGUEUR_MAX_RESUME } from './whatsapp';
+import { ouvrirWhatsApp, resumeFiche, LONGUEUR_MAX_RESUME } from '../documents/whatsapp';
 import { moduleParId } from '../engine/catalogue';
 
 function installer(plugin: Record<string, unknown>) {

@@ -1,8 +1,8 @@
 // The record form's state machine: open new or edited, change, leave (guarded), save one at a time.
 import { useRef, useState } from 'react';
-import { calculerChamps, type DefinitionModule, type Valeurs } from './catalogue';
+import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import type { ControlesModule } from './controles';
-import type { CheminEcriture, ResultatEcriture } from './ecriture';
+import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
 import {
   changerChamp,
   ecrireBrouillon,
@@ -12,7 +12,7 @@ import {
   valeursEdition,
   valeursNouvelleFiche,
   verifierFiche,
-} from './formulaire';
+} from '../engine/formulaire';
 import type { VueModule } from './useVueModule';
 
 interface EtatFormulaire {

@@ -2,7 +2,7 @@
 // mode, the A4 preview, PDF export, print, blank form and the WhatsApp summary of a record.
 import { useRef, useState } from 'react';
 import { texteErreur, texteOuVide } from '../texte';
-import type { Structure } from '../shell/structure';
+import type { Structure } from '../profile/structure';
 import {
   avecSurcharge,
   ecrirePreferences,
@@ -24,7 +24,7 @@ import {
 import { exporterPdf, genererFicheVierge, genererPdfApercu, imprimerDocument } from '../documents/pdf';
 import { lireOrientations, memoriserOrientation, type Orientation } from '../documents/orientation';
 import { ouvrirWhatsApp, resumeFiche } from '../documents/whatsapp';
-import { champParCle, type DefinitionModule, type Valeurs } from './catalogue';
+import { champParCle, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 
 export type Portee = 'cellule' | 'colonne';
 

@@ -1,8 +1,8 @@
 // The phone's sharing client in the shell: created once, mirrored into the shell state, exchanging
 // every 4 seconds while a collaborator is signed in.
 import { useCallback, useEffect, useRef, type Dispatch } from 'react';
-import type { Action } from '../shell/etat';
-import { creerClientEquipe, type ClientEquipe } from './clientEquipe';
+import type { Action } from './etat';
+import { creerClientEquipe, type ClientEquipe } from '../sharing/clientEquipe';
 
 export const PERIODE_ECHANGE_MS = 4000;
 

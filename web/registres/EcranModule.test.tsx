@@ -4,12 +4,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { lireTable } from '../store/base';
 import { enregistrerFiche, genererExemples } from '../store/fiches';
 import { baseVide } from '../store/test-outils';
-import { moduleParId, type DefinitionModule } from './catalogue';
+import { moduleParId, type DefinitionModule } from '../engine/catalogue';
 import { EcranModule } from './EcranModule';
-import { cheminMagasin, type CheminEcriture } from './ecriture';
-import { oublierEtatsListe } from './liste';
-import { formaterMontant } from './valeurs';
-import { structureParDefaut } from '../shell/structure';
+import type { CheminEcriture } from '../engine/ecriture';
+import { cheminMagasin } from '../store/cheminMagasin';
+import { oublierEtatsListe } from '../engine/liste';
+import { formaterMontant } from '../engine/valeurs';
+import { structureParDefaut } from '../profile/structure';
 
 // Rendering whole screens on a shared, loaded machine can exceed the default 5 s.
 vi.setConfig({ testTimeout: 20000 });
