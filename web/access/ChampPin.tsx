@@ -1,4 +1,5 @@
 // A masked six-digit PIN field with a numeric keypad; anything but digits is dropped as typed.
+// Browsers offer no saved value unless the caller asks for one (a new PIN: "new-password").
 import { forwardRef, type InputHTMLAttributes } from 'react';
 import { filtrerPin } from './comptes';
 
@@ -11,11 +12,11 @@ export const ChampPin = forwardRef<HTMLInputElement, Props>(function ChampPin({ 
   return (
     <input
       {...autres}
+      autoComplete={autres.autoComplete ?? 'off'}
       ref={ref}
       type="password"
       inputMode="numeric"
       pattern="[0-9]*"
-      autoComplete="off"
       value={valeur}
       onChange={(e) => onChange(filtrerPin(e.target.value))}
     />

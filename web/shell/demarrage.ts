@@ -16,7 +16,7 @@ export async function demarrerPrincipal(): Promise<ResultatDemarrage> {
   const stockee = await lireParametre('structure');
   const structure = stockee !== undefined && stockee !== null ? fusionnerStructure(stockee) : null;
   const invitations = await lireInvitations();
-  const etatWifi = await lireEtatWifi();
+  const etatWifi = await etatWifiAuDemarrage();
   const comptesFiches = await compterFiches();
   return {
     type: 'demarre',
@@ -33,7 +33,7 @@ export async function demarrerPrincipal(): Promise<ResultatDemarrage> {
 }
 
 /** The server may still run from before a reload; a failed answer keeps the initial state. */
-async function lireEtatWifi(): Promise<EtatWifi | undefined> {
+async function etatWifiAuDemarrage(): Promise<EtatWifi | undefined> {
   if (!pontWifiPresent()) return undefined;
   try {
     return await etatServeur();
