@@ -14,7 +14,7 @@ export default defineConfig({
   worker: { format: 'es' },
   test: {
     root: '.',
-    include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
+    include: ['web/**/*.test.ts', 'web/**/*.test.tsx', 'scripts/**/*.test.ts'],
     environment: 'jsdom',
     setupFiles: ['web/test-setup.ts'],
     globals: true,
