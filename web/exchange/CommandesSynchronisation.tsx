@@ -2,7 +2,7 @@
 import { useRef, useState } from 'react';
 import { texteErreur } from '../texte';
 import type { Conflit } from './conflits';
-import { exporterPaquetSync, importerTextePaquet, messageImport, MESSAGE_PAQUET_INVALIDE } from './paquetSync';
+import { exporterPaquetSync, importerTextePaquet, messageImport } from './paquetSync';
 
 interface Props {
   utilisateur: string;
@@ -46,11 +46,10 @@ export function CommandesSynchronisation({ utilisateur, message, onMessage, onCo
       let r;
       try {
         r = await importerTextePaquet(await fichier.text(), utilisateur || 'proprietaire');
-      } catch {
-        // What was applied before the failure stays applied: the counts must show it.
-        await Promise.resolve(onDonneesChangees()).catch(() => undefined);
-        return MESSAGE_PAQUET_INVALIDE;
+      } catch (e) {
+        return `Import impossible : ${texteErreur(e)}`;
       }
+      if ('erreur' in r) return r.erreur;
       await Promise.resolve(onDonneesChangees()).catch(() => undefined);
       onConflits(r.conflits);
       return messageImport(r);

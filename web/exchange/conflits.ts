@@ -2,7 +2,7 @@
 // feed the list today; Wi-Fi write refusals from the sharing server feed the same list.
 import { champParCle, moduleParTable, type Valeurs } from '../engine/catalogue';
 
-export type SourceConflit = 'paquet' | 'wifi';
+export type SourceConflit = 'paquet' | 'wifi' | 'formulaire';
 export type ChoixConflit = 'local' | 'distant';
 
 export interface Conflit {
@@ -13,10 +13,23 @@ export interface Conflit {
   /** The other side's record: from a package, or the principal's current record for Wi-Fi. */
   distant: Valeurs;
   source: SourceConflit;
+  /** Where the other version came from (an account, a device) and when the conflict was raised. */
+  origine?: string;
+  survenu_le?: string;
 }
 
 /** Record bookkeeping, never compared field by field. */
-export const CHAMPS_TECHNIQUES: readonly string[] = ['id', 'op_uuid', 'cree_le', 'modifie_le', 'version_enregistrement', 'est_exemple', 'est_formation'];
+export const CHAMPS_TECHNIQUES: readonly string[] = [
+  'id',
+  'op_uuid',
+  'cree_le',
+  'modifie_le',
+  'version_enregistrement',
+  'est_exemple',
+  'est_formation',
+  'ascendance',
+  'arbitrage',
+];
 
 // ---- The list. ----
 
@@ -32,7 +45,13 @@ export const remplacerPremier = (liste: readonly Conflit[], conflit: Conflit): C
 
 export const titreConflits = (n: number) => `Conflit de synchronisation (${n} restant${n > 1 ? 's' : ''})`;
 
-export const badgeSource = (s: SourceConflit) => (s === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)');
+const BADGES: Record<SourceConflit, string> = {
+  wifi: 'Conflit Wi-Fi (HTTP 409)',
+  paquet: 'Conflit paquet local (.json)',
+  formulaire: 'Fiche modifiée pendant votre saisie',
+};
+
+export const badgeSource = (s: SourceConflit) => BADGES[s] ?? BADGES.paquet;
 
 export const versionAffichee = (f: Valeurs) => {
   const v = f.version_enregistrement;

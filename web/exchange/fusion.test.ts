@@ -32,6 +32,12 @@ describe('fusionnerTable', () => {
     ['equal versions, differing only in cree_le', fiche(), fiche({ cree_le: '2026-10-01T00:00:00.000Z' }), {}, 'conflit'],
     ['equal versions, differing in a field', fiche(), fiche({ prix_unitaire: 900 }), {}, 'conflit'],
     ['lower version', fiche({ version_enregistrement: 4, op_uuid: 'op-c' }), fiche({ prix_unitaire: 1 }), { f1: 'op-x' }, 'rien'],
+    // A settlement made on the other device names both versions it settled: it is taken, not asked again.
+    ['settled elsewhere over the local version, local changed since the exchange', fiche({ op_uuid: 'op-b1' }), fiche({ version_enregistrement: 3, op_uuid: 'op-r', ascendance: ['op-a1', 'op-b1'], arbitrage: 'k' }), { f1: 'op-avant' }, 'remplace'],
+    ['local written over the incoming version', fiche({ version_enregistrement: 2, op_uuid: 'op-c', ascendance: ['op-b'] }), fiche({ version_enregistrement: 3, op_uuid: 'op-b', prix_unitaire: 1 }), { f1: 'op-x' }, 'rien'],
+    ['both sides settled the same pair, incoming op_uuid larger', fiche({ version_enregistrement: 3, op_uuid: 'op-r1', arbitrage: 'k', prix_unitaire: 1 }), fiche({ version_enregistrement: 3, op_uuid: 'op-r2', arbitrage: 'k' }), { f1: 'op-x' }, 'remplace'],
+    ['both sides settled the same pair, local op_uuid larger', fiche({ version_enregistrement: 3, op_uuid: 'op-r2', arbitrage: 'k', prix_unitaire: 1 }), fiche({ version_enregistrement: 3, op_uuid: 'op-r1', arbitrage: 'k' }), { f1: 'op-x' }, 'rien'],
+    ['same content apart from lineage', fiche({ ascendance: ['op-z'] }), fiche({ op_uuid: 'op-b' }), {}, 'rien'],
   ];
 
   it.each(cas)('%s', (_cas, local, entrant, derniers, issue) => {

@@ -2,6 +2,7 @@
 // Pure: the caller reads and writes.
 import type { Valeurs } from '../engine/catalogue';
 import type { Fiche } from '../store/base';
+import { descendDe } from '../store/fiches';
 import type { Conflit } from './conflits';
 
 /** `op_uuid` of the last version this device shared with another one, per record id of a table. */
@@ -27,13 +28,17 @@ function texteCanonique(v: unknown): string {
 }
 
 /** Same content once the given bookkeeping members are set aside. */
-export function memeContenu(a: Valeurs, b: Valeurs, ignores: readonly string[] = ['modifie_le', 'op_uuid']): boolean {
+export function memeContenu(a: Valeurs, b: Valeurs, ignores: readonly string[] = ['modifie_le', 'op_uuid', 'ascendance', 'arbitrage']): boolean {
   const sans = (f: Valeurs) => Object.fromEntries(Object.entries(f).filter(([k]) => !ignores.includes(k)));
   return texteCanonique(sans(a)) === texteCanonique(sans(b));
 }
 
 /**
  * - unknown id → added;
+ * - the incoming version was written over the local one (its lineage names it) → replaces it;
+ *   the local one was written over the incoming one → nothing;
+ * - both are settlements of the same pair of versions made on each side → the larger `op_uuid`
+ *   stands on both, so the same conflict is never asked again;
  * - equal versions → nothing when the contents match, else a conflict;
  * - higher incoming version → replaces the local record only when nothing is lost: the local record
  *   is still the version last shared (or no exchange of it is known yet), or both hold the same
@@ -54,13 +59,21 @@ export function fusionnerTable(
     if (!local) {
       r.ajoutes.push(entrant);
       r.enPhase[entrant.id] = entrant.op_uuid;
+    } else if (descendDe(entrant, local)) {
+      r.remplaces.push(entrant);
+      r.enPhase[entrant.id] = entrant.op_uuid;
+    } else if (descendDe(local, entrant)) {
+      continue;
+    } else if (typeof local.arbitrage === 'string' && local.arbitrage === entrant.arbitrage) {
+      if (entrant.op_uuid > local.op_uuid) r.remplaces.push(entrant);
+      r.enPhase[local.id] = entrant.op_uuid > local.op_uuid ? entrant.op_uuid : local.op_uuid;
     } else if (entrant.version_enregistrement === local.version_enregistrement) {
       if (memeContenu(local, entrant)) r.enPhase[local.id] = local.op_uuid;
       else conflit(local, entrant);
     } else if (Number(entrant.version_enregistrement) > Number(local.version_enregistrement)) {
       const dernier = derniers[local.id];
       const localInchange = dernier === undefined || dernier === local.op_uuid;
-      if (localInchange || memeContenu(local, entrant, ['modifie_le', 'op_uuid', 'version_enregistrement'])) {
+      if (localInchange || memeContenu(local, entrant, ['modifie_le', 'op_uuid', 'version_enregistrement', 'ascendance', 'arbitrage'])) {
         r.remplaces.push(entrant);
         r.enPhase[entrant.id] = entrant.op_uuid;
       } else conflit(local, entrant);

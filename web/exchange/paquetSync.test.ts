@@ -2,8 +2,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { db, lireFiche, lireTable, type Fiche, type Tombstone } from '../store/base';
 import { enregistrerFiche, lireTombstones, MAX_TOMBSTONES, supprimerFiches } from '../store/fiches';
 import { baseVide } from '../store/test-outils';
-import { construirePaquet, exporterPaquetSync, importerTextePaquet, messageImport } from './paquetSync';
+import { lireConflitsStockes } from './conflitsStockes';
+import { construirePaquet, exporterPaquetSync, importerTextePaquet as importerOuRefuser, messageImport } from './paquetSync';
 import { resoudreConflit } from './resolution';
+
+async function importerTextePaquet(texte: string, utilisateur: string) {
+  const r = await importerOuRefuser(texte, utilisateur);
+  if ('erreur' in r) throw new Error(r.erreur);
+  return r;
+}
 
 const T = 'carte_boissons';
 const journal = async () => (await db.journal.orderBy('horodatage').toArray()).map((e) => `${e.action} ${e.cible} ${e.details}`);
@@ -114,13 +121,46 @@ describe('package import', () => {
     expect((await construirePaquet()).tables[T].find((f) => f.id === 'f1')?.version_enregistrement).toBe(2);
   });
 
-  it('stops on a file that is not a package; what came before stays applied', async () => {
-    await expect(importerTextePaquet('{"tables":', 'awa')).rejects.toThrow();
-    await expect(importerTextePaquet('[]', 'awa')).rejects.toThrow();
-    const partiel = JSON.stringify({ tables: { [T]: [distante()], caisse_maquis: [null] } });
-    await expect(importerTextePaquet(partiel, 'awa')).rejects.toThrow();
-    expect(await lireTable(T)).toHaveLength(1);
-    expect(await importerTextePaquet('{}', 'awa')).toEqual({ ajoutes: 0, misAJour: 0, supprimes: 0, conflits: [] });
+  // Each bad record comes after a good one of its table, so a partial write would show.
+  const bonne = distante({ id: 'bonne' });
+  it.each<[string, string | Record<string, unknown[]>, string]>([
+    ['not JSON', '{"tables":', 'Fichier de synchronisation invalide.'],
+    ['not an object', '[]', 'Fichier de synchronisation invalide.'],
+    ['a null record', { [T]: [bonne, null] }, `table « ${T} », fiche n° 2 : ce n'est pas un objet`],
+    ['a numeric id', { [T]: [bonne, { ...distante(), id: 7 }] }, `table « ${T} », fiche n° 2 : identifiant texte manquant`],
+    ['an id of 129 characters', { [T]: [bonne, distante({ id: 'x'.repeat(129) })] }, `table « ${T} », fiche n° 2 : identifiant de plus de 128 caractères`],
+    ['a negative version', { [T]: [bonne, distante({ version_enregistrement: -1 })] }, 'fiche n° 2 : version_enregistrement doit être un entier positif ou nul'],
+    ['a text version', { [T]: [bonne, { ...distante(), version_enregistrement: '2' }] }, 'fiche n° 2 : version_enregistrement doit être un entier positif ou nul'],
+    ['an unknown table', { [T]: [bonne], inconnue: [] }, 'table inconnue « inconnue »'],
+  ])('refuses a package with %s whole, naming table and position, and writes nothing', async (_cas, contenu, attendu) => {
+    const texte = typeof contenu === 'string' ? contenu : JSON.stringify({ tables: contenu, tombstones: [tombe('x')] });
+    expect(await importerOuRefuser(texte, 'awa')).toEqual({ erreur: expect.stringContaining(attendu) });
+    expect(await lireTable(T)).toEqual([]);
+    expect(await lireTombstones()).toEqual([]);
+  });
+
+  it('reads, merges and writes in one step: a change made while the package is read is never overwritten unseen', async () => {
+    await importerTextePaquet(paquet([distante()]), 'awa');
+    const texte = paquet([distante({ version_enregistrement: 2, op_uuid: 'op-b2', designation: 'Du paquet' })]);
+    // A phone's change applied by the sharing cycle while the import runs.
+    const [r] = await Promise.all([importerTextePaquet(texte, 'awa'), enregistrerFiche(T, { id: 'f1', designation: 'Du téléphone' }, 'fatou')]);
+    const finale = (await lireFiche(T, 'f1'))!;
+    const stockes = await lireConflitsStockes();
+    // Either the phone's change came after the import and stands, or the import saw it and asks.
+    if (finale.designation === 'Du paquet') throw new Error('the phone change was overwritten');
+    expect(finale.designation === 'Du téléphone' && (r.conflits.length === stockes.length)).toBe(true);
+  });
+
+  it('keeps its conflicts in the store, names the sending device, and never raises the same pair twice', async () => {
+    await enregistrerFiche(T, { id: 'f1', designation: 'Locale' }, 'awa');
+    const texte = JSON.stringify({ appareil_emetteur: 'KPR-B', tables: { [T]: [distante({ designation: 'Distante' })] } });
+    const r = await importerTextePaquet(texte, 'awa');
+    expect(r.conflits).toHaveLength(1);
+    expect(await lireConflitsStockes()).toEqual([expect.objectContaining({ id: 'f1', origine: 'KPR-B', survenu_le: expect.any(String) })]);
+    expect((await importerTextePaquet(texte, 'awa')).conflits).toEqual([]);
+    expect(await lireConflitsStockes()).toHaveLength(1);
+    await resoudreConflit((await lireConflitsStockes())[0], 'local', 'awa');
+    expect(await lireConflitsStockes()).toEqual([]);
   });
 });
 

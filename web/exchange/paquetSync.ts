@@ -6,6 +6,7 @@ import { db, lireMeta, lireTable, type Fiche, type Tombstone } from '../store/ba
 import { uuid } from '../store/crypto';
 import { appliquerTombstones, ecrireFichesRecues, lireTombstones } from '../store/fiches';
 import type { Conflit } from './conflits';
+import { retirerConflitsDepasses, stockerConflits } from './conflitsStockes';
 import { fusionnerTable, type DerniersEchanges } from './fusion';
 
 export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
@@ -88,40 +89,81 @@ export interface ResultatImport {
 
 const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
-/**
- * Applies a package's text: tombstones first, then each table in catalogue order. There is no
- * transaction over the whole import: what was applied before a failure stays applied.
- */
-export async function importerTextePaquet(texte: string, utilisateur: string): Promise<ResultatImport> {
-  const paquet: unknown = JSON.parse(texte);
-  if (!estObjet(paquet)) throw new Error('paquet invalide');
+export const MAX_ID = 128;
+
+/** Why one record of a package cannot be stored, or null when it can. */
+function defautFiche(f: unknown): string | null {
+  if (!estObjet(f)) return "ce n'est pas un objet";
+  if (typeof f.id !== 'string' || f.id === '') return 'identifiant texte manquant';
+  if (f.id.length > MAX_ID) return `identifiant de plus de ${MAX_ID} caractères`;
+  const v = f.version_enregistrement;
+  if (!Number.isInteger(v) || (v as number) < 0) return 'version_enregistrement doit être un entier positif ou nul';
+  return null;
+}
+
+/** The first fault of a package, named by table and position, or null when every record can be stored. */
+export function verifierPaquet(paquet: Record<string, unknown>): string | null {
+  if (paquet.tables !== undefined && !estObjet(paquet.tables)) return 'la liste des tables est illisible';
   const tables = estObjet(paquet.tables) ? paquet.tables : {};
-  const r: ResultatImport = { ajoutes: 0, misAJour: 0, supprimes: 0, conflits: [] };
-
-  if (Array.isArray(paquet.tombstones) && paquet.tombstones.length > 0) {
-    // A record the package carries outlives a stale tombstone of the same package.
-    const portes = new Set<string>();
-    for (const t of tablesModules) {
-      const liste = tables[t];
-      if (Array.isArray(liste)) for (const f of liste) if (estObjet(f)) portes.add(`${t}\u0000${String(f.id)}`);
+  for (const [table, liste] of Object.entries(tables)) {
+    if (!tablesModules.includes(table)) return `table inconnue « ${table} »`;
+    if (!Array.isArray(liste)) return `la table « ${table} » n'est pas une liste`;
+    for (const [i, f] of liste.entries()) {
+      const defaut = defautFiche(f);
+      if (defaut) return `table « ${table} », fiche n° ${i + 1} : ${defaut}`;
     }
-    const entrants = (paquet.tombstones as Tombstone[]).filter((t) => !portes.has(`${t.table}\u0000${t.id}`));
-    r.supprimes = await appliquerTombstones(entrants, utilisateur);
   }
+  if (paquet.tombstones !== undefined && !Array.isArray(paquet.tombstones)) return 'la liste des suppressions est illisible';
+  for (const [i, t] of (Array.isArray(paquet.tombstones) ? paquet.tombstones : []).entries()) {
+    if (!estObjet(t) || typeof t.table !== 'string' || typeof t.id !== 'string' || t.id.length > MAX_ID)
+      return `suppression n° ${i + 1} illisible`;
+  }
+  return null;
+}
 
-  for (const m of catalogue) {
-    const entrants = tables[m.table];
-    if (!Array.isArray(entrants)) continue;
-    const fusion = fusionnerTable(await lireTable(m.table), entrants as Fiche[], m.table, await derniersEchanges(m.table));
-    await db.transaction('rw', [db.module(m.table), db.meta], async () => {
-      await ecrireFichesRecues(m.table, [...fusion.ajoutes, ...fusion.remplaces]);
-      await noterEchanges(m.table, fusion.enPhase);
-    });
-    r.ajoutes += fusion.ajoutes.length;
-    r.misAJour += fusion.remplaces.length;
-    r.conflits.push(...fusion.conflits);
+/**
+ * Applies a package's text: tombstones first, then each table in catalogue order. Every record is
+ * checked first, then local records are read, merged and written in one transaction: a change
+ * applied meanwhile (a phone's, pulled by the sharing cycle) is never overwritten unseen, and a
+ * package refused half-way leaves nothing behind. Conflicts are stored with the records.
+ */
+export async function importerTextePaquet(texte: string, utilisateur: string): Promise<ResultatImport | { erreur: string }> {
+  let paquet: unknown;
+  try {
+    paquet = JSON.parse(texte);
+  } catch {
+    return { erreur: MESSAGE_PAQUET_INVALIDE };
   }
-  return r;
+  if (!estObjet(paquet)) return { erreur: MESSAGE_PAQUET_INVALIDE };
+  const defaut = verifierPaquet(paquet);
+  if (defaut) return { erreur: `${MESSAGE_PAQUET_INVALIDE} Paquet refusé, rien n'a été importé : ${defaut}.` };
+  const tables = (estObjet(paquet.tables) ? paquet.tables : {}) as Record<string, Fiche[]>;
+  const origine = typeof paquet.appareil_emetteur === 'string' ? paquet.appareil_emetteur.slice(0, MAX_ID) : '';
+  const tombstones = (Array.isArray(paquet.tombstones) ? paquet.tombstones : []) as Tombstone[];
+
+  return db.transaction('rw', [...tablesModules.map((t) => db.module(t)), db.meta, db.journal], async () => {
+    const r: ResultatImport = { ajoutes: 0, misAJour: 0, supprimes: 0, conflits: [] };
+    if (tombstones.length > 0) {
+      // A record the package carries outlives a stale tombstone of the same package.
+      const portes = new Set(Object.entries(tables).flatMap(([t, liste]) => liste.map((f) => `${t}\u0000${f.id}`)));
+      r.supprimes = await appliquerTombstones(tombstones.filter((t) => !portes.has(`${t.table}\u0000${t.id}`)), utilisateur);
+    }
+    for (const m of catalogue) {
+      const entrants = tables[m.table];
+      if (!entrants) continue;
+      const fusion = fusionnerTable(await lireTable(m.table), entrants, m.table, await derniersEchanges(m.table));
+      const recus = [...fusion.ajoutes, ...fusion.remplaces];
+      await ecrireFichesRecues(m.table, recus);
+      await noterEchanges(m.table, fusion.enPhase);
+      await retirerConflitsDepasses(m.table, recus);
+      const conflits = fusion.conflits.map((c) => ({ ...c, ...(origine ? { origine } : {}) }));
+      r.ajoutes += fusion.ajoutes.length;
+      r.misAJour += fusion.remplaces.length;
+      // A pair of versions already waiting is not raised again.
+      r.conflits.push(...(await stockerConflits(conflits)));
+    }
+    return r;
+  });
 }
 
 export const messageImport = (r: ResultatImport) =>

@@ -31,6 +31,24 @@ async function ecrireTombstones(liste: Tombstone[]): Promise<void> {
   await db.meta.put({ cle: CLE_TOMBSTONES, valeur: liste });
 }
 
+/** How many earlier `op_uuid`s a record remembers: enough to recognise a descendant after a few exchanges. */
+export const MAX_ASCENDANCE = 8;
+
+/** The earlier versions a record descends from, newest first. */
+export function ascendance(f: Valeurs | undefined): string[] {
+  const a = f?.ascendance;
+  return Array.isArray(a) ? a.filter((x): x is string => typeof x === 'string') : [];
+}
+
+/** The lineage of a version written over `precedent`: its `op_uuid`, then what it descended from. */
+export function ligneeApres(...precedents: Valeurs[]): string[] {
+  const ops = precedents.map((p) => texteOuVide(p.op_uuid)).filter(Boolean);
+  return [...new Set([...ops, ...precedents.flatMap(ascendance)])].slice(0, MAX_ASCENDANCE);
+}
+
+/** Whether `a` was written over `b` (directly or through versions in between). */
+export const descendDe = (a: Valeurs, b: Valeurs): boolean => typeof b.op_uuid === 'string' && ascendance(a).includes(b.op_uuid);
+
 /** Create-or-update of one register record; a replayed `op_uuid` returns the stored record untouched. */
 export async function enregistrerFiche(
   table: string,
@@ -56,6 +74,9 @@ export async function enregistrerFiche(
       est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple ?? false) === true,
       est_formation: formation,
     };
+    // A plain write descends from the stored version; only a settlement carries `arbitrage`.
+    if (stocke) fiche.ascendance = ligneeApres(stocke);
+    delete fiche.arbitrage;
     await t.put(fiche);
     if (!formation) {
       const liste = await lireTombstones();
