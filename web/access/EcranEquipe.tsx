@@ -12,7 +12,7 @@ import {
   ajouterInvitation,
   creerInvitation,
   destinataireInvitation,
-  ecrireInvitations,
+  modifierInvitations,
   heureLocale,
   libelleStatutInvitation,
   lienInvitation,
@@ -88,8 +88,7 @@ export function EcranEquipe(p: EcranEquipeProps) {
   }
 
   async function publierInvitation(inv: Invitation) {
-    const liste = ajouterInvitation(p.invitations, inv);
-    await ecrireInvitations(liste);
+    const liste = await modifierInvitations((l) => ajouterInvitation(l, inv), p.invitations);
     p.onInvitations(liste, inv);
   }
 
@@ -127,10 +126,13 @@ export function EcranEquipe(p: EcranEquipeProps) {
 
   const valider = () =>
     action(async () => {
-      const r = validerCodeManuel(p.invitations, code);
-      if (!r.ok) return r.message;
-      await ecrireInvitations(r.liste);
-      p.onInvitations(r.liste);
+      let r: ReturnType<typeof validerCodeManuel> | undefined;
+      const liste = await modifierInvitations((l) => {
+        r = validerCodeManuel(l, code);
+        return r.ok ? r.liste : null;
+      }, p.invitations);
+      if (!r?.ok) return r?.message;
+      p.onInvitations(liste);
       await journaliser(r.invitation.identifiant, 'INVITATION_VALIDEE', r.invitation.code, '15min_ok');
       setCode('');
       p.onEquipeModifiee?.();

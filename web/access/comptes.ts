@@ -175,8 +175,10 @@ export async function creerCompteCollaborateur(
 /** Revokes or reactivates a collaborator; the owner is never changed (null is returned then). */
 export async function basculerActifCompte(compte: Compte, utilisateur: string): Promise<{ compte: Compte; message: string } | null> {
   if (compte.role === 'proprietaire') return null;
-  const modifie: Compte = { ...compte, actif: !compte.actif };
-  await db.transaction('rw', db.comptes, db.journal, async () => {
+  const modifie = await db.transaction('rw', db.comptes, db.journal, async () => {
+    // The stored account, not the screen's copy: a first access pulled meanwhile stays.
+    const stocke = ((await db.comptes.get(compte.id)) as unknown as Compte | undefined) ?? compte;
+    const modifie: Compte = { ...stocke, actif: !compte.actif };
     await db.comptes.put(modifie as unknown as Compte & Record<string, unknown>);
     await journaliser(
       utilisateur || 'proprietaire',
@@ -184,6 +186,7 @@ export async function basculerActifCompte(compte: Compte, utilisateur: string): 
       modifie.identifiant,
       modifie.role,
     );
+    return modifie;
   });
   return {
     compte: modifie,

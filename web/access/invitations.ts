@@ -1,6 +1,6 @@
 // Team invitations: six-digit codes valid 15 minutes, their join link, checks and WhatsApp text.
 // Pure apart from the store helpers at the end.
-import { lireMeta, ecrireMeta } from '../store/base';
+import { db, lireMeta, ecrireMeta } from '../store/base';
 import { octetsAleatoires } from '../store/crypto';
 import { PAYS } from '../profile/structure';
 
@@ -175,4 +175,23 @@ export async function lireInvitations(): Promise<Invitation[]> {
 
 export function ecrireInvitations(liste: readonly Invitation[]): Promise<void> {
   return ecrireMeta(CLE_INVITATIONS, liste);
+}
+
+/**
+ * Reads the stored list, changes it and writes it back in one transaction, so a pull merged
+ * meanwhile is never undone. `changer` returns null to leave the list as it is; `siVide` stands
+ * for a list never stored yet. Returns the list now stored.
+ */
+export function modifierInvitations(
+  changer: (liste: Invitation[]) => Invitation[] | null,
+  siVide: readonly Invitation[] = [],
+): Promise<Invitation[]> {
+  return db.transaction('rw', db.meta, async () => {
+    const brut = await lireMeta(CLE_INVITATIONS);
+    const liste = Array.isArray(brut) ? brut.filter(estInvitation) : [...siVide];
+    const suivante = changer(liste);
+    if (!suivante) return liste;
+    await ecrireMeta(CLE_INVITATIONS, suivante);
+    return suivante;
+  });
 }

@@ -1,18 +1,16 @@
 // The sync package commands of the team screen, with the last message of any exchange or settled conflict.
 import { useRef, useState } from 'react';
 import { texteErreur } from '../texte';
-import type { Conflit } from './conflits';
 import { exporterPaquetSync, importerTextePaquet, messageImport } from './paquetSync';
 
 interface Props {
   utilisateur: string;
   message: string;
   onMessage: (texte: string) => void;
-  onConflits: (conflits: Conflit[]) => void;
   onDonneesChangees: () => Promise<void> | void;
 }
 
-export function CommandesSynchronisation({ utilisateur, message, onMessage, onConflits, onDonneesChangees }: Props) {
+export function CommandesSynchronisation({ utilisateur, message, onMessage, onDonneesChangees }: Props) {
   const [enCours, setEnCours] = useState(false);
   const occupe = useRef(false);
   const choix = useRef<HTMLInputElement>(null);
@@ -51,7 +49,6 @@ export function CommandesSynchronisation({ utilisateur, message, onMessage, onCo
       }
       if ('erreur' in r) return r.erreur;
       await Promise.resolve(onDonneesChangees()).catch(() => undefined);
-      onConflits(r.conflits);
       return messageImport(r);
     });
   };

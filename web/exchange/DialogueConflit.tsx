@@ -1,7 +1,7 @@
 // The conflict dialog: the first pending conflict, field by field, and the three ways out.
 import { useRef, useState } from 'react';
 import { CadreDialogue } from './CadreDialogue';
-import { badgeSource, lignesComparaison, nomModule, titreConflits, versionAffichee, type ChoixConflit, type Conflit } from './conflits';
+import { badgeSource, lignesComparaison, origineConflit, nomModule, titreConflits, versionAffichee, type ChoixConflit, type Conflit } from './conflits';
 
 interface Props {
   conflits: readonly Conflit[];
@@ -35,6 +35,7 @@ export function DialogueConflit({ conflits, onResoudre, onFermer }: Props) {
       <div className="velmor-conflit-entete">
         <span>{`Module : ${nomModule(c.table)} · Fiche ${c.id.slice(0, 12)}`}</span>
         <span className="velmor-badge velmor-badge-conflit">{badgeSource(c.source)}</span>
+        {(c.origine || c.survenu_le) && <span>{origineConflit(c)}</span>}
       </div>
       <p>
         Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune

@@ -53,6 +53,13 @@ const BADGES: Record<SourceConflit, string> = {
 
 export const badgeSource = (s: SourceConflit) => BADGES[s] ?? BADGES.paquet;
 
+/** "Depuis awa · 13/12/2026 21:40": where the other version came from and when the conflict was raised. */
+export function origineConflit(c: Conflit): string {
+  const quand = c.survenu_le ? new Date(c.survenu_le) : null;
+  const date = quand && !Number.isNaN(quand.getTime()) ? quand.toLocaleString('fr-FR', { dateStyle: 'short', timeStyle: 'short' }) : '';
+  return [c.origine ? `Depuis ${c.origine}` : '', date].filter(Boolean).join(' · ');
+}
+
 export const versionAffichee = (f: Valeurs) => {
   const v = f.version_enregistrement;
   return v === undefined || v === null ? 1 : v;

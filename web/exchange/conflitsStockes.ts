@@ -1,7 +1,9 @@
 // Unsettled conflicts are data: kept in the store with both versions until a choice settles them,
 // so a postponement, a reload or a restart never loses the side that was not kept.
 import { liveQuery } from 'dexie';
+import type { SurConflitFormulaire } from '../store/cheminMagasin';
 import { db, lireMeta } from '../store/base';
+import { uuid } from '../store/crypto';
 import type { Conflit } from './conflits';
 
 export const CLE_CONFLITS = 'conflits_en_attente';
@@ -75,3 +77,15 @@ export function retirerConflitsDepasses(table: string, fiches: readonly Conflit[
     return depasses;
   });
 }
+
+/** A stale form: its values as this device's side (with a fresh `op_uuid`), the moved record as the other. */
+export const stockerConflitFormulaire: SurConflitFormulaire = (table, formulaire, versionBase, stocke) =>
+  stockerConflits([
+    {
+      table,
+      id: stocke.id,
+      local: { ...stocke, ...formulaire, id: stocke.id, op_uuid: uuid(), version_enregistrement: versionBase },
+      distant: stocke,
+      source: 'formulaire',
+    },
+  ]);

@@ -17,6 +17,7 @@ import { DialogueNonEnregistre, DialogueSuppression, FeuilleActions } from './Di
 import { EnTeteModule } from './EnTeteModule';
 import type { CheminEcriture } from '../engine/ecriture';
 import { cheminMagasin } from '../store/cheminMagasin';
+import { stockerConflitFormulaire } from '../exchange/conflitsStockes';
 import { FicheDetail } from './FicheDetail';
 import { moduleReference } from '../engine/formulaire';
 import { FormulaireFiche } from './FormulaireFiche';
@@ -55,7 +56,7 @@ export function EcranModule(props: EcranModuleProps) {
   const { module, devise, formation, identifiant } = props;
   const droits = capacitesDuRole(props.role);
   const chemin = useMemo(
-    () => props.chemin ?? cheminMagasin(identifiant, formation),
+    () => props.chemin ?? cheminMagasin(identifiant, formation, stockerConflitFormulaire),
     [props.chemin, identifiant, formation],
   );
   const { largeur, telephone } = useAppareil();

@@ -5,6 +5,8 @@ import { compteurChangements, db, ecrireMeta, lireFiche, lireMeta } from '../sto
 import { enregistrerFiche } from '../store/fiches';
 import { baseVide } from '../store/test-outils';
 import type { MutationTiree } from './hoteWifi';
+import { lireConflitsStockes } from '../exchange/conflitsStockes';
+import { lireInvitations, modifierInvitations } from '../access/invitations';
 import { CLE_MUTATIONS_TIREES, comptesApresTirage, creerCyclePrincipal, invitationsApresTirage, type ConflitTire } from './principal';
 
 // A failing write for one marked record, to show that one bad change does not hold back the others.
@@ -18,14 +20,14 @@ vi.mock('../store/fiches', async (original) => {
 });
 
 /** The desktop host's sharing commands, in memory. */
-function hote(mutations: MutationTiree[][] = []) {
+function hote(mutations: MutationTiree[][] = [], invitations: unknown[][] = []) {
   const appels: string[] = [];
   const invoke = vi.fn(async (commande: string): Promise<unknown> => {
     appels.push(commande);
     if (commande === 'tirer_mutations_wifi') {
       // A pull takes a moment: overlapping cycles would show here.
       await new Promise((r) => setTimeout(r, 5));
-      return { mutations: mutations.shift() ?? [], comptes_maj: null, invitations_maj: null, sessions: [], revision: 3 };
+      return { mutations: mutations.shift() ?? [], comptes_maj: null, invitations_maj: invitations.shift() ?? null, sessions: [], revision: 3 };
     }
     if (commande === 'maj_snapshot_wifi') return { ok: true, revision: 4 };
     return null;
@@ -99,6 +101,34 @@ describe('pull cycle', () => {
     expect(conflits.map((x) => [x.table, x.id, x.local.designation, x.distant.designation, x.utilisateur])).toEqual(
       attendu === 'conflict' ? [['carte_boissons', 'a', 'v4', 'Téléphone', 'paul']] : [],
     );
+  });
+
+  it('stores a refused change with both versions until settled: a postponement or a reload loses nothing, and the phones see the principal again', async () => {
+    await enregistrerFiche('carte_boissons', { id: 'a', designation: 'Principal', op_uuid: 'op-p' }, 'proprietaire');
+    const avant = await lireFiche('carte_boissons', 'a');
+    const modif = { type: 'upsert', table: 'carte_boissons', record: { ...avant, designation: 'Téléphone', op_uuid: 'op-t' }, utilisateur: 'fatou' };
+    const { appels, invoke } = hote([[modif], [modif]]);
+    const { c } = cycle();
+    c.publie(compteurChangements());
+    await c.executer();
+    const attendu = [expect.objectContaining({ id: 'a', source: 'wifi', origine: 'fatou', survenu_le: expect.any(String) })];
+    expect(await lireConflitsStockes()).toEqual(attendu);
+    expect((await lireConflitsStockes())[0].distant.designation).toBe('Téléphone');
+    // A reload: a new cycle object; the same change pulled again is not a second conflict.
+    await cycle().c.executer();
+    expect(await lireConflitsStockes()).toEqual(attendu);
+    const publie = invoke.mock.calls.filter(([x]) => x === 'maj_snapshot_wifi').at(-1) as unknown as [string, { snapshotJson: string }];
+    expect(appels).toContain('maj_snapshot_wifi');
+    expect(JSON.parse(publie[1].snapshotJson).tables.carte_boissons[0].designation).toBe('Principal');
+  });
+
+  it('merges pulled invitations and a screen write made meanwhile without either undoing the other', async () => {
+    const inv = (code: string, statut: string) => ({ code, collaborateur_id: code, identifiant: code, nom_complet: '', telephone_whatsapp: '', lien_local: '', cree_le: '', expire_le: 'x', expire_le_ms: 0, statut });
+    await modifierInvitations(() => [inv('1', 'active') as Invitation]);
+    hote([], [[inv('1', 'consommee')]]);
+    const { c } = cycle();
+    await Promise.all([c.executer(), modifierInvitations((l) => [...l, inv('2', 'active') as Invitation])]);
+    expect((await lireInvitations()).map((i) => [i.code, i.statut])).toEqual([['1', 'consommee'], ['2', 'active']]);
   });
 
   it('never runs two cycles at once, and runs again once when asked during a cycle', async () => {

@@ -1,11 +1,12 @@
 // The principal's side of sharing: start and stop, the pull-apply-publish cycle, device revocation.
 // Pulled changes go through the record store, so versions, tombstones and the journal stay right.
 import type { Compte } from '../access/comptes';
-import { estInvitation, type Invitation } from '../access/invitations';
+import { estInvitation, modifierInvitations, type Invitation } from '../access/invitations';
 import { tablesModules, type Valeurs } from '../engine/catalogue';
 import { compteurChangements, db, ecrireMeta, lireMeta } from '../store/base';
 import { enregistrerFiche, supprimerFiches } from '../store/fiches';
 import { journaliser } from '../store/journal';
+import { stockerConflits } from '../exchange/conflitsStockes';
 import { texteErreur, texteOuVide } from '../texte';
 import {
   arreterServeur,
@@ -25,6 +26,9 @@ import { construireSnapshot } from './snapshot';
 
 /** Pulled mutations not yet applied: the server hands each over once, so they wait here. */
 export const CLE_MUTATIONS_TIREES = 'wifi_mutations_tirees';
+/** Pulled accounts and invitations not yet merged, kept for the same reason. */
+export const CLE_COMPTES_TIRES = 'wifi_comptes_tires';
+export const CLE_INVITATIONS_TIREES = 'wifi_invitations_tirees';
 
 export const MESSAGE_SANS_HOTE =
   "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
@@ -89,9 +93,10 @@ export type Application = 'applique' | 'deja' | 'conflit' | 'ignore';
 
 /**
  * Applies one change in the author's name. An upsert is taken only when its version is above the
- * stored one; otherwise both sides changed and the owner decides.
+ * stored one; otherwise both sides changed and the owner decides: the conflict is stored with the
+ * record in one transaction, so it outlives the pulled batch, a postponement and a reload.
  */
-export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: (c: ConflitTire) => void): Promise<Application> {
+export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: (c: ConflitTire) => void = () => undefined): Promise<Application> {
   const utilisateur = texteOuVide(m.utilisateur) || 'collab_wifi';
   const table = texteOuVide(m.table);
   if (!tablesModules.includes(table)) return 'ignore';
@@ -109,6 +114,7 @@ export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: 
     const stocke = await t.get(id);
     if (stocke && stocke.op_uuid === record.op_uuid) return 'deja';
     if (stocke && !(Number(record.version_enregistrement) > Number(stocke.version_enregistrement))) {
+      await stockerConflits([{ table, id, local: stocke, distant: record, source: 'wifi', origine: utilisateur }]);
       signalerConflit({ table, id, local: stocke, distant: record, utilisateur });
       return 'conflit';
     }
@@ -157,13 +163,16 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
     o.surTirage(undefined, r.revision || undefined);
   }
 
-  async function appliquerEnAttente(): Promise<number> {
+  async function appliquerEnAttente(): Promise<{ appliquees: number; conflits: number }> {
     let appliquees = 0;
+    let conflits = 0;
     let restantes = await lireEnAttente();
     while (restantes.length > 0) {
       const [m, ...reste] = restantes;
       try {
-        if ((await appliquerMutationTiree(m, o.signalerConflit)) === 'applique') appliquees++;
+        const issue = await appliquerMutationTiree(m, o.signalerConflit);
+        if (issue === 'applique') appliquees++;
+        if (issue === 'conflit') conflits++;
       } catch (e) {
         // Journaled and skipped: one bad change must not hold back the others.
         await journaliser(
@@ -176,40 +185,66 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
       await ecrireMeta(CLE_MUTATIONS_TIREES, reste);
       restantes = reste;
     }
-    return appliquees;
+    return { appliquees, conflits };
   }
 
-  async function fusionnerComptes(tirage: ReponseTirage) {
-    if (!tirage.comptes_maj?.length) return;
-    const locaux = (await db.comptes.toArray()) as unknown as Compte[];
-    const modifies = comptesApresTirage(locaux, tirage.comptes_maj);
-    if (modifies.length === 0) return;
-    await db.comptes.bulkPut(modifies as unknown as (Valeurs & { id: string })[]);
-    o.surComptes((await db.comptes.toArray()) as unknown as Compte[]);
+  /** Merges the stored pulled accounts into the stored ones in one transaction, then forgets them. */
+  async function fusionnerComptes() {
+    const modifies = await db.transaction('rw', [db.comptes, db.meta], async () => {
+      const tires = await lireMeta(CLE_COMPTES_TIRES);
+      if (!Array.isArray(tires) || tires.length === 0) return [];
+      const locaux = (await db.comptes.toArray()) as unknown as Compte[];
+      const modifies = comptesApresTirage(locaux, tires);
+      if (modifies.length) await db.comptes.bulkPut(modifies as unknown as (Valeurs & { id: string })[]);
+      await db.meta.delete(CLE_COMPTES_TIRES);
+      return modifies;
+    });
+    if (modifies.length) o.surComptes((await db.comptes.toArray()) as unknown as Compte[]);
   }
 
-  async function fusionnerInvitations(tirage: ReponseTirage) {
-    if (!tirage.invitations_maj) return;
-    const stockees = await lireMeta('invitations_equipe');
-    const locales = Array.isArray(stockees) ? (stockees as Invitation[]) : o.invitations();
-    const liste = invitationsApresTirage(locales, tirage.invitations_maj);
-    if (!liste) return;
-    await ecrireMeta('invitations_equipe', liste);
-    o.surInvitations(liste);
+  /** The same for invitations: a screen write and a pull never undo each other. */
+  async function fusionnerInvitations() {
+    let change = false;
+    const liste = await db.transaction('rw', db.meta, async () => {
+      const tirees = await lireMeta(CLE_INVITATIONS_TIREES);
+      if (!Array.isArray(tirees)) return null;
+      const r = await modifierInvitations((locales) => {
+        const apres = invitationsApresTirage(locales, tirees);
+        change = apres !== null;
+        return apres;
+      }, o.invitations());
+      await db.meta.delete(CLE_INVITATIONS_TIREES);
+      return r;
+    });
+    if (liste && change) o.surInvitations(liste);
+  }
+
+  /** Keeps what the server handed over before anything is applied: a reload or a failure loses none of it. */
+  async function garderTirage(tirage: ReponseTirage) {
+    if (!tirage.mutations.length && !tirage.comptes_maj?.length && !tirage.invitations_maj) return;
+    await db.transaction('rw', db.meta, async () => {
+      if (tirage.mutations.length) await ecrireMeta(CLE_MUTATIONS_TIREES, [...(await lireEnAttente()), ...tirage.mutations]);
+      if (tirage.comptes_maj?.length) {
+        const avant = await lireMeta(CLE_COMPTES_TIRES);
+        await ecrireMeta(CLE_COMPTES_TIRES, [...(Array.isArray(avant) ? avant : []), ...tirage.comptes_maj]);
+      }
+      if (tirage.invitations_maj) {
+        const avant = await lireMeta(CLE_INVITATIONS_TIREES);
+        await ecrireMeta(CLE_INVITATIONS_TIREES, [...(Array.isArray(avant) ? avant : []), ...tirage.invitations_maj]);
+      }
+    });
   }
 
   async function unCycle() {
     const tirage = await tirerMutations();
-    if (tirage.mutations.length > 0) {
-      // Stored before anything is applied: a reload or a failure loses none of them.
-      await ecrireMeta(CLE_MUTATIONS_TIREES, [...(await lireEnAttente()), ...tirage.mutations]);
-    }
-    const appliquees = await appliquerEnAttente();
-    await fusionnerComptes(tirage);
-    await fusionnerInvitations(tirage);
+    await garderTirage(tirage);
+    const { appliquees, conflits } = await appliquerEnAttente();
+    await fusionnerComptes();
+    await fusionnerInvitations();
     if (appliquees > 0) o.surFichesAppliquees();
     o.surTirage(tirage.sessions, tirage.revision);
-    await publier();
+    // A refused change is still the server's copy: the phones must see the principal's version again.
+    await publier(conflits > 0);
   }
 
   return {

@@ -33,6 +33,7 @@ import type { ConflitWifi } from '../sharing/clientEquipe';
 import { resolveurWifi } from '../sharing/resolveurWifi';
 import { resoudreConflitPaquet } from '../exchange/resolution';
 import type { Conflit } from '../exchange/conflits';
+import { observerConflits } from '../exchange/conflitsStockes';
 import { uuid } from '../store/crypto';
 
 function EnteteSimple() {
@@ -68,12 +69,14 @@ export function Application() {
     envoyer({ type: 'comptesFiches', comptesFiches });
   }, [clientEquipe]);
 
-  const partage = usePartagePrincipal({
-    etat,
-    envoyer,
-    recompter,
-    signalerConflit: (c) => envoyer({ type: 'conflitsAjoutes', conflits: [{ ...c, source: 'wifi' }] }),
-  });
+  // The principal's conflicts are stored: the dialog shows the stored list, after a reload too.
+  const principalOuvert = !etat.estSecondaire && !!etat.compte;
+  useEffect(() => {
+    if (!principalOuvert) return;
+    return observerConflits((conflits) => envoyer({ type: 'conflitsStockes', conflits }));
+  }, [principalOuvert]);
+
+  const partage = usePartagePrincipal({ etat, envoyer, recompter, signalerConflit: () => undefined });
 
   const ouvrirSauvegarde = useCallback((demande: DemandeSauvegarde) => envoyer({ type: 'sauvegarde', demande }), []);
 

@@ -161,7 +161,6 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
             utilisateur={c.compte.identifiant}
             message={c.etat.messageSynchronisation}
             onMessage={(texte) => c.envoyer({ type: 'messageSynchronisation', texte })}
-            onConflits={(conflits) => c.envoyer({ type: 'conflitsAjoutes', conflits })}
             onDonneesChangees={c.recompter}
           />
         }

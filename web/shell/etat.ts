@@ -303,6 +303,8 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
       return { ...e, sauvegarde: a.demande };
     case 'conflitsAjoutes':
       return a.conflits.length ? { ...e, conflits: ajouterConflits(e.conflits, a.conflits) } : e;
+    case 'conflitsStockes':
+      return { ...e, conflits: [...a.conflits] };
     case 'conflitRafraichi':
       return { ...e, conflits: remplacerPremier(e.conflits, a.conflit) };
     case 'conflitRetire':

@@ -110,6 +110,8 @@ export type Action =
   | { type: 'formation'; active: boolean; moduleId?: string }
   | { type: 'sauvegarde'; demande: DemandeSauvegarde | null }
   | { type: 'conflitsAjoutes'; conflits: readonly Conflit[] }
+  /** The principal's stored list changed: it is the list to show. */
+  | { type: 'conflitsStockes'; conflits: readonly Conflit[] }
   | { type: 'conflitRafraichi'; conflit: Conflit }
   | { type: 'conflitRetire' }
   | { type: 'conflitsReportes' }
