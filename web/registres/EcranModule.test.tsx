@@ -376,3 +376,56 @@ describe('document tools', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
+
+describe('switching registers in the same screen', () => {
+  const recherche = (id: string) => screen.getByRole('searchbox', { name: `Rechercher dans ${m(id).nom}` });
+  const entete = (libelle: RegExp) => screen.getByRole('button', { name: libelle });
+  type U = ReturnType<typeof userEvent.setup>;
+  it.each([
+    {
+      cas: 'a search stays with its register',
+      depart: 'module3',
+      agir: (u: U) => u.type(recherche('module3'), 'mbemba'),
+      arrivee: 'module4',
+      verifier: () => expect(recherche('module4')).toHaveValue(''),
+      auRetour: () => expect(recherche('module3')).toHaveValue('mbemba'),
+    },
+    {
+      cas: 'the first visit gets the default sort',
+      depart: 'module1',
+      agir: async () => undefined,
+      arrivee: 'module2',
+      verifier: () => expect(entete(/^Date service/)).toHaveTextContent('Date service [Z-A]'),
+      auRetour: () => expect(entete(/^Code article/)).toHaveTextContent('Code article [A-Z]'),
+    },
+    {
+      cas: 'a sort stays with its register',
+      depart: 'module2',
+      agir: (u: U) => u.click(entete(/^Client/)),
+      arrivee: 'module3',
+      verifier: () => expect(entete(/^Dernière visite/)).toHaveTextContent('Dernière visite [Z-A]'),
+      auRetour: () => expect(entete(/^Client/)).toHaveTextContent('[A-Z]'),
+    },
+    {
+      cas: 'a status filter stays with its register',
+      depart: 'module2',
+      agir: (u: U) => u.selectOptions(screen.getByRole('combobox', { name: 'Filtrer par statut' }), 'Ardoise'),
+      arrivee: 'module4',
+      verifier: () => expect(screen.getByRole('combobox', { name: 'Filtrer par statut' })).toHaveValue('TOUS'),
+      auRetour: () => expect(screen.getByRole('combobox', { name: 'Filtrer par statut' })).toHaveValue('Ardoise'),
+    },
+  ])('$cas', async ({ depart, agir, arrivee, verifier, auRetour }) => {
+    await genererExemples('gerante');
+    const u = userEvent.setup({ delay: null });
+    const { vue, props } = monter(m(depart));
+    await attendreListe();
+    await agir(u);
+    vue.rerender(<EcranModule {...props} module={m(arrivee)} />);
+    await attendreListe();
+    verifier();
+    expect(screen.queryByText('Aucun résultat')).toBeNull();
+    vue.rerender(<EcranModule {...props} module={m(depart)} />);
+    await attendreListe();
+    auRetour();
+  });
+});

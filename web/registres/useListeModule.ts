@@ -9,22 +9,38 @@ import {
   lireEtatListe,
   TOUS,
   trierFiches,
-  type Sens,
+  type EtatListe,
 } from '../engine/liste';
 import { formaterMontant } from '../engine/valeurs';
 
+type EtatRegistre = Omit<EtatListe, 'scrollY'> & { moduleId: string };
+
+function etatRegistre(module: DefinitionModule): EtatRegistre {
+  const { scrollY: _, ...e } = lireEtatListe(module);
+  return { ...e, moduleId: module.id };
+}
+
 export function useListeModule(module: DefinitionModule, fiches: readonly Valeurs[], devise: string) {
-  const [initial] = useState(() => lireEtatListe(module));
-  const [recherche, setRecherche] = useState(initial.recherche);
-  const [filtreStatut, setFiltreStatut] = useState(initial.filtreStatut);
-  const [triColonne, setTriColonne] = useState<string | null>(initial.triColonne);
-  const [triSens, setTriSens] = useState<Sens>(initial.triSens);
+  const [etatCourant, setEtat] = useState(() => etatRegistre(module));
   const [selection, setSelection] = useState<string[]>([]);
+  // Another register in the same screen: its own remembered state from this very render, so that
+  // the previous register's search or sort is never shown with it nor written under its id.
+  let etat = etatCourant;
+  if (etat.moduleId !== module.id) {
+    etat = etatRegistre(module);
+    setEtat(etat);
+    setSelection([]);
+  }
+  const { recherche, filtreStatut, triColonne, triSens } = etat;
+  const modifier = (m: Partial<EtatRegistre>) => setEtat((e) => ({ ...e, ...m }));
+  const setRecherche = (r: string) => modifier({ recherche: r });
+  const setFiltreStatut = (f: string) => modifier({ filtreStatut: f });
   const scrollAttendu = useRef<number | null>(null);
 
   useEffect(() => {
-    ecrireEtatListe(module.id, { recherche, filtreStatut, triColonne, triSens });
-  }, [module.id, recherche, filtreStatut, triColonne, triSens]);
+    const { moduleId, ...reste } = etatCourant;
+    ecrireEtatListe(moduleId, reste);
+  }, [etatCourant]);
 
   const triees = useMemo(() => trierFiches(module, fiches, triColonne, triSens), [module, fiches, triColonne, triSens]);
   const affichees = useMemo(
@@ -48,23 +64,16 @@ export function useListeModule(module: DefinitionModule, fiches: readonly Valeur
     setFiltreStatut,
     setSelection,
     trierPar(cle: string) {
-      const t = basculerTri(triColonne, triSens, cle);
-      setTriColonne(t.triColonne);
-      setTriSens(t.triSens);
+      modifier(basculerTri(triColonne, triSens, cle));
     },
     effacerFiltres() {
-      setRecherche('');
-      setFiltreStatut(TOUS);
+      modifier({ recherche: '', filtreStatut: TOUS });
     },
     /** Back to the module's remembered state, with no selection (a module opened afresh). */
     reinitialiser() {
-      const e = lireEtatListe(module);
       setSelection([]);
-      setRecherche(e.recherche);
-      setFiltreStatut(e.filtreStatut);
-      setTriColonne(e.triColonne);
-      setTriSens(e.triSens);
-      scrollAttendu.current = e.scrollY;
+      setEtat(etatRegistre(module));
+      scrollAttendu.current = lireEtatListe(module).scrollY;
     },
     /** Remembers where the list stands before another view covers it. */
     memoriserPosition() {
