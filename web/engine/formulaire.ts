@@ -13,7 +13,7 @@ import {
   type Valeurs,
 } from './catalogue';
 import { normaliser } from './liste';
-import { nombre, validerDate } from './valeurs';
+import { nombre, validerDate, verifierNombre } from './valeurs';
 
 // ---------- presentation ----------
 
@@ -339,8 +339,9 @@ export function verifierFiche(module: DefinitionModule, valeurs: Valeurs): Recor
     } else if (c.type === 'date' && !vide(v)) {
       const r = validerDate(String(v));
       if (!r.valide) erreurs[c.cle] = r.erreur ?? '';
-    } else if ((c.type === 'entier' || c.type === 'montant') && v !== '' && v !== undefined && v !== null && Number(v) < 0) {
-      erreurs[c.cle] = `Le champ « ${c.libelle} » ne peut pas être négatif.`;
+    } else if (c.type === 'entier' || c.type === 'montant') {
+      const e = verifierNombre(c.libelle, c.type, v);
+      if (e) erreurs[c.cle] = e;
     }
   }
   return erreurs;
@@ -367,6 +368,10 @@ export function verifierCreationRapide(module: DefinitionModule, valeurs: Valeur
     if (c.type === 'date' && !vide(v)) {
       const r = validerDate(String(v));
       if (!r.valide) return `${c.libelle} : ${r.erreur}`;
+    }
+    if (c.type === 'entier' || c.type === 'montant') {
+      const e = verifierNombre(c.libelle, c.type, v);
+      if (e) return e;
     }
   }
   return null;

@@ -4,6 +4,7 @@ import {
   formaterMontant,
   isoVersAffichage,
   lireNombreSaisi,
+  verifierNombre,
   masquerDate,
   validerDate,
   validerDateEnCours,
@@ -117,21 +118,38 @@ describe('ISO to display date, and today', () => {
 
 describe('reading a typed number', () => {
   it.each([
-    ['1 234 567', false, 1234567],
-    [`1${NBSP}234${NNBSP}567`, false, 1234567],
-    ['12,5', false, 125],
-    ['12,5', true, 12.5],
-    ['1,2,3', true, 1.23],
-    ['1.2.3', true, ''],
-    ['-45', false, -45],
-    ['abc', false, ''],
-    ['-', false, ''],
-    ['-.', true, ''],
-    ['1-2', false, ''],
-    ['', false, ''],
-    ['9'.repeat(400), false, ''],
-  ])('%j (decimal %s) → %j', (texte, decimal, attendu) => {
-    expect(lireNombreSaisi(texte, decimal)).toBe(attendu);
+    ['1 234 567', 1234567],
+    [`1${NBSP}234${NNBSP}567`, 1234567],
+    ['12,5', '12,5'],
+    ['12.', '12.'],
+    ['-', '-'],
+    ['-45', '-45'],
+    ['4a5', 45],
+    ['abc', ''],
+    ['', ''],
+    ['999999999999', 999999999999],
+    ['9'.repeat(20), '9'.repeat(20)],
+  ])('%j → %j', (texte, attendu) => {
+    expect(lireNombreSaisi(texte)).toBe(attendu);
+  });
+});
+
+describe('checking a whole-number value', () => {
+  const P = 'Le champ « Prix » ';
+  it.each([
+    [4500, 'montant', null],
+    ['', 'montant', null],
+    [999999999999, 'montant', null],
+    ['-', 'entier', `${P}ne peut pas être négatif.`],
+    ['-5', 'entier', `${P}ne peut pas être négatif.`],
+    [-5, 'montant', `${P}ne peut pas être négatif.`],
+    ['12,5', 'montant', `${P}attend un nombre entier : les montants en FCFA n'ont pas de décimales.`],
+    ['12,', 'entier', `${P}attend un nombre entier.`],
+    ['abc', 'entier', `${P}attend un nombre.`],
+    ['9'.repeat(20), 'montant', `${P}ne peut pas dépasser 999${NBSP}999${NBSP}999${NBSP}999.`],
+    [1e12, 'montant', `${P}ne peut pas dépasser 999${NBSP}999${NBSP}999${NBSP}999.`],
+  ])('%j (%s)', (valeur, type, attendu) => {
+    expect(verifierNombre('Prix', type, valeur)).toBe(attendu);
   });
 });
 
@@ -139,14 +157,13 @@ describe('showing a typed number', () => {
   it.each([
     [1234567, false, `1${NNBSP}234${NNBSP}567`],
     [1234567, true, '1234567'],
-    ['1 234,9', false, `1${NNBSP}234`],
-    [-1234.9, false, `-1${NNBSP}234`],
+    ['1 234', false, `1${NNBSP}234`],
+    ['12,5', false, '12,5'],
+    [-1234, false, `-1${NNBSP}234`],
+    ['9'.repeat(20), false, '9'.repeat(20)],
     [999, false, '999'],
     ['abc', false, 'abc'],
     ['', false, ''],
-    [' ', false, ''],
-    [null, false, ''],
-    [undefined, true, ''],
   ])('%j (focus %s) shows %j', (valeur, focus, attendu) => {
     expect(afficherNombreSaisi(valeur, 'montant', focus)).toBe(attendu);
   });

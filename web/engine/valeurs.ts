@@ -102,17 +102,53 @@ function grouper(entier: number, separateur: string): string {
   return chiffres.replace(/\B(?=(\d{3})+(?!\d))/g, separateur);
 }
 
-/** What a numeric input stores after a keystroke: a number, or '' when nothing readable remains. */
-export function lireNombreSaisi(texte: string, decimal = false): number | '' {
-  const sansEspaces = String(texte).replace(ESPACES, '').replace(',', '.');
-  const garde = sansEspaces.replace(decimal ? /[^0-9.-]/g : /[^0-9-]/g, '');
-  if (garde === '' || garde === '-' || garde === '.' || garde === '-.') return '';
-  const n = Number(garde);
-  return Number.isFinite(n) ? n : '';
+/** Beyond this, doubles stop counting FCFA exactly and no card can show the figure. */
+export const PLAFOND_NOMBRE = 999_999_999_999;
+const PLAFOND_TEXTE = grouper(PLAFOND_NOMBRE, ESPACE_INSECABLE);
+
+/**
+ * What a numeric input stores after a keystroke: a whole number within bounds, '' when nothing
+ * readable remains, or else the typed text itself, so that "-5" or "12,5" stays visible and the
+ * field's check names the fault instead of a silent 5 or 125.
+ */
+export function lireNombreSaisi(texte: string): number | string {
+  const t = String(texte).replace(ESPACES, '').replace(/[^0-9.,-]/g, '');
+  if (t === '') return '';
+  if (/^[0-9]+$/.test(t) && Number(t) <= PLAFOND_NOMBRE) return Number(t);
+  return t;
+}
+
+/**
+ * The message for a value of a whole-number field (quantity or amount), or null when it can be
+ * stored: typed text, CSV cells and stored values all pass here.
+ */
+export function verifierNombre(libelle: string, type: string, valeur: unknown): string | null {
+  if (valeur === '' || valeur === null || valeur === undefined) return null;
+  const negatif = `Le champ « ${libelle} » ne peut pas être négatif.`;
+  const decimales =
+    type === 'montant'
+      ? `Le champ « ${libelle} » attend un nombre entier : les montants en FCFA n'ont pas de décimales.`
+      : `Le champ « ${libelle} » attend un nombre entier.`;
+  let n: number;
+  if (typeof valeur === 'number') {
+    n = valeur;
+    if (!Number.isFinite(n)) return `Le champ « ${libelle} » attend un nombre.`;
+    if (n < 0) return negatif;
+    if (!Number.isInteger(n)) return decimales;
+  } else {
+    const t = String(valeur).replace(ESPACES, '');
+    if (t.startsWith('-')) return negatif;
+    if (/^[0-9]*[.,][0-9]*$/.test(t) && /[0-9]/.test(t)) return decimales;
+    if (!/^[0-9]+$/.test(t)) return `Le champ « ${libelle} » attend un nombre.`;
+    n = Number(t);
+  }
+  if (n > PLAFOND_NOMBRE) return `Le champ « ${libelle} » ne peut pas dépasser ${PLAFOND_TEXTE}.`;
+  return null;
 }
 
 /**
  * What a numeric input shows: raw text while focused, grouped whole digits (U+202F) otherwise.
+ * A value that is not a whole number within bounds is shown as typed, beside its message.
  * The field type is part of the signature for callers; every numeric type displays alike.
  */
 export function afficherNombreSaisi(valeur: unknown, _type: string, focus: boolean): string {
@@ -120,9 +156,9 @@ export function afficherNombreSaisi(valeur: unknown, _type: string, focus: boole
   // A blank text would read as Number('') = 0; it is an empty value.
   if (brut.trim() === '') return '';
   if (focus) return brut;
-  const n = Number(brut.replace(ESPACES, '').replace(/,/g, '.'));
-  if (!Number.isFinite(n)) return brut;
-  return (n < 0 ? '-' : '') + grouper(Math.trunc(Math.abs(n)), ESPACE_FINE_INSECABLE);
+  const n = typeof valeur === 'number' ? valeur : Number(brut.replace(ESPACES, ''));
+  if (!Number.isInteger(n) || Math.abs(n) > PLAFOND_NOMBRE) return brut;
+  return (n < 0 ? '-' : '') + grouper(Math.abs(n), ESPACE_FINE_INSECABLE);
 }
 
 /** A value read as a number: empty, missing or non-numeric counts as 0. */

@@ -1,5 +1,5 @@
 // Field controls and the row grid shared by the record form and the quick-create dialog.
-import { useState, type CSSProperties, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { texteOuVide } from '../texte';
 import type { DefinitionChamp } from '../engine/catalogue';
 import { ChampDate } from './ChampDate';
@@ -13,7 +13,7 @@ import {
   placeholderChamp,
   typeSaisie,
 } from '../engine/formulaire';
-import { afficherNombreSaisi, formaterMontant, lireNombreSaisi } from '../engine/valeurs';
+import { afficherNombreSaisi, formaterMontant, lireNombreSaisi, verifierNombre } from '../engine/valeurs';
 
 export type Disposition = 'large' | 'moyen' | 'telephone';
 
@@ -73,9 +73,46 @@ interface ChampSaisieProps {
 }
 
 
+/**
+ * A whole-number input: raw digits while focused, grouped otherwise. Focusing redraws the digits,
+ * which drops the browser's select-all made by Tab; it is put back so typing replaces the value.
+ */
+function ChampNombre(p: {
+  commun: { id: string; 'aria-invalid'?: true; 'aria-describedby'?: string };
+  type: string;
+  placeholder: string;
+  valeur: unknown;
+  onChange: (texte: string) => void;
+}) {
+  const [focus, setFocus] = useState(false);
+  const champ = useRef<HTMLInputElement>(null);
+  const toutChoisi = useRef(false);
+  useLayoutEffect(() => {
+    if (focus && toutChoisi.current) champ.current?.select();
+    toutChoisi.current = false;
+  }, [focus]);
+  return (
+    <input
+      {...p.commun}
+      ref={champ}
+      type="text"
+      inputMode="numeric"
+      autoComplete="off"
+      placeholder={p.placeholder}
+      value={afficherNombreSaisi(p.valeur, p.type, focus)}
+      onFocus={(e) => {
+        const el = e.currentTarget;
+        toutChoisi.current = el.value !== '' && el.selectionStart === 0 && el.selectionEnd === el.value.length;
+        setFocus(true);
+      }}
+      onBlur={() => setFocus(false)}
+      onChange={(e) => p.onChange(e.target.value)}
+    />
+  );
+}
+
 export function ChampSaisie(p: ChampSaisieProps) {
   const { champ: c, identifiant: id } = p;
-  const [focus, setFocus] = useState(false);
   const classe = `velmor-champ${p.compact ? ' velmor-champ-compact' : ''}`;
 
   if (c.type === 'date') {
@@ -95,12 +132,14 @@ export function ChampSaisie(p: ChampSaisieProps) {
   }
 
   const libelle = (p.complet ? libellePresentation(c, p.devise) : c.libelle) + (c.obligatoire ? ' *' : '');
+  // Numbers are checked as they are typed, so a refused "-5" or "12,5" says why at once.
+  const erreur = p.erreur || ((c.type === 'entier' || c.type === 'montant') && verifierNombre(c.libelle, c.type, p.valeur)) || undefined;
   const idAide = `${id}-aide`;
   const idErreur = `${id}-erreur`;
-  const decrit = [p.complet ? idAide : '', p.erreur ? idErreur : ''].filter(Boolean).join(' ') || undefined;
+  const decrit = [p.complet ? idAide : '', erreur ? idErreur : ''].filter(Boolean).join(' ') || undefined;
   const commun = {
     id,
-    'aria-invalid': p.erreur ? true : undefined,
+    'aria-invalid': erreur ? true : undefined,
     'aria-describedby': decrit,
   } as const;
 
@@ -126,16 +165,12 @@ export function ChampSaisie(p: ChampSaisieProps) {
     controle = <input {...commun} readOnly tabIndex={-1} value={typeof v === 'number' ? formaterMontant(v, p.devise) : texteOuVide(v)} />;
   } else if (c.type === 'entier' || c.type === 'montant') {
     controle = (
-      <input
-        {...commun}
-        type="text"
-        inputMode="numeric"
-        autoComplete="off"
+      <ChampNombre
+        commun={commun}
+        type={c.type}
         placeholder={placeholderChamp(c)}
-        value={afficherNombreSaisi(p.valeur, c.type, focus)}
-        onFocus={() => setFocus(true)}
-        onBlur={() => setFocus(false)}
-        onChange={(e) => p.onChange(lireNombreSaisi(e.target.value))}
+        valeur={p.valeur}
+        onChange={(v) => p.onChange(lireNombreSaisi(v))}
       />
     );
   } else {
@@ -191,9 +226,9 @@ export function ChampSaisie(p: ChampSaisieProps) {
           {aideChamp(c)}
         </div>
       )}
-      {p.erreur && (
+      {erreur && (
         <div className="velmor-erreur-champ" id={idErreur}>
-          {p.erreur}
+          {erreur}
         </div>
       )}
     </div>

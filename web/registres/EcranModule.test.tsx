@@ -96,6 +96,26 @@ describe('record form', () => {
     expect(await lireTable('carte_boissons')).toEqual([]);
   });
 
+  it.each([
+    ['-5', 'Le champ « Prix de vente » ne peut pas être négatif.'],
+    ['12,5', "Le champ « Prix de vente » attend un nombre entier : les montants en FCFA n'ont pas de décimales."],
+    ['99999999999999999999', 'Le champ « Prix de vente » ne peut pas dépasser 999\u00A0999\u00A0999\u00A0999.'],
+  ])('typing %s key by key keeps the text and refuses it', async (texte, message) => {
+    const u = userEvent.setup({ delay: null });
+    monter(m('module1'));
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
+    const prix = screen.getByLabelText(/^Prix de vente/);
+    await u.type(prix, texte);
+    expect(prix).toHaveValue(texte);
+    expect(prix).toHaveAccessibleDescription(expect.stringContaining(message));
+    await u.tab();
+    expect(prix).toHaveValue(texte);
+    await u.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    expect(prix).toHaveAccessibleDescription(expect.stringContaining(message));
+    expect(await lireTable('carte_boissons')).toEqual([]);
+  });
+
   it('creates a record, moves the indicators and keeps the abandoned draft', async () => {
     const u = userEvent.setup({ delay: null });
     const { onDonneesChangees, onDirtyChange } = monter(m('module5'));
