@@ -28,6 +28,8 @@ export interface DefinitionChamp {
   calcule?: (v: Valeurs) => number;
   /** Store table whose records are offered as values. */
   reference?: string;
+  /** No two records of the register hold the same value (the automatic codes). */
+  unique?: boolean;
 }
 
 export interface DefinitionIndicateur {
@@ -70,7 +72,7 @@ const positif = (x: number) => Math.max(0, x);
 const total = (v: Valeurs) => positif(nombre(v.quantite) * nombre(v.prix_unitaire));
 
 
-/** PREFIX-YYYY-NNNN: local year, last four digits of the epoch milliseconds. No uniqueness check. */
+/** PREFIX-YYYY-NNNN: local year, last four digits of the epoch milliseconds; the store makes it unique. */
 function codeAuto(prefixe: string): () => string {
   return () => {
     const ms = Date.now();
@@ -127,7 +129,7 @@ const module1: DefinitionModule = {
   table: 'carte_boissons',
   objetCentral: 'Plat / Boisson',
   champs: [
-    champ('code_produit', 'Code article', 'texte', { auto: codeAuto('PRD') }),
+    champ('code_produit', 'Code article', 'texte', { auto: codeAuto('PRD'), unique: true }),
     champ('designation', 'Plat ou boisson', 'texte', long),
     champ('categorie', 'Famille carte', 'select', {
       options: ['Grillades & Braisés', 'Plats traditionnels', 'Accompagnements', 'Bières locales', 'Sucreries & Jus', 'Vins & Liqueurs', 'Eau minérale'],
@@ -191,7 +193,7 @@ const module2: DefinitionModule = {
   table: 'tables_additions',
   objetCentral: 'Addition table',
   champs: [
-    champ('numero_ticket', 'N° addition', 'texte', { auto: codeAuto('TAB') }),
+    champ('numero_ticket', 'N° addition', 'texte', { auto: codeAuto('TAB'), unique: true }),
     date('date_vente', 'Date service'),
     champ('numero_table', 'Table / Zone', 'select', {
       options: ['Table 1 — Terrasse', 'Table 2 — Terrasse', 'Table 3 — Cabaret', 'Table 4 — VIP', 'Comptoir / Bar', 'À emporter'],
@@ -252,7 +254,7 @@ const module3: DefinitionModule = {
   table: 'clients_habitues',
   objetCentral: 'Client habitué',
   champs: [
-    champ('code_client', 'Code habitué', 'texte', { auto: codeAuto('CLI') }),
+    champ('code_client', 'Code habitué', 'texte', { auto: codeAuto('CLI'), unique: true }),
     champ('nom_complet', 'Nom / Surnom', 'texte', long),
     champ('telephone', 'Téléphone', 'texte'),
     champ('preference', 'Plat / Boisson favori', 'texte'),
@@ -304,7 +306,7 @@ const module4: DefinitionModule = {
   table: 'appro_casiers',
   objetCentral: 'Livraison / Marché',
   champs: [
-    champ('reference_appro', 'N° bon appro', 'texte', { auto: codeAuto('APP') }),
+    champ('reference_appro', 'N° bon appro', 'texte', { auto: codeAuto('APP'), unique: true }),
     date('date_appro', 'Date livraison'),
     champ('fournisseur', 'Dépôt / Marché', 'texte', long),
     champ('type_appro', 'Type achat', 'select', {
@@ -360,7 +362,7 @@ const module5: DefinitionModule = {
   table: 'caisse_maquis',
   objetCentral: 'Opération caisse maquis',
   champs: [
-    champ('reference_mvt', 'Réf. caisse', 'texte', { auto: codeAuto('CAI') }),
+    champ('reference_mvt', 'Réf. caisse', 'texte', { auto: codeAuto('CAI'), unique: true }),
     date('date_mvt', 'Date soirée'),
     champ('type_mouvement', 'Type mouvement', 'select', { options: ['Entrée', 'Sortie', 'Paie équipe', 'Animation / Soirée'] }),
     champ('designation', 'Libellé opération', 'texte', long),

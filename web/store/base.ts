@@ -54,7 +54,12 @@ export function schemaBase(): Record<string, string> {
     meta: 'cle',
     formation: 'id, apprenant_id, module_id, etat',
   };
-  for (const m of catalogue) schema[m.table] = ['id', ...indexesModule(m.colonnes)].join(', ');
+  for (const m of catalogue) {
+    const indexes = indexesModule(m.colonnes);
+    // Unique codes are looked up on every creation.
+    for (const c of m.champs) if (c.unique && !indexes.includes(c.cle)) indexes.push(c.cle);
+    schema[m.table] = ['id', ...indexes].join(', ');
+  }
   return schema;
 }
 

@@ -6,6 +6,9 @@ import {
 } from './fiches';
 import { lireDernieresEntrees, verifierJournal } from './journal';
 import { baseVide } from './test-outils';
+import { moduleParId } from '../engine/catalogue';
+import { importerCsv } from '../engine/csv';
+import { cheminMagasin } from '../engine/ecriture';
 
 const T = 'carte_boissons';
 const actions = async () => (await db.journal.orderBy('horodatage').toArray()).map((e) => `${e.action} ${e.cible} ${e.details}`);
@@ -23,6 +26,18 @@ describe('schema', () => {
 });
 
 describe('saving a record', () => {
+  it('gives each new record a code of its own, imported rows included', async () => {
+    const lignes = ['N° addition;Client / Habitué', ...Array.from({ length: 20 }, (_, i) => `${i < 10 ? 'TAB-2026-0417' : ''};Client ${i}`)];
+    const r = await importerCsv(moduleParId('module2')!, lignes.join('\n'), cheminMagasin('gerante', false));
+    expect(r.n).toBe(20);
+    const codes = (await lireTable('tables_additions')).map((f) => String(f.numero_ticket));
+    expect(new Set(codes).size).toBe(20);
+    expect(codes.every((c) => /^TAB-\d{4}-\d{4}$/.test(c))).toBe(true);
+    expect(codes).toEqual(expect.arrayContaining(['TAB-2026-0417', 'TAB-2026-0418', 'TAB-2026-0426']));
+    const edite = await enregistrerFiche('tables_additions', { ...(await lireTable('tables_additions'))[0] }, 'gerante');
+    expect(codes).toContain(edite.numero_ticket);
+  });
+
   it('is idempotent on op_uuid and versions every other write', async () => {
     const a = await enregistrerFiche(T, { id: 'f1', op_uuid: 'op1', designation: 'Bière' }, 'gerante');
     const b = await enregistrerFiche(T, { id: 'f1', op_uuid: 'op1', designation: 'Autre' }, 'gerante');

@@ -4,6 +4,7 @@ import { db, lireMeta, type Fiche, type Tombstone } from './base';
 import { uuid } from './crypto';
 import { journaliser } from './journal';
 import { texteOuVide } from '../texte';
+import { codeLibre, debutCode } from '../engine/codes';
 
 export const MAX_TOMBSTONES = 2000;
 const CLE_TOMBSTONES = 'tombstones_sync';
@@ -63,6 +64,7 @@ export async function enregistrerFiche(
   return db.transaction('rw', [t, db.journal, db.meta], async () => {
     const stocke = await t.get(id);
     if (stocke && stocke.op_uuid === op) return stocke;
+    if (!stocke) valeurs = await codesLibres(table, valeurs);
     const fiche: Fiche = {
       ...stocke,
       ...valeurs,
@@ -86,6 +88,21 @@ export async function enregistrerFiche(
     }
     return fiche;
   });
+}
+
+/** A new record whose automatic code another record already holds takes the next free number. */
+async function codesLibres(table: string, valeurs: Valeurs): Promise<Valeurs> {
+  const module = catalogue.find((m) => m.table === table);
+  let v = valeurs;
+  for (const c of module?.champs ?? []) {
+    const code = v[c.cle];
+    if (!c.unique || typeof code !== 'string') continue;
+    const debut = debutCode(code);
+    if (!debut || !(await db.module(table).where(c.cle).equals(code).count())) continue;
+    const pris = new Set((await db.module(table).where(c.cle).startsWith(debut).keys()).map(String));
+    v = { ...v, [c.cle]: codeLibre(code, pris) };
+  }
+  return v;
 }
 
 /** Deletes the given ids and remembers each deletion for other devices. Returns the number of ids given. */
