@@ -28,7 +28,7 @@ describe('CSV export', () => {
     const t = ecrireCsv(m1, [fiche]);
     expect(t).toContain('"Poisson ""capitaine"""');
     expect(t).toContain('"Assiette; piment\r\nbien chaud\nservi"');
-    const [relu] = lireCsv(m1, t)!;
+    const [relu] = lireCsv(m1, t)!.fiches;
     for (const c of m1.champs) expect(relu[c.cle], c.cle).toEqual(fiche[c.cle]);
   });
 });
@@ -38,19 +38,42 @@ describe('CSV import', () => {
 
   it('maps headers by key or label, reads numbers, ignores unknown columns and fills auto values', () => {
     vi.useFakeTimers({ now: new Date(2026, 10, 20) });
-    const t = 'code_produit,PLAT OU BOISSON,PRIX DE VENTE,Remarque,quantite_stock,seuil_alerte\n' +
-      ',Jus de bissap,"1 500",x,abc,\n' +
-      'K-2,"Poulet, DG","12,5",y,4,1\n';
-    const [a, b] = lireCsv(m1, t)!;
+    const t = 'code_produit,PLAT OU BOISSON,PRIX DE VENTE,Remarque,quantite_stock,seuil_alerte,Date mise à jour\n' +
+      ',Jus de bissap,"1 500",x,,,\n' +
+      'K-2,"Poulet, DG",6000,y,4,1,2026-11-18\n';
+    const { fiches: [a, b], remarques } = lireCsv(m1, t)!;
     expect(a).toMatchObject({ designation: 'Jus de bissap', prix_unitaire: 1500, quantite_stock: 0, seuil_alerte: 0,
       valeur_stock: 0, date_maj: '20/11/2026', est_exemple: false });
     expect(a.code_produit).toMatch(/^PRD-2026-\d{4}$/);
     expect(a).not.toHaveProperty('Remarque');
-    expect(b).toMatchObject({ code_produit: 'K-2', designation: 'Poulet, DG', prix_unitaire: 12.5, valeur_stock: 50 });
+    expect(b).toMatchObject({ code_produit: 'K-2', designation: 'Poulet, DG', prix_unitaire: 6000, valeur_stock: 24000, date_maj: '18/11/2026' });
+    expect(remarques).toEqual([]);
+  });
+
+  it('leaves impossible dates and unreadable numbers empty and names them by line', async () => {
+    vi.useFakeTimers({ now: new Date(2026, 10, 20) });
+    const t = 'Plat ou boisson;Stock disponible;Prix de vente;Date mise à jour\n' +
+      'Eau;abc;500;31/02/2026\nBière;-3;12,5;01/03/2026\nJus;2;1000;\n';
+    const { fiches, remarques } = lireCsv(m1, t)!;
+    expect(remarques).toEqual([
+      'ligne 2 : nombre invalide abc (Stock disponible)',
+      'ligne 2 : date invalide 31/02/2026',
+      'ligne 3 : Le champ « Stock disponible » ne peut pas être négatif : -3',
+      "ligne 3 : Le champ « Prix de vente » attend un nombre entier : les montants en FCFA n'ont pas de décimales : 12,5",
+    ]);
+    expect(fiches.map((f) => [f.quantite_stock, f.prix_unitaire, f.date_maj])).toEqual([
+      ['', 500, ''],
+      ['', '', '01/03/2026'],
+      [2, 1000, '20/11/2026'],
+    ]);
+    const ecrire = vi.fn(async () => ({ ok: true }));
+    expect((await importerCsv(m1, t, { ecrire })).message).toBe(
+      '3 ligne(s) importée(s) depuis le fichier CSV. 4 valeur(s) laissée(s) vide(s) : ' + remarques.join(' ; ') + '.',
+    );
   });
 
   it('maps "prix_unitaire" and a BOM-prefixed header too', () => {
-    const [a] = lireCsv(m1, '\uFEFFprix_unitaire;Plat ou boisson\r\n2 000;Eau\r\n')!;
+    const [a] = lireCsv(m1, '\uFEFFprix_unitaire;Plat ou boisson\r\n2 000;Eau\r\n')!.fiches;
     expect(a).toMatchObject({ prix_unitaire: 2000, designation: 'Eau' });
   });
 

@@ -1,9 +1,9 @@
 // CSV exchange in French spreadsheet conventions: UTF-8 with BOM, ";" separator, CR LF.
 
 import { texteOuVide } from '../texte';
-import { calculerChamps, type DefinitionModule, type Valeurs } from './catalogue';
+import { calculerChamps, type DefinitionChamp, type DefinitionModule, type Valeurs } from './catalogue';
 import type { CheminEcriture } from './ecriture';
-import { aujourdhui } from './valeurs';
+import { aujourdhui, isoVersAffichage, validerDate, verifierNombre } from './valeurs';
 
 const BOM = '\uFEFF';
 
@@ -64,13 +64,31 @@ export function decouperCellules(ligne: string, separateur: string): string[] {
   return cellules;
 }
 
-const nombreCsv = (cellule: string) => {
-  const n = Number(cellule.replace(/\s/g, '').replace(',', '.'));
-  return Number.isFinite(n) ? n : 0;
-};
+/** A number cell read as stored, or the remark that leaves it empty. */
+function nombreCsv(cellule: string, c: DefinitionChamp): { valeur: number | '' } | { remarque: string } {
+  const t = cellule.replace(/\s/g, '');
+  if (t === '') return { valeur: 0 };
+  const n = /^-?[0-9]*([.,][0-9]*)?$/.test(t) && /[0-9]/.test(t) ? Number(t.replace(',', '.')) : NaN;
+  if (!Number.isFinite(n)) return { remarque: `nombre invalide ${cellule} (${c.libelle})` };
+  const e = verifierNombre(c.libelle, c.type, n);
+  return e ? { remarque: `${e.replace(/\.$/, '')} : ${cellule}` } : { valeur: n };
+}
+
+/** A date cell in display form (an ISO date is turned round), or the remark that leaves it empty. */
+function dateCsv(cellule: string): { valeur: string } | { remarque: string } {
+  if (cellule === '') return { valeur: '' };
+  const r = validerDate(isoVersAffichage(cellule));
+  return r.valide ? { valeur: isoVersAffichage(cellule) } : { remarque: `date invalide ${cellule}` };
+}
+
+export interface LectureCsv {
+  fiches: Valeurs[];
+  /** One line per cell left empty: "ligne 7 : date invalide 31/02/2026" (the header is line 1). */
+  remarques: string[];
+}
 
 /** Records read from a CSV text, with automatic values and formulas filled; null when it holds no row. */
-export function lireCsv(module: DefinitionModule, texte: string): Valeurs[] | null {
+export function lireCsv(module: DefinitionModule, texte: string): LectureCsv | null {
   const lignes = decouperLignes(texte.replace(/^\uFEFF/, ''));
   if (lignes.length < 2) return null;
   const separateur = lignes[0].includes(';') ? ';' : ',';
@@ -78,21 +96,45 @@ export function lireCsv(module: DefinitionModule, texte: string): Valeurs[] | nu
   const champs = entetes.map((e) =>
     module.champs.find((c) => c.cle.toLowerCase() === e || c.libelle.toLowerCase() === e),
   );
-  return lignes.slice(1).map((ligne) => {
+  const remarques: string[] = [];
+  const fiches = lignes.slice(1).map((ligne, rang) => {
     const cellules = decouperCellules(ligne, separateur);
     let v: Valeurs = { est_exemple: false };
+    // A refused cell stays empty: no automatic value (today's date, say) takes its place.
+    const refusees = new Set<string>();
     champs.forEach((c, i) => {
       if (!c || i >= cellules.length) return;
-      v[c.cle] = c.type === 'entier' || c.type === 'montant' ? nombreCsv(cellules[i]) : cellules[i];
+      const lu =
+        c.type === 'entier' || c.type === 'montant'
+          ? nombreCsv(cellules[i], c)
+          : c.type === 'date'
+            ? dateCsv(cellules[i])
+            : { valeur: cellules[i] };
+      if ('valeur' in lu) v[c.cle] = lu.valeur;
+      else {
+        remarques.push(`ligne ${rang + 2} : ${lu.remarque}`);
+        v[c.cle] = '';
+        refusees.add(c.cle);
+      }
     });
     v = calculerChamps(module, v);
     for (const c of module.champs) {
       if (c.type === 'calcule' || !c.auto) continue;
       const x = v[c.cle];
-      if (x === undefined || x === null || x === '') v[c.cle] = c.auto();
+      if ((x === undefined || x === null || x === '') && !refusees.has(c.cle)) v[c.cle] = c.auto();
     }
     return v;
   });
+  return { fiches, remarques };
+}
+
+const REMARQUES_MONTREES = 8;
+
+function texteRemarques(remarques: readonly string[]): string {
+  if (!remarques.length) return '';
+  const montrees = remarques.slice(0, REMARQUES_MONTREES).join(' ; ');
+  const reste = remarques.length - REMARQUES_MONTREES;
+  return ` ${remarques.length} valeur(s) laissée(s) vide(s) : ${montrees}${reste > 0 ? ` ; et ${reste} autre(s)` : ''}.`;
 }
 
 /**
@@ -107,12 +149,14 @@ export async function importerCsv(
 ): Promise<{ n: number; message: string }> {
   let n = 0;
   let panne = false;
+  let remarques: string[] = [];
   const fenetre = Math.max(1, chemin.ecrituresSimultanees ?? 1);
   const enCours = new Set<Promise<void>>();
   try {
-    const fiches = lireCsv(module, texte);
-    if (!fiches) return { n: 0, message: MESSAGE_CSV_VIDE };
-    for (const f of fiches) {
+    const lu = lireCsv(module, texte);
+    if (!lu) return { n: 0, message: MESSAGE_CSV_VIDE };
+    remarques = lu.remarques;
+    for (const f of lu.fiches) {
       if (panne) break;
       const ecriture: Promise<void> = chemin
         .ecrire(module.table, f)
@@ -133,5 +177,5 @@ export async function importerCsv(
     panne = true;
   }
   if (panne) return { n, message: MESSAGE_CSV_ILLISIBLE };
-  return { n, message: `${n} ligne(s) importée(s) depuis le fichier CSV.` };
+  return { n, message: `${n} ligne(s) importée(s) depuis le fichier CSV.${texteRemarques(remarques)}` };
 }
