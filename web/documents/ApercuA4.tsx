@@ -1,6 +1,7 @@
 // The A4 preview: drawn pages (or the shell's rendered PDF pages), zoom, pages, orientation and actions.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { texteErreur } from '../texte';
+import { useDialogueModal } from '../engine/useDialogueModal';
 import { paginer, lignesParPage, pourcentage, tailleFeuille, zoomAjuste, zoomChange, zoomPas, type ModeZoom } from './apercu';
 import type { DescriptionDocument } from './description';
 import { Feuille } from './Feuille';
@@ -112,9 +113,7 @@ export function ApercuA4(p: ApercuA4Props) {
     };
   }, [ajuster]);
 
-  useEffect(() => {
-    boite.current?.querySelector<HTMLElement>('button')?.focus();
-  }, []);
+  useDialogueModal(boite, p.onFermer);
 
   const court = libelleCourtOrientation(o);
   async function action(texte: string, f: () => Promise<void>) {
@@ -150,13 +149,8 @@ export function ApercuA4(p: ApercuA4Props) {
         role="dialog"
         aria-modal="true"
         aria-label={`Visualiseur PDF A4 : ${d.titre}`}
+        tabIndex={-1}
         className={`velmor-apercu-document${pleinEcran ? ' plein-ecran' : ''}`}
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') {
-            e.stopPropagation();
-            p.onFermer();
-          }
-        }}
       >
         <div className="velmor-apercu-barre">
           <button type="button" className="velmor-bouton discret" aria-label="Retour à l'écran précédent" onClick={p.onFermer}>

@@ -1,5 +1,6 @@
 // The frame of the exchange dialogs: a modal whose accessible name differs from its visible title.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
+import { useDialogueModal } from '../engine/useDialogueModal';
 import './echange.css';
 
 interface Props {
@@ -11,10 +12,7 @@ interface Props {
 
 export function CadreDialogue({ nom, onEchap, large, children }: Props) {
   const boite = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    // Keyboard users land inside the dialog at once.
-    boite.current?.querySelector<HTMLElement>('input, button')?.focus();
-  }, []);
+  useDialogueModal(boite, onEchap);
   return (
     <div className="velmor-dialogue-fond" role="presentation">
       <div
@@ -22,13 +20,8 @@ export function CadreDialogue({ nom, onEchap, large, children }: Props) {
         role="dialog"
         aria-modal="true"
         aria-label={nom}
+        tabIndex={-1}
         className={`velmor-dialogue velmor-dialogue-echange${large ? ' velmor-dialogue-conflit' : ''}`}
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') {
-            e.stopPropagation();
-            onEchap();
-          }
-        }}
       >
         {children}
       </div>

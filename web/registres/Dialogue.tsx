@@ -1,5 +1,6 @@
 // Modal dialogs of the register screen.
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useId, useRef, type ReactNode } from 'react';
+import { useDialogueModal } from './useDialogueModal';
 
 interface DialogueProps {
   titre: ReactNode;
@@ -15,11 +16,8 @@ interface DialogueProps {
 export function Dialogue({ titre, onFermer, children, className, entete, avant }: DialogueProps) {
   const id = useId();
   const boite = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    // Keyboard users land inside the dialog; the first control is the safe choice.
-    const premier = boite.current?.querySelector<HTMLElement>('input, select, textarea, button');
-    premier?.focus();
-  }, []);
+  // Keyboard users land inside the dialog; the first control is the safe choice.
+  useDialogueModal(boite, onFermer);
   return (
     <div className="velmor-dialogue-fond" onMouseDown={(e) => e.target === e.currentTarget && onFermer()}>
       <div
@@ -27,13 +25,8 @@ export function Dialogue({ titre, onFermer, children, className, entete, avant }
         role="dialog"
         aria-modal="true"
         aria-labelledby={id}
+        tabIndex={-1}
         className={`velmor-dialogue ${className ?? ''}`}
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') {
-            e.stopPropagation();
-            onFermer();
-          }
-        }}
       >
         <div className="velmor-dialogue-tete">
           {avant}

@@ -1,5 +1,6 @@
 // The leave-the-form dialog shown when a menu move would drop a changed module form.
-import { useEffect, useRef } from 'react';
+import { useRef } from 'react';
+import { useDialogueModal } from '../engine/useDialogueModal';
 
 interface Props {
   onContinuer: () => void;
@@ -8,10 +9,11 @@ interface Props {
 
 export function DialogueQuitter({ onContinuer, onQuitter }: Props) {
   const refContinuer = useRef<HTMLButtonElement>(null);
-  useEffect(() => refContinuer.current?.focus(), []);
+  const boite = useRef<HTMLDivElement>(null);
+  useDialogueModal(boite, onContinuer, refContinuer);
   return (
     <div className="velmor-dialogue-fond" role="presentation">
-      <div className="velmor-dialogue" role="alertdialog" aria-modal="true" aria-labelledby="velmor-quitter-titre" aria-describedby="velmor-quitter-texte">
+      <div ref={boite} tabIndex={-1} className="velmor-dialogue" role="alertdialog" aria-modal="true" aria-labelledby="velmor-quitter-titre" aria-describedby="velmor-quitter-texte">
         <h2 id="velmor-quitter-titre">Modifications non enregistrées</h2>
         <p id="velmor-quitter-texte">
           Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou quitter sans enregistrer ?
