@@ -1,7 +1,7 @@
 // The A4 preview: drawn pages (or the shell's rendered PDF pages), zoom, pages, orientation and actions.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { texteErreur } from '../texte';
-import { useDialogueModal } from '../engine/useDialogueModal';
+import { useDialogueModal } from '../platform/useDialogueModal';
 import { paginer, lignesParPage, pourcentage, tailleFeuille, zoomAjuste, zoomChange, zoomPas, type ModeZoom } from './apercu';
 import type { DescriptionDocument } from './description';
 import { Feuille } from './Feuille';

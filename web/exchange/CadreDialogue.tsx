@@ -1,6 +1,6 @@
 // The frame of the exchange dialogs: a modal whose accessible name differs from its visible title.
 import { useRef, type ReactNode } from 'react';
-import { useDialogueModal } from '../engine/useDialogueModal';
+import { useDialogueModal } from '../platform/useDialogueModal';
 import './echange.css';
 
 interface Props {

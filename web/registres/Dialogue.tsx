@@ -1,6 +1,6 @@
 // Modal dialogs of the register screen.
 import { useId, useRef, type ReactNode } from 'react';
-import { useDialogueModal } from './useDialogueModal';
+import { useDialogueModal } from '../platform/useDialogueModal';
 
 interface DialogueProps {
   titre: ReactNode;

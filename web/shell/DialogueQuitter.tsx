@@ -1,6 +1,6 @@
 // The leave-the-form dialog shown when a menu move would drop a changed module form.
 import { useRef } from 'react';
-import { useDialogueModal } from '../engine/useDialogueModal';
+import { useDialogueModal } from '../platform/useDialogueModal';
 
 interface Props {
   onContinuer: () => void;

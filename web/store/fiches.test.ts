@@ -8,7 +8,7 @@ import { lireDernieresEntrees, verifierJournal } from './journal';
 import { baseVide } from './test-outils';
 import { moduleParId } from '../engine/catalogue';
 import { importerCsv } from '../engine/csv';
-import { cheminMagasin } from '../engine/ecriture';
+import { cheminMagasin } from './cheminMagasin';
 
 const T = 'carte_boissons';
 const actions = async () => (await db.journal.orderBy('horodatage').toArray()).map((e) => `${e.action} ${e.cible} ${e.details}`);
