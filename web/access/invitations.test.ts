@@ -4,13 +4,17 @@ import {
   codeDepuisEntier,
   creerInvitation,
   destinataireInvitation,
+  ecrireInvitations,
   heureLocale,
   libelleStatutInvitation,
+  lireInvitations,
   messageInvitationWhatsApp,
   validerCodeManuel,
   validerInvitation,
   type Invitation,
 } from './invitations';
+import { ecrireMeta } from '../store/base';
+import { baseVide } from '../store/test-outils';
 
 const paul = { id: 'c1', identifiant: 'paul', nom_complet: 'Paul Mba' };
 const T0 = Date.parse('2026-12-13T18:00:00.000Z');
@@ -128,4 +132,14 @@ describe('WhatsApp invitation', () => {
   ])('addresses %j to %j', (numero, attendu) => {
     expect(destinataireInvitation(numero)).toBe(attendu);
   });
+});
+
+it('reads the stored list, the caller\'s copy only when none was ever stored, and drops malformed entries', async () => {
+  await baseVide();
+  const enMemoire = [inviter()];
+  expect(await lireInvitations(enMemoire)).toEqual(enMemoire);
+  await ecrireInvitations([]);
+  expect(await lireInvitations(enMemoire)).toEqual([]);
+  await ecrireMeta('invitations_equipe', [enMemoire[0], { code: 7 }, null]);
+  expect(await lireInvitations()).toEqual(enMemoire);
 });

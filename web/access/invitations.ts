@@ -168,9 +168,10 @@ export function estInvitation(v: unknown): v is Invitation {
   return !!i && typeof i === 'object' && typeof i.code === 'string' && typeof i.expire_le === 'string';
 }
 
-export async function lireInvitations(): Promise<Invitation[]> {
+/** The stored list; `siAbsente` when none was ever stored (the caller's copy in memory, say). */
+export async function lireInvitations(siAbsente: readonly Invitation[] = []): Promise<Invitation[]> {
   const brut = await lireMeta(CLE_INVITATIONS);
-  return Array.isArray(brut) ? brut.filter(estInvitation) : [];
+  return Array.isArray(brut) ? brut.filter(estInvitation) : [...siAbsente];
 }
 
 export function ecrireInvitations(liste: readonly Invitation[]): Promise<void> {
@@ -187,11 +188,10 @@ export function modifierInvitations(
   siVide: readonly Invitation[] = [],
 ): Promise<Invitation[]> {
   return db.transaction('rw', db.meta, async () => {
-    const brut = await lireMeta(CLE_INVITATIONS);
-    const liste = Array.isArray(brut) ? brut.filter(estInvitation) : [...siVide];
+    const liste = await lireInvitations(siVide);
     const suivante = changer(liste);
     if (!suivante) return liste;
-    await ecrireMeta(CLE_INVITATIONS, suivante);
+    await ecrireInvitations(suivante);
     return suivante;
   });
 }

@@ -2,7 +2,7 @@
 // and how a register's records become a description.
 import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
-import { champParCle, estMonetaire, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { champParCle, estAnnulee, estMonetaire, statutsExclus, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { aujourdhui, formaterMontant, nombre } from '../engine/valeurs';
 import {
   LIGNE_ENTETE,
@@ -157,9 +157,6 @@ export function colonnesListe(module: DefinitionModule, orientation: Orientation
   return cles.slice(0, max);
 }
 
-/** Statuses whose records the register's indicators leave out of sums. */
-const statutsExclus = (module: DefinitionModule) => module.totaux?.statutsExclus ?? ['Annulée'];
-
 /**
  * Whether a column's sum means something: money-like, but not a per-item price (a sum of unit
  * prices is no amount anyone owes).
@@ -172,7 +169,7 @@ export function colonneTotalisable(c: DefinitionChamp | undefined): c is Definit
 export function totalColonne(module: DefinitionModule, cle: string, fiches: readonly Valeurs[]): number {
   const exclus = statutsExclus(module);
   const signe = module.totaux?.signe ?? (() => 1);
-  return fiches.reduce((s, f) => (exclus.includes(texteOuVide(f.statut)) ? s : s + signe(f) * nombre(f[cle])), 0);
+  return fiches.reduce((s, f) => (estAnnulee(f, exclus) ? s : s + signe(f) * nombre(f[cle])), 0);
 }
 
 export function descriptionListe(

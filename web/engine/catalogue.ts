@@ -85,9 +85,28 @@ function codeAuto(prefixe: string): () => string {
 const ANNULEE = 'Annulée';
 const ANNULE = 'Annulé';
 
+/** Both spellings a cancelled record's status takes across the registers. */
+export const STATUTS_ANNULES: readonly string[] = [ANNULEE, ANNULE];
+
+/** Whether a record's status is one of `statuts` (by default either cancelled spelling). */
+export function estAnnulee(f: Valeurs, statuts: readonly string[] = STATUTS_ANNULES): boolean {
+  return statuts.includes(texteOuVide(f.statut));
+}
+
+/** Statuses whose records a register's sums leave out: its own list, else "Annulée". */
+export function statutsExclus(m: DefinitionModule): readonly string[] {
+  return m.totaux?.statutsExclus ?? [ANNULEE];
+}
+
+/** Money in on the till: the movement's type reads as an entry. */
+export const estEntree = (f: Valeurs) => texteOuVide(f.type_mouvement).toLowerCase().includes('entr');
+
+/** The sign a till movement carries in the net. */
+export const signeMouvement = (f: Valeurs) => (estEntree(f) ? 1 : -1);
+
 function somme(cle: string, exclus: readonly string[] = [ANNULEE]) {
   return (fiches: readonly Valeurs[]) =>
-    fiches.reduce((s, f) => (exclus.includes(f.statut as string) ? s : s + nombre(f[cle])), 0);
+    fiches.reduce((s, f) => (estAnnulee(f, exclus) ? s : s + nombre(f[cle])), 0);
 }
 
 function compteStatut(statut: string) {
@@ -95,8 +114,6 @@ function compteStatut(statut: string) {
 }
 
 const compteTout = (fiches: readonly Valeurs[]) => fiches.length;
-
-const estEntree = (f: Valeurs) => texteOuVide(f.type_mouvement).toLowerCase().includes('entr');
 
 // ---------- field builders ----------
 
@@ -213,8 +230,8 @@ const module2: DefinitionModule = {
   colonnes: ['numero_ticket', 'date_vente', 'numero_table', 'client_nom', 'montant_total', 'reste_a_payer'],
   triDefaut: { colonne: 'date_vente', sens: 'desc' },
   indicateurs: [
-    { libelle: 'Total total addition', estMontant: true, formule: somme('montant_total', [ANNULEE, ANNULE]) },
-    { libelle: 'Reste à recouvrer', estMontant: true, formule: somme('reste_a_payer', [ANNULEE, ANNULE]) },
+    { libelle: 'Total total addition', estMontant: true, formule: somme('montant_total', STATUTS_ANNULES) },
+    { libelle: 'Reste à recouvrer', estMontant: true, formule: somme('reste_a_payer', STATUTS_ANNULES) },
     { libelle: 'Additions (Payé)', formule: compteStatut('Payé') },
     { libelle: 'Total additions', formule: compteTout },
   ],
@@ -222,7 +239,7 @@ const module2: DefinitionModule = {
     doc('addition-table-a4', 'Note et reçu de table A4'),
     doc('journal-ventes-soir', 'Récapitulatif des ventes du service A4'),
   ],
-  totaux: { statutsExclus: [ANNULEE, ANNULE] },
+  totaux: { statutsExclus: STATUTS_ANNULES },
   parametres: [],
   exemples: [
     {
@@ -389,13 +406,13 @@ const module5: DefinitionModule = {
       libelle: 'Solde net',
       estMontant: true,
       formule: (fs) =>
-        fs.reduce((s, f) => (f.statut === ANNULEE ? s : s + (estEntree(f) ? 1 : -1) * nombre(f.montant_mvt)), 0),
+        fs.reduce((s, f) => (estAnnulee(f, [ANNULEE]) ? s : s + signeMouvement(f) * nombre(f.montant_mvt)), 0),
     },
     { libelle: 'Caisse Soir (Validé)', formule: compteStatut('Validé') },
   ],
   documents: [doc('cloture-caisse-maquis', 'Fiche de clôture de caisse du soir A4')],
   // Money in and money out: the total is the net, as "Solde net" counts it.
-  totaux: { signe: (f) => (estEntree(f) ? 1 : -1) },
+  totaux: { signe: signeMouvement },
   parametres: [],
   exemples: [
     {

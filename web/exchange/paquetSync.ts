@@ -8,6 +8,7 @@ import { appliquerTombstones, ecrireFichesRecues, lireTombstones } from '../stor
 import type { Conflit } from './conflits';
 import { retirerConflitsDepasses, stockerConflits } from './conflitsStockes';
 import { fusionnerTable, type DerniersEchanges } from './fusion';
+import { estObjet } from '../json';
 
 export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
 const CLE_APPAREIL = 'appareil_sync';
@@ -86,8 +87,6 @@ export interface ResultatImport {
   supprimes: number;
   conflits: Conflit[];
 }
-
-const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 export const MAX_ID = 128;
 

@@ -3,7 +3,8 @@ import type { DescriptionRapport, SectionRapport } from '../documents/descriptio
 import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
 import { formaterMontant, nombre } from '../engine/valeurs';
-import { ADDITIONS, ARTICLES, CAISSE, libelle, signeMouvement, type Cloture } from './soiree';
+import { signeMouvement } from '../engine/catalogue';
+import { ADDITIONS, ARTICLES, CAISSE, libelle, type Cloture } from './soiree';
 
 export const TITRE_CLOTURE = 'Clôture du soir';
 

@@ -1,6 +1,6 @@
 // The evening at a glance: figures that read several registers at once. This is the one place,
 // besides the catalogue, that names register fields; labels and options still come from the catalogue.
-import { champParCle, enAlerteStock, moduleParId, moduleParTable, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { champParCle, enAlerteStock, estAnnulee, estEntree, moduleParId, moduleParTable, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { normaliser } from '../engine/liste';
 import { dateAffichage, nombre } from '../engine/valeurs';
 import type { EntreeJournal } from '../store/base';
@@ -22,7 +22,6 @@ export type Registres = Readonly<Record<string, readonly Valeurs[] | undefined>>
 
 export const MODE_ARDOISE = 'Ardoise habitué';
 export const MODE_INCONNU = 'Non précisé';
-const ANNULES = ['Annulé', 'Annulée'];
 const JOURS_GRAPHIQUE = 14;
 
 /** Practice records never count in any figure. */
@@ -30,8 +29,6 @@ function reelles(r: Registres, m: DefinitionModule): readonly Valeurs[] {
   const fiches = r[m.table] ?? [];
   return fiches.some((f) => f.est_formation === true) ? fiches.filter((f) => f.est_formation !== true) : fiches;
 }
-
-const annulee = (f: Valeurs) => ANNULES.includes(texteOuVide(f.statut));
 
 /** The label of a field, read from the catalogue. */
 export function libelle(m: DefinitionModule, cle: string): string {
@@ -76,7 +73,7 @@ export function encaissementsDuJour(r: Registres, jour: string): Encaissements {
   let nombreAnnulees = 0;
   for (const f of reelles(r, ADDITIONS)) {
     if (f.date_vente !== jour) continue;
-    if (annulee(f)) {
+    if (estAnnulee(f)) {
       nombreAnnulees++;
       continue;
     }
@@ -104,7 +101,7 @@ export function encaissements14Jours(r: Registres, reference: Date): JourEncaiss
   const parJour = new Map(jours.map((j) => [j.jour, j]));
   for (const f of reelles(r, ADDITIONS)) {
     const j = parJour.get(f.date_vente as string);
-    if (j && !annulee(f)) j.montant += nombre(f.montant_verse);
+    if (j && !estAnnulee(f)) j.montant += nombre(f.montant_verse);
   }
   return jours;
 }
@@ -179,8 +176,6 @@ export function chiffresAccueil(r: Registres, maintenant: Date): ChiffresAccueil
 
 // ---------- close of the evening ----------
 
-const estEntree = (f: Valeurs) => texteOuVide(f.type_mouvement).toLowerCase().includes('entr');
-
 export interface Caisse {
   mouvements: Valeurs[];
   entrees: number;
@@ -189,7 +184,7 @@ export interface Caisse {
 }
 
 export function caisseDuJour(r: Registres, jour: string): Caisse {
-  const mouvements = reelles(r, CAISSE).filter((f) => f.date_mvt === jour && !annulee(f));
+  const mouvements = reelles(r, CAISSE).filter((f) => f.date_mvt === jour && !estAnnulee(f));
   let entrees = 0;
   let sorties = 0;
   for (const f of mouvements) {
@@ -198,9 +193,6 @@ export function caisseDuJour(r: Registres, jour: string): Caisse {
   }
   return { mouvements, entrees, sorties, net: entrees - sorties };
 }
-
-/** The sign a till operation carries in the net. */
-export const signeMouvement = (f: Valeurs) => (estEntree(f) ? 1 : -1);
 
 export interface Suppression {
   horodatage: string;
@@ -248,7 +240,7 @@ export function clotureDuSoir(r: Registres, journal: readonly EntreeJournal[], j
   return {
     jour,
     encaissements: encaissementsDuJour(r, jour),
-    nouvellesArdoises: reelles(r, ADDITIONS).filter((f) => f.date_vente === jour && !annulee(f) && nombre(f.reste_a_payer) > 0),
+    nouvellesArdoises: reelles(r, ADDITIONS).filter((f) => f.date_vente === jour && !estAnnulee(f) && nombre(f.reste_a_payer) > 0),
     caisse: caisseDuJour(r, jour),
     alertesStock: articlesEnAlerte(r),
     suppressions: suppressionsDuJour(journal, jour),

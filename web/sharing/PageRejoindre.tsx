@@ -7,7 +7,7 @@ import { estPinValide, filtrerPin } from '../access/comptes';
 import { etiquetteAppareil, type ReponseApi } from './apiEquipe';
 import type { ClientEquipe } from './clientEquipe';
 import './rejoindre.css';
-import { chaine } from './json';
+import { chaine } from '../json';
 
 interface Props {
   /** Organisation name announced by the principal; empty when none. */

@@ -3,7 +3,7 @@
 import { calculerEmpreinte, estPinValide, genererSelHex } from '../access/comptes';
 import type { Valeurs } from '../engine/catalogue';
 import { corpsMutation, type OperationFile } from './fileHorsLigne';
-import { objet } from './json';
+import { objet } from '../json';
 import { ecrireJeton, oublierJeton, type StockagesEquipe } from './stockageEquipe';
 
 export type Fetch = (adresse: string, init?: RequestInit) => Promise<Response>;

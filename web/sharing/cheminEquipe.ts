@@ -3,7 +3,7 @@
 import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
 import type { Valeurs } from '../engine/catalogue';
 import type { ClientEquipe } from './clientEquipe';
-import { chaine } from './json';
+import { chaine } from '../json';
 
 
 export function cheminEquipe(

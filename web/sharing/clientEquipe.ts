@@ -16,7 +16,7 @@ import { uuid } from '../store/crypto';
 import { texteOuVide } from '../texte';
 import { creerApiEquipe, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
 import { ajouterOperation, copierTables, idFiche, memeFiche, superposerFile, upsertsDeLaFiche, type OperationFile, type Tables, type TypeMutation } from './fileHorsLigne';
-import { objet } from './json';
+import { objet } from '../json';
 import {
   ecrireCopie,
   ecrireFile,

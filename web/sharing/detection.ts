@@ -2,7 +2,7 @@
 import { pluginAndroid } from '../platform/android';
 import { hotePresent } from '../platform/hote';
 import { lireInfoServeur, type Fetch } from './apiEquipe';
-import { chaine } from './json';
+import { chaine } from '../json';
 
 export interface DetectionSecondaire {
   estSecondaire: boolean;

@@ -1,7 +1,7 @@
 // The offline queue of a phone: what is stored, what goes on the wire, and how queued changes lie
 // over the tables last received from the principal. Pure: storage and sending are the client's.
 import { tablesModules, type Valeurs } from '../engine/catalogue';
-import { chaine, objet } from './json';
+import { chaine, objet } from '../json';
 
 export type TypeMutation = 'upsert' | 'delete';
 

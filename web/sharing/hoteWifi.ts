@@ -2,7 +2,7 @@
 // plugin, else answers without a server (a preview in a plain browser).
 import { pluginAndroid } from '../platform/android';
 import { hotePresent, invoquerHote } from '../platform/hote';
-import { objet } from './json';
+import { objet } from '../json';
 
 export interface EtatWifi {
   actif: boolean;

@@ -21,7 +21,7 @@ import {
   type EtatWifi,
   type SessionWifi,
 } from './hoteWifi';
-import { objet } from './json';
+import { objet } from '../json';
 import { construireSnapshot } from './snapshot';
 
 /** Pulled mutations not yet applied: the server hands each over once, so they wait here. */

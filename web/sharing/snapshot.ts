@@ -2,9 +2,9 @@
 // working records (no practice records) and the deletion tombstones.
 import { APPLICATION } from '../application';
 import { lireComptes } from '../access/comptes';
-import type { Invitation } from '../access/invitations';
+import { lireInvitations, type Invitation } from '../access/invitations';
 import { catalogue } from '../engine/catalogue';
-import { lireMeta, lireParametre, lireTable } from '../store/base';
+import { lireParametre, lireTable } from '../store/base';
 import { lireTombstones } from '../store/fiches';
 import { fusionnerStructure } from '../profile/structure';
 
@@ -19,7 +19,7 @@ export async function construireSnapshot(invitationsEnMemoire: readonly Invitati
   const [structure, comptes, invitations, tables, tombstones] = await Promise.all([
     lireParametre('structure'),
     lireComptes(),
-    lireMeta('invitations_equipe'),
+    lireInvitations(invitationsEnMemoire),
     Promise.all(catalogue.map((m) => lireTable(m.table))),
     lireTombstones(),
   ]);
@@ -29,7 +29,7 @@ export async function construireSnapshot(invitationsEnMemoire: readonly Invitati
     identifiant_paquet: APPLICATION.identifiantPaquet,
     structure: fusionnerStructure(structure ?? {}),
     comptes,
-    invitations: avecExpirationMs(Array.isArray(invitations) ? (invitations as Invitation[]) : invitationsEnMemoire),
+    invitations: avecExpirationMs(invitations),
     tables: Object.fromEntries(catalogue.map((m, i) => [m.table, tables[i].filter((f) => f.est_formation !== true)])),
     tombstones,
   });

@@ -2,7 +2,7 @@
 // so both end with the tab), and the offline queue (local storage, so it outlives the tab and waits
 // for its author's next sign-in). Reading never fails; a write reports whether it was kept.
 import { lireOperations, type OperationFile, type Tables } from './fileHorsLigne';
-import { objet } from './json';
+import { objet } from '../json';
 
 export const CLE_JETON = 'velmor-wifi-secondary-token';
 export const CLE_FILE = 'velmor-wifi-offline-queue';

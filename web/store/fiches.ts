@@ -5,6 +5,7 @@ import { uuid } from './crypto';
 import { journaliser } from './journal';
 import { texteOuVide } from '../texte';
 import { codeLibre, debutCode } from '../engine/codes';
+import { estObjet } from '../json';
 
 export const MAX_TOMBSTONES = 2000;
 const CLE_TOMBSTONES = 'tombstones_sync';
@@ -194,8 +195,6 @@ export interface ResultatRestauration {
   lignesRestaurees: number;
   structure?: Record<string, unknown>;
 }
-
-const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 /** Whether every element of every register list in the payload can be stored: an object with a non-empty text `id`. */
 export function sauvegardeValide(payload: Record<string, unknown>): boolean {
