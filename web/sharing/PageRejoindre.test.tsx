@@ -149,3 +149,37 @@ describe('direct sign-in', () => {
     expect(requetes).toHaveLength(1);
   });
 });
+
+describe('work the phone still holds', () => {
+  const op = (auteur: string, n: number) => ({ op_uuid: `${auteur}-${n}`, type: 'upsert' as const, table: 'carte_boissons', record: { id: `${n}` }, cree_le: '', auteur });
+
+  it('shows the count for every account, opens the sign-in for the last one, and drops an account’s work only once confirmed', async () => {
+    const onAbandonner = vi.fn();
+    const s = serveur({});
+    render(
+      <PageRejoindre
+        nomStructure=""
+        codeInvitation=""
+        messageInitial="Session expirée pendant la coupure du Wi-Fi : reconnectez-vous, vos 2 opérations seront envoyées."
+        client={s.client}
+        surConnecte={vi.fn()}
+        file={[op('awa', 1), op('paul', 2), op('awa', 3)]}
+        identifiantInitial="awa"
+        onAbandonner={onAbandonner}
+      />,
+    );
+    expect(screen.getByText('3 opération(s) non envoyée(s) sur ce téléphone')).toBeTruthy();
+    expect(screen.getByRole('tab', { name: 'Connexion directe' }).getAttribute('aria-selected')).toBe('true');
+    expect((screen.getByLabelText('Identifiant collaborateur *') as HTMLInputElement).value).toBe('awa');
+    const paul = screen.getByText(/paul : 1 opération/).closest('li')!;
+    await userEvent.click(paul.querySelector('button')!);
+    expect(onAbandonner).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByRole('button', { name: "Confirmer l'abandon de 1 opération(s)" }));
+    expect(onAbandonner).toHaveBeenCalledWith('paul');
+  });
+
+  it('says nothing when the queue is empty', () => {
+    afficher({});
+    expect(screen.queryByText(/non envoyée/)).toBeNull();
+  });
+});

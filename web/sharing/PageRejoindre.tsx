@@ -6,6 +6,8 @@ import { ChampPin } from '../access/ChampPin';
 import { estPinValide, filtrerPin } from '../access/comptes';
 import { etiquetteAppareil, type ReponseApi } from './apiEquipe';
 import type { ClientEquipe } from './clientEquipe';
+import type { OperationFile } from './fileHorsLigne';
+import { OperationsEnAttente } from './OperationsEnAttente';
 import './rejoindre.css';
 import { chaine } from '../json';
 
@@ -19,6 +21,11 @@ interface Props {
   /** Receives the sign-in answer (token, account, profile). */
   surConnecte: (reponse: ReponseApi) => void;
   etiquette?: string;
+  /** The whole offline queue of this phone, whichever account made it. */
+  file?: readonly OperationFile[];
+  onAbandonner?: (auteur: string) => void;
+  /** The account whose session just ended here: the sign-in form opens for it. */
+  identifiantInitial?: string;
 }
 
 type Onglet = 'code' | 'connexion';
@@ -44,13 +51,23 @@ function refusPremierAcces(s: Saisie, aMotDePasse: boolean): string {
 }
 
 
-export function PageRejoindre({ nomStructure, codeInvitation, messageInitial, client, surConnecte, etiquette = etiquetteAppareil(navigator.userAgent) }: Props) {
-  const [onglet, setOnglet] = useState<Onglet>('code');
+export function PageRejoindre({
+  nomStructure,
+  codeInvitation,
+  messageInitial,
+  client,
+  surConnecte,
+  etiquette = etiquetteAppareil(navigator.userAgent),
+  file = [],
+  onAbandonner,
+  identifiantInitial = '',
+}: Props) {
+  const [onglet, setOnglet] = useState<Onglet>(identifiantInitial ? 'connexion' : 'code');
   const [code, setCode] = useState(filtrerPin(codeInvitation));
   const [erreur, setErreur] = useState(messageInitial);
   const [info, setInfo] = useState('');
   const [attente, setAttente] = useState(false);
-  const [identifiant, setIdentifiant] = useState('');
+  const [identifiant, setIdentifiant] = useState(identifiantInitial);
   const [nom, setNom] = useState('');
   /** Null until known: a direct sign-in asks the server first. */
   const [sel, setSel] = useState<string | null>(null);
@@ -189,6 +206,7 @@ export function PageRejoindre({ nomStructure, codeInvitation, messageInitial, cl
             {erreur}
           </p>
         )}
+        <OperationsEnAttente file={file} onAbandonner={onAbandonner} />
 
         {onglet === 'code' ? (
           <form onSubmit={validerCode} noValidate>

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Valeurs } from '../engine/catalogue';
-import { creerClientEquipe, MESSAGE_NON_ENREGISTRE, MESSAGE_STOCKAGE, type ConflitWifi } from './clientEquipe';
+import { creerClientEquipe, MESSAGE_EXPIRATION_INACTIVITE, MESSAGE_NON_ENREGISTRE, MESSAGE_SESSION_EXPIREE, MESSAGE_STOCKAGE, type ConflitWifi } from './clientEquipe';
 import { CLE_JETON, lireFile, type StockagesEquipe } from './stockageEquipe';
 import { FauxServeur, stockagesMemoire } from './test-serveur';
 
@@ -120,10 +120,32 @@ describe('offline queue', () => {
     }
     serveur.sessions.clear();
     const r = horsLigneAvant ? (await client.echangePeriodique(), null) : await client.appliquerMutation(upsert('A'));
-    if (r) expect(r).toEqual({ ok: false, message: 'Session révoquée par le Propriétaire.' });
+    // One truth: the change is queued, and the waiter is told so (typing it again would send it twice).
+    if (r) expect(r).toMatchObject({ ok: true, enAttente: true, message: MESSAGE_SESSION_EXPIREE });
     expect(idsFile(stockages)).toEqual(['A']);
-    expect(client.etat()).toMatchObject({ token: '', compte: null, messageRejoindre: 'Session révoquée par le Propriétaire.' });
+    expect(client.etat()).toMatchObject({ token: '', compte: null, messageRejoindre: 'Session révoquée par le Propriétaire.', dernierIdentifiant: 'awa' });
     expect(stockages.session.getItem(CLE_JETON)).toBeNull();
+  });
+
+  it('after a Wi-Fi cut longer than the idle rule, says what happened and keeps the work; a revoked account’s work is dropped only on request', async () => {
+    const { serveur, stockages, client } = await monter();
+    serveur.coupe = true;
+    await client.appliquerMutation(upsert('A'));
+    await client.appliquerMutation(upsert('B'));
+    serveur.coupe = false;
+    serveur.sessions.clear();
+    serveur.erreurSession = MESSAGE_EXPIRATION_INACTIVITE;
+    await client.echangePeriodique();
+    expect(client.etat()).toMatchObject({
+      token: '',
+      messageRejoindre: 'Session expirée pendant la coupure du Wi-Fi : reconnectez-vous, vos 2 opérations seront envoyées.',
+      dernierIdentifiant: 'awa',
+    });
+    expect(idsFile(stockages)).toEqual(['A', 'B']);
+    expect(client.abandonnerOperations('paul')).toBe(0);
+    expect(client.abandonnerOperations('awa')).toBe(2);
+    expect(idsFile(stockages)).toEqual([]);
+    expect(client.etat().file).toEqual([]);
   });
 
   it('replays an operation only under the account that made it', async () => {

@@ -45,6 +45,8 @@ export interface EtatClientEquipe {
   /** Operations of the current account still queued: the banner's count. */
   enAttente: number;
   messageRejoindre: string;
+  /** The account whose session ended here last: the sign-in form opens with it. */
+  dernierIdentifiant: string;
   /** Set while the queue could not be written (storage full or refused). */
   alerteStockage: string;
 }
@@ -96,6 +98,13 @@ export const MESSAGE_STOCKAGE =
   "Stockage local indisponible : les modifications hors ligne ne peuvent pas être mises en attente sur cet appareil.";
 export const MESSAGE_NON_ENREGISTRE = 'Hors ligne et stockage local indisponible : modification non enregistrée.';
 export const MESSAGE_ATTENTE_CONFLIT = 'Modification mise en attente : un conflit de version sur cette fiche reste à arbitrer.';
+export const MESSAGE_SESSION_EXPIREE = 'Session expirée : la modification sera envoyée après reconnexion.';
+/** The sharing server's answer to a session left idle too long. */
+export const MESSAGE_EXPIRATION_INACTIVITE = "Session expirée après 5 minutes d'inactivité.";
+export const messageExpirationCoupure = (n: number) =>
+  n > 0
+    ? `Session expirée pendant la coupure du Wi-Fi : reconnectez-vous, vos ${n} opérations seront envoyées.`
+    : 'Session expirée pendant la coupure du Wi-Fi : reconnectez-vous.';
 
 const REVOCATION_REPLAY = 'Session révoquée ou expirée.';
 const REVOCATION_LIVE = 'Session révoquée ou expirée par le Propriétaire.';
@@ -132,6 +141,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     file: lireFile(o.stockages),
     enAttente: 0,
     messageRejoindre: '',
+    dernierIdentifiant: '',
     alerteStockage: '',
   };
   /** The tables exactly as the principal sent them; `etat.tables` adds the queue. */
@@ -165,8 +175,14 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     if (etat.compte) ecrireCopie(o.stockages, { compte: etat.compte, structure: etat.structure, tables: tablesRecues });
   }
 
-  /** Ends the local session; the queue stays for the author's next sign-in. */
+  /**
+   * Ends the local session; the queue stays for the author's next sign-in. An idle expiry met
+   * while the principal was out of reach is the Wi-Fi cut's doing, not the waiter's: say so.
+   */
   function fermerLocalement(message: string) {
+    const moi = auteur();
+    if (message === MESSAGE_EXPIRATION_INACTIVITE && !etat.connecte) message = messageExpirationCoupure(fileDuCompte(lireFile(o.stockages), moi).length);
+    if (moi) etat = { ...etat, dernierIdentifiant: moi };
     oublierJeton(o.stockages);
     oublierCopie(o.stockages);
     tablesRecues = tablesVides();
@@ -296,7 +312,11 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   // ---------- changes ----------
 
   function resultatDe(r: ResultatEnvoi | undefined, op: OperationFile, jeton: string): ResultatMutation {
-    if (etat.token !== jeton) return { ok: false, message: r?.erreur || etat.messageRejoindre || REVOCATION_LIVE };
+    if (etat.token !== jeton) {
+      // The session ended but the change is still queued: it goes out after the next sign-in.
+      if (lireFile(o.stockages).some((x) => x.op_uuid === op.op_uuid)) return { ok: true, enAttente: true, record: op.record, message: MESSAGE_SESSION_EXPIREE };
+      return { ok: false, message: r?.erreur || etat.messageRejoindre || REVOCATION_LIVE };
+    }
     if (!r) {
       if (!etat.connecte) return { ok: true, horsLigne: true, record: op.record, message: MESSAGE_HORS_LIGNE };
       return { ok: true, enAttente: true, record: op.record, message: MESSAGE_ATTENTE_CONFLIT };
@@ -385,6 +405,13 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     if (!lireFile(o.stockages).some((x) => x.op_uuid === c.operation.op_uuid)) modifierFile((f) => ajouterOperation(f, c.operation));
   }
 
+  /** Drops every queued operation of one account, at the user's explicit request (a revoked account's work). */
+  function abandonnerOperations(identifiant: string): number {
+    const n = lireFile(o.stockages).filter((op) => op.auteur === identifiant).length;
+    if (n) modifierFile((f) => f.filter((op) => op.auteur !== identifiant));
+    return n;
+  }
+
   // ---------- session ----------
 
   /** Boot with a saved token. A principal out of reach keeps the session on the last copy. */
@@ -446,6 +473,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     garderVersionLocale,
     prendreVersionDistante,
     reporterConflit,
+    abandonnerOperations,
   };
 }
 

@@ -40,6 +40,8 @@ export class FauxServeur {
   sessions = new Map<string, string>([['jeton-awa', 'awa']]);
   roles: Record<string, string> = { awa: 'operateur', paul: 'gestionnaire' };
   appliques = new Set<string>();
+  /** The 401 text for a token without a session. */
+  erreurSession = 'Session révoquée par le Propriétaire.';
   requetes: Requete[] = [];
   /** The network is down: every request fails. */
   coupe = false;
@@ -79,16 +81,16 @@ export class FauxServeur {
     const compte = this.sessions.get(jeton);
     switch (chemin) {
       case '/api/wifi/info':
-        if (jeton && !compte) return json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' });
+        if (jeton && !compte) return json(401, { ok: false, erreur: this.erreurSession });
         return json(200, { mode_principal: true, app_nom: 'App', app_version: '1', structure_nom: 'Chez Awa', revision: this.revision });
       case '/api/wifi/snapshot':
-        if (!compte) return json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' });
+        if (!compte) return json(401, { ok: false, erreur: this.erreurSession });
         return json(200, { ok: true, revision: this.revision, structure: { nomOrganisme: 'Chez Awa' }, compte: { identifiant: compte, role: this.roles[compte] }, tables: structuredClone(this.tables), tombstones: [] });
       case '/api/wifi/logout':
         this.sessions.delete(jeton);
         return json(200, { ok: true });
       case '/api/wifi/mutate':
-        if (!compte) return json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' });
+        if (!compte) return json(401, { ok: false, erreur: this.erreurSession });
         return this.muter(corps);
     }
     return json(404, { ok: false, erreur: 'Adresse inconnue.' });

@@ -227,6 +227,9 @@ export function Application() {
           messageInitial={messageRejoindre}
           client={clientEquipe()}
           surConnecte={(reponse) => void clientEquipe().ouvrirSession(reponse)}
+          file={etat.clientEquipe?.file}
+          identifiantInitial={etat.clientEquipe?.dernierIdentifiant}
+          onAbandonner={(auteur) => void clientEquipe().abandonnerOperations(auteur)}
         />
       </>
     );
