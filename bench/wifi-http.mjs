@@ -42,7 +42,7 @@ function construireAide() {
   mkdirSync('build-bench', { recursive: true });
   console.log('Compilation de bench/wifi-serveur-bench.cpp (-O2)…');
   execFileSync('g++', ['-std=c++20', '-O2', '-DNDEBUG', '-I.', '-Isrc', 'bench/wifi-serveur-bench.cpp',
-    ...sources.filter((s) => s.endsWith('.cpp')), '-lpthread', '-o', sortie], { stdio: 'inherit' });
+    ...sources.filter((s) => s.endsWith('.cpp')), '-lpthread', '-lz', '-o', sortie], { stdio: 'inherit' });
   return sortie;
 }
 

@@ -97,6 +97,8 @@ void verifier(const std::string& sortie) {
     case 404:
     case 405:
     case 409:
+    case 413:
+    case 429:
       break;
     default:
       std::abort();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 
 #include "server/json_outils.h"
@@ -24,9 +25,8 @@ ReponseHttp refus(int statut, std::string_view erreur) {
   return reponse_json(statut, json{{"ok", false}, {"erreur", erreur}});
 }
 
-void sauver(const WifiState& etat, const OptionsWifi& options) {
-  if (options.chemin_etat) sauver_etat(etat, options.chemin_etat(etat.identifiant_paquet));
-}
+// The state file is written by the caller once the mutex is released.
+void sauver(WifiState& etat) { etat.sauvegarde_demandee = true; }
 
 bool a_mot_de_passe(const json& compte) { return !texte(compte, "mot_de_passe_hash_hex").empty(); }
 
@@ -52,14 +52,9 @@ std::string delai_en_clair(std::int64_t ms) {
   return std::to_string(minutes) + " minutes";
 }
 
-void noter_echec(WifiState& etat, const std::string& cle, std::int64_t maintenant) {
-  EchecsConnexion& e = etat.echecs_connexion[cle];
-  ++e.nombre;
-  if (e.nombre >= kEchecsAvantBlocage) {
-    std::int64_t delai = kBlocageInitialMs;
-    for (int i = kEchecsAvantBlocage; i < e.nombre && delai < kBlocageMaxMs; ++i) delai *= 2;
-    e.bloque_jusqu_ms = maintenant + std::min(delai, kBlocageMaxMs);
-  }
+std::string minutes_en_clair(std::int64_t ms) {
+  std::int64_t minutes = std::max<std::int64_t>(1, (ms + 59999) / 60000);
+  return std::to_string(minutes) + (minutes > 1 ? " minutes" : " minute");
 }
 
 // A phone polls this every few seconds; sending its token keeps its session alive without a
@@ -91,7 +86,15 @@ ReponseHttp api_salt(const Requete& requete, const WifiState& etat) {
                                 {"premier_acces", vrai(compte, "premier_acces")}});
 }
 
-ReponseHttp api_rejoindre(const json& corps, WifiState& etat, std::int64_t maintenant) {
+ReponseHttp api_rejoindre(const Requete& requete, const json& corps, WifiState& etat, std::int64_t maintenant) {
+  // A million codes: guessing is limited per address and for the whole server.
+  LimiteCodes& limite = etat.limites.codes;
+  if (auto attente = limite.attente(requete.adresse_client, maintenant)) {
+    limite.refus(requete.adresse_client, maintenant);
+    ReponseHttp r = refus(429, "Trop de tentatives de code. Réessayez dans " + minutes_en_clair(*attente) + ".");
+    r.entetes.emplace_back("Retry-After", std::to_string((*attente + 999) / 1000));
+    return r;
+  }
   std::string code = rogner(texte(corps, "code"));
   json* invitation = nullptr;
   for (json& inv : etat.invitations) {
@@ -100,7 +103,10 @@ ReponseHttp api_rejoindre(const json& corps, WifiState& etat, std::int64_t maint
       break;
     }
   }
-  if (invitation == nullptr) return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+  if (invitation == nullptr) {
+    limite.echec(requete.adresse_client, maintenant);
+    return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+  }
   std::string statut = texte(*invitation, "statut");
   if (statut == "consommee") return refus(400, "Cette invitation a déjà été utilisée.");
   if (statut == "annulee") return refus(400, "Cette invitation a été annulée.");
@@ -132,10 +138,45 @@ ReponseHttp api_rejoindre(const json& corps, WifiState& etat, std::int64_t maint
                                 {"sel_hex", texte(*compte, "sel_hex")}});
 }
 
-ReponseHttp api_login(const json& corps, WifiState& etat, const OptionsWifi& options, std::int64_t maintenant) {
+ReponseHttp ouvrir_session(json& compte, const json& corps, WifiState& etat, std::int64_t maintenant);
+
+ReponseHttp api_login(const Requete& requete, const json& corps, WifiState& etat, std::int64_t maintenant) {
   std::string identifiant = minuscules(rogner(texte(corps, "identifiant")));
   std::string pin = texte(corps, "pin_hash_hex");
   std::string mdp = texte(corps, "mot_de_passe_hash_hex");
+
+  auto i = trouver_compte(etat, identifiant);
+  if (!i) return refus(401, "Identifiant introuvable sur l'appareil maître.");
+  json& compte = etat.comptes[*i];
+  if (!vrai(compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+
+  // The salt is public and a PIN has only a million values: guessing is slowed down for the
+  // identifier and locked for the guessing address, never for the account's own device.
+  LimiteConnexions& limite = etat.limites.connexions;
+  std::uint32_t adresse = requete.adresse_client;
+  ReponseHttp reponse = [&] {
+    if (auto attente = limite.blocage(identifiant, adresse, maintenant))
+      return refus(401, "Trop de tentatives incorrectes depuis cet appareil pour ce compte. Réessayez dans " +
+                            delai_en_clair(*attente) + ".");
+    std::string pin_compte = texte(compte, "pin_hash_hex");
+    if (pin.empty() || !egal_temps_constant(pin, pin_compte)) {
+      limite.echec(identifiant, adresse, maintenant);
+      return refus(401, "Code PIN incorrect.");
+    }
+    std::string mdp_compte = texte(compte, "mot_de_passe_hash_hex");
+    if (!mdp_compte.empty() && !egal_temps_constant(mdp, mdp_compte)) {
+      limite.echec(identifiant, adresse, maintenant);
+      return refus(401, "Mot de passe incorrect.");
+    }
+    limite.succes(identifiant, adresse);
+    return ouvrir_session(compte, corps, etat, maintenant);
+  }();
+  reponse.differe_ms = limite.delai(identifiant, maintenant);
+  return reponse;
+}
+
+// The credentials are right: first access, invitation, then the session.
+ReponseHttp ouvrir_session(json& compte, const json& corps, WifiState& etat, std::int64_t maintenant) {
   std::string code_invite = rogner(texte(corps, "code_invite"));
   std::string nouveau_sel = texte(corps, "nouveau_sel_hex");
   std::string nouveau_pin = texte(corps, "nouveau_pin_hash_hex");
@@ -143,29 +184,6 @@ ReponseHttp api_login(const json& corps, WifiState& etat, const OptionsWifi& opt
   std::string libelle = est_texte(corps, "device_label")
                             ? premiers_caracteres(texte(corps, "device_label"), kLibelleAppareilMax)
                             : std::string("Appareil collaborateur");
-
-  auto i = trouver_compte(etat, identifiant);
-  if (!i) return refus(401, "Identifiant introuvable sur l'appareil maître.");
-  json& compte = etat.comptes[*i];
-  if (!vrai(compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
-
-  // The salt is public and the owner's PIN has only a million values: slow guessing down.
-  auto echecs = etat.echecs_connexion.find(identifiant);
-  if (echecs != etat.echecs_connexion.end() && echecs->second.bloque_jusqu_ms > maintenant)
-    return refus(401, "Trop de tentatives incorrectes pour ce compte. Réessayez dans " +
-                          delai_en_clair(echecs->second.bloque_jusqu_ms - maintenant) + ".");
-
-  std::string pin_compte = texte(compte, "pin_hash_hex");
-  if (pin.empty() || !egal_temps_constant(pin, pin_compte)) {
-    noter_echec(etat, identifiant, maintenant);
-    return refus(401, "Code PIN incorrect.");
-  }
-  std::string mdp_compte = texte(compte, "mot_de_passe_hash_hex");
-  if (!mdp_compte.empty() && !egal_temps_constant(mdp, mdp_compte)) {
-    noter_echec(etat, identifiant, maintenant);
-    return refus(401, "Mot de passe incorrect.");
-  }
-  etat.echecs_connexion.erase(identifiant);
 
   if (vrai(compte, "premier_acces")) {
     if (nouveau_sel.empty() || nouveau_pin.empty() || nouveau_mdp.empty())
@@ -192,6 +210,8 @@ ReponseHttp api_login(const json& corps, WifiState& etat, const OptionsWifi& opt
 
   std::string jeton = generer_jeton();
   const json* id = membre(compte, "id");
+  // Sessions only grow here: the ones ended long ago go first.
+  elaguer_sessions(etat, maintenant);
   etat.sessions.push_back(json{
       {"token", jeton},
       {"compte_id", id != nullptr ? *id : json("")},
@@ -204,7 +224,7 @@ ReponseHttp api_login(const json& corps, WifiState& etat, const OptionsWifi& opt
       {"expire_le_ms", maintenant + kDureeSessionMs},
       {"revoquee", false},
   });
-  sauver(etat, options);
+  sauver(etat);
   return reponse_json(200, json{{"ok", true},
                                 {"token", jeton},
                                 {"compte", compte_public(compte)},
@@ -254,18 +274,16 @@ void retirer_tombstones(json& tombstones, const std::string& table, const json& 
   tombstones = std::move(gardees);
 }
 
-void changement_applique(WifiState& etat, const std::string& table, const std::string& op_uuid,
-                         const OptionsWifi& options) {
+void changement_applique(WifiState& etat, const std::string& table, const std::string& op_uuid) {
   etat.applied_op_uuids.push_back(op_uuid);
   while (etat.applied_op_uuids.size() > kOpUuidsMax) etat.applied_op_uuids.pop_front();
   ++etat.revision;
   etat.cache_snapshot.tables.erase(table);
   etat.cache_snapshot.tombstones.reset();
-  sauver(etat, options);
+  sauver(etat);
 }
 
-ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& etat, const OptionsWifi& options,
-                       std::int64_t maintenant) {
+ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& etat, std::int64_t maintenant) {
   auto verif = verifier_session(etat, requete.jeton, maintenant);
   if (auto* r = std::get_if<RefusSession>(&verif)) return refus(r->statut, r->erreur);
   const json& compte = std::get<SessionVerifiee>(verif).compte;
@@ -286,7 +304,7 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
   std::size_t longueur_id = texte(type == "upsert" && record != nullptr ? *record : corps, "id").size();
   if (table.size() > kIdentifiantMax || op_uuid.size() > kIdentifiantMax || longueur_id > kIdentifiantMax)
     return refus(400, "Paramètres de mutation trop longs (table/op_uuid/id : 128 octets au plus).");
-  if (std::find(kTablesRegistres.begin(), kTablesRegistres.end(), table) == kTablesRegistres.end())
+  if (!etat.tables_registres.contains(table))
     return refus(400, "Table de registre inconnue sur l'appareil maître.");
   if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op_uuid) != etat.applied_op_uuids.end())
     return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
@@ -342,7 +360,7 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
     retirer_tombstones(etat.tombstones, table, stocke["id"]);
     etat.mutations.push_back(
         json{{"op_uuid", op_uuid}, {"type", "upsert"}, {"table", table}, {"record", stocke}, {"utilisateur", auteur}});
-    changement_applique(etat, table, op_uuid, options);
+    changement_applique(etat, table, op_uuid);
     return reponse_json(200, json{{"ok", true}, {"record", stocke}, {"revision", etat.revision}});
   }
 
@@ -363,14 +381,14 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
     etat.tombstones.push_back(json{{"table", table}, {"id", id}, {"deleted_at", horodatage}, {"deleted_by", auteur}});
     etat.mutations.push_back(
         json{{"op_uuid", op_uuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", auteur}});
-    changement_applique(etat, table, op_uuid, options);
+    changement_applique(etat, table, op_uuid);
     return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
   }
 
   return refus(400, "Type de mutation inconnu.");
 }
 
-ReponseHttp api_logout(const Requete& requete, WifiState& etat, const OptionsWifi& options) {
+ReponseHttp api_logout(const Requete& requete, WifiState& etat) {
   bool fin = false;
   if (!requete.jeton.empty()) {
     for (json& session : etat.sessions) {
@@ -381,7 +399,7 @@ ReponseHttp api_logout(const Requete& requete, WifiState& etat, const OptionsWif
     }
   }
   // Anyone may call this: an unknown token must not cost a disk flush under the mutex.
-  if (fin) sauver(etat, options);
+  if (fin) sauver(etat);
   return reponse_json(200, json{{"ok", true}});
 }
 
@@ -416,6 +434,26 @@ json lire_corps_json(std::string_view corps) {
   return valeur.is_object() ? valeur : json::object();
 }
 
+std::optional<ReponseHttp> refus_taille(const Requete& tete) {
+  if (!est_route_api(tete.methode, tete.chemin)) return std::nullopt;
+  const std::string& c = tete.chemin;
+  bool sans_session = c == "/api/wifi/login" || c == "/api/wifi/rejoindre" || c == "/api/wifi/logout" ||
+                      c == "/api/wifi/salt";
+  if (sans_session && tete.longueur_contenu > kCorpsSansSessionMax)
+    return refus(413, "Requête trop volumineuse pour l'appareil maître.");
+  return std::nullopt;
+}
+
+std::optional<ReponseHttp> refus_avant_corps(const Requete& tete, WifiRuntime& runtime) {
+  if (auto r = refus_taille(tete)) return r;
+  if (tete.methode == "POST" && tete.chemin == "/api/wifi/mutate") {
+    std::lock_guard verrou(runtime.verrou);
+    auto verif = verifier_session(runtime.etat, tete.jeton, runtime.maintenant());
+    if (auto* r = std::get_if<RefusSession>(&verif)) return refus(r->statut, r->erreur);
+  }
+  return std::nullopt;
+}
+
 bool est_route_api(std::string_view methode, std::string_view chemin) {
   if (methode == "GET")
     return chemin == "/api/wifi/info" || chemin == "/api/wifi/salt" || chemin == "/api/wifi/snapshot";
@@ -431,11 +469,11 @@ ReponseHttp repondre_api(const Requete& requete, const json& corps, WifiState& e
     const std::string& c = requete.chemin;
     if (c == "/api/wifi/info") return api_info(requete, etat, maintenant);
     if (c == "/api/wifi/salt") return api_salt(requete, etat);
-    if (c == "/api/wifi/rejoindre") return api_rejoindre(corps, etat, maintenant);
-    if (c == "/api/wifi/login") return api_login(corps, etat, options, maintenant);
+    if (c == "/api/wifi/rejoindre") return api_rejoindre(requete, corps, etat, maintenant);
+    if (c == "/api/wifi/login") return api_login(requete, corps, etat, maintenant);
     if (c == "/api/wifi/snapshot") return api_snapshot(requete, etat, maintenant);
-    if (c == "/api/wifi/mutate") return api_mutate(requete, corps, etat, options, maintenant);
-    if (c == "/api/wifi/logout") return api_logout(requete, etat, options);
+    if (c == "/api/wifi/mutate") return api_mutate(requete, corps, etat, maintenant);
+    if (c == "/api/wifi/logout") return api_logout(requete, etat);
     return refus(404, "Adresse inconnue sur l'appareil maître.");
   } catch (...) {
     // Handlers check before they change anything, so a surprise here leaves the state whole.

@@ -3,6 +3,7 @@
 // sharing state, so they can be tested without sockets.
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,9 +15,6 @@
 
 namespace velmor {
 
-// The five register tables, as the page's catalogue names them; changes go to no other.
-inline constexpr std::array<std::string_view, 5> kTablesRegistres = {
-    "carte_boissons", "tables_additions", "clients_habitues", "appro_casiers", "caisse_maquis"};
 // Longest `table`, `op_uuid` and record `id` of a change, in bytes.
 inline constexpr std::size_t kIdentifiantMax = 128;
 
@@ -28,8 +26,9 @@ nlohmann::json lire_corps_json(std::string_view corps);
 bool est_route_api(std::string_view methode, std::string_view chemin);
 
 // Answers one API request. Call with the state's mutex held, the body already decoded
-// by lire_corps_json. Never throws: anything unexpected becomes a JSON refusal.
-// Uses options.horloge (required) and options.chemin_etat (empty: no state file).
+// by lire_corps_json. Never throws: anything unexpected becomes a JSON refusal. A change
+// the state file must keep sets etat.sauvegarde_demandee; the caller writes it.
+// Uses options.horloge (required).
 ReponseHttp repondre_api(const Requete& requete, const nlohmann::json& corps, WifiState& etat,
                          const OptionsWifi& options);
 
@@ -57,9 +56,14 @@ struct RefusSession {
 std::variant<SessionVerifiee, RefusSession> verifier_session(WifiState& etat, std::string_view jeton,
                                                              std::int64_t maintenant);
 
-// Lock-out after repeated wrong credentials: 5 failures, then 30 s doubling up to 15 min.
-inline constexpr int kEchecsAvantBlocage = 5;
-inline constexpr std::int64_t kBlocageInitialMs = 30000;
-inline constexpr std::int64_t kBlocageMaxMs = 900000;
+// Routes that need no session take small bodies only: larger ones are refused with 413
+// before they are read.
+inline constexpr std::size_t kCorpsSansSessionMax = 16384;
+
+// 413 for a body announced larger than kCorpsSansSessionMax on a route without session.
+std::optional<ReponseHttp> refus_taille(const Requete& tete);
+// A refusal that needs only the request's head: refus_taille, then 401 for a change
+// without a valid session. Call without the state's mutex.
+std::optional<ReponseHttp> refus_avant_corps(const Requete& tete, WifiRuntime& runtime);
 
 }  // namespace velmor

@@ -105,15 +105,21 @@ json tirer_mutations_wifi(WifiRuntime& runtime, const json&) {
   etat.invitations_modifiees = false;
   reponse["sessions"] = sessions_actives(etat, runtime.maintenant());
   reponse["revision"] = etat.revision;
+  reponse["tentatives_code"] = etat.limites.codes.resume(runtime.maintenant());
   return reponse;
 }
 
 json revoquer_session_wifi(WifiRuntime& runtime, const json& args) {
   std::string jeton = texte(args, "token");
-  std::lock_guard verrou(runtime.verrou);
-  for (json& session : runtime.etat.sessions)
-    if (texte(session, "token") == jeton && est_texte(session, "token")) session["revoquee"] = true;
-  sauver_etat(runtime.etat, runtime.fichier_etat());
+  std::optional<SauvegardeEtat> sauvegarde;
+  {
+    std::lock_guard verrou(runtime.verrou);
+    for (json& session : runtime.etat.sessions)
+      if (texte(session, "token") == jeton && est_texte(session, "token")) session["revoquee"] = true;
+    runtime.etat.sauvegarde_demandee = true;
+    sauvegarde = runtime.preparer_etat();
+  }
+  runtime.ecrire_etat(sauvegarde);
   return nullptr;
 }
 

@@ -1,9 +1,12 @@
 #include "server/fichiers_statiques.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <system_error>
+
+#include <zlib.h>
 
 #include "commun/type_media.h"
 #include "server/json_outils.h"
@@ -37,10 +40,49 @@ std::optional<FichierServi> trouver(std::string_view relatif, const OptionsWifi&
   return std::nullopt;
 }
 
-ReponseHttp page_index(const OptionsWifi& options) {
-  auto index = trouver("index.html", options);
+bool est_texte(std::string_view type) {
+  return type.starts_with("text/") || type.find("javascript") != std::string_view::npos ||
+         type.find("json") != std::string_view::npos || type.find("xml") != std::string_view::npos;
+}
+
+std::shared_ptr<const FichierPrepare> preparer(std::string octets, std::string type, bool immuable) {
+  auto fichier = std::make_shared<FichierPrepare>();
+  // Small files gain little and cost a header.
+  if (est_texte(type) && octets.size() >= 1024) {
+    if (auto g = compresser_gzip(octets); g && g->size() < octets.size())
+      fichier->gzip = std::make_shared<const std::string>(std::move(*g));
+  }
+  fichier->octets = std::make_shared<const std::string>(std::move(octets));
+  fichier->type_media = std::move(type);
+  fichier->immuable = immuable;
+  return fichier;
+}
+
+// As it leaves: the compressed copy when the browser takes it, and a year in the browser's
+// cache for a name that changes with the content.
+ReponseHttp envoyer(const FichierPrepare& fichier, bool accepte_gzip, bool pages_legeres) {
+  ReponseHttp r{200, fichier.type_media, {}};
+  if (!pages_legeres) {
+    r.corps = *fichier.octets;
+    return r;
+  }
+  if (fichier.immuable) r.cache_control = "public, max-age=31536000, immutable";
+  if (fichier.gzip) {
+    r.entetes.emplace_back("Vary", "Accept-Encoding");
+    if (accepte_gzip) r.entetes.emplace_back("Content-Encoding", "gzip");
+  }
+  r.suite.push_back(accepte_gzip && fichier.gzip ? fichier.gzip : fichier.octets);
+  return r;
+}
+
+ReponseHttp page_index(bool accepte_gzip, WifiRuntime& runtime) {
+  auto index = runtime.page_preparee("index.html", [&]() -> std::shared_ptr<const FichierPrepare> {
+    auto f = trouver("index.html", runtime.options);
+    if (!f) return nullptr;
+    return preparer(marquer_page(utf8_repare(f->octets)), "text/html; charset=utf-8", false);
+  });
   if (!index) return texte_brut(404, "index.html introuvable");
-  return ReponseHttp{200, "text/html; charset=utf-8", marquer_page(utf8_repare(index->octets))};
+  return envoyer(*index, accepte_gzip, runtime.options.pages_legeres);
 }
 
 }  // namespace
@@ -61,18 +103,50 @@ std::string marquer_page(std::string_view html) {
   return sortie;
 }
 
-ReponseHttp servir_statique(std::string_view chemin, const OptionsWifi& options) {
+std::optional<std::string> compresser_gzip(std::string_view octets) {
+  z_stream z{};
+  // 15 window bits, +16 for the gzip wrapper.
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+  std::string sortie(deflateBound(&z, static_cast<uLong>(octets.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(octets.data()));
+  z.avail_in = static_cast<uInt>(octets.size());
+  z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+  z.avail_out = static_cast<uInt>(sortie.size());
+  int resultat = deflate(&z, Z_FINISH);
+  sortie.resize(z.total_out);
+  deflateEnd(&z);
+  if (resultat != Z_STREAM_END) return std::nullopt;
+  return sortie;
+}
+
+bool nom_avec_empreinte(std::string_view relatif) {
+  // The build names them assets/<name>-<8 characters of hash>.<extension>.
+  if (!relatif.starts_with("assets/")) return false;
+  std::size_t point = relatif.rfind('.');
+  if (point == std::string_view::npos || point < 9 || relatif.find('/', point) != std::string_view::npos) return false;
+  if (relatif[point - 9] != '-') return false;
+  for (char c : relatif.substr(point - 8, 8))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+  return true;
+}
+
+ReponseHttp servir_statique(std::string_view chemin, bool accepte_gzip, WifiRuntime& runtime) {
+  const OptionsWifi& options = runtime.options;
   std::string_view relatif = chemin;
   while (!relatif.empty() && relatif.front() == '/') relatif.remove_prefix(1);
 
   if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/") ||
       relatif.find('.') == std::string_view::npos)
-    return page_index(options);
+    return page_index(accepte_gzip, runtime);
 
   if (relatif.find("..") != std::string_view::npos) return texte_brut(404, "Not Found");
-  auto fichier = trouver(relatif, options);
+  auto fichier = runtime.page_preparee(relatif, [&]() -> std::shared_ptr<const FichierPrepare> {
+    auto f = trouver(relatif, options);
+    if (!f) return nullptr;
+    return preparer(std::move(f->octets), std::move(f->type_media), nom_avec_empreinte(relatif));
+  });
   if (!fichier) return texte_brut(404, "Not Found");
-  return ReponseHttp{200, std::move(fichier->type_media), std::move(fichier->octets)};
+  return envoyer(*fichier, accepte_gzip, options.pages_legeres);
 }
 
 }  // namespace velmor

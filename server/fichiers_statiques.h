@@ -2,6 +2,7 @@
 // Serving the page's files to devices, with the marker that tells the page it runs on a
 // secondary device.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,13 @@ inline constexpr std::string_view kMarqueurSecondaire = R"(<meta name="velmor-wi
 // Puts the marker before every "</head>", or in front of the whole text when there is none.
 std::string marquer_page(std::string_view html);
 
-// GET or HEAD of any path that is not an API route.
-ReponseHttp servir_statique(std::string_view chemin, const OptionsWifi& options);
+// GET or HEAD of any path that is not an API route. Each file is looked up, and compressed,
+// once per runtime; the index page is no-store, like every answer but the hashed files.
+ReponseHttp servir_statique(std::string_view chemin, bool accepte_gzip, WifiRuntime& runtime);
+
+// gzip (RFC 1952) of `octets`; nullopt if zlib fails.
+std::optional<std::string> compresser_gzip(std::string_view octets);
+// Whether a page file's name carries a content hash, as the build writes them.
+bool nom_avec_empreinte(std::string_view relatif);
 
 }  // namespace velmor

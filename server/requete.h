@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmor {
@@ -15,6 +16,8 @@ struct Requete {
   std::string jeton;    // bearer token, empty when absent
   std::size_t longueur_contenu = 0;
   std::string corps;
+  bool accepte_gzip = false;       // `accept-encoding` names gzip
+  std::uint32_t adresse_client = 0;  // IPv4, host byte order; 0 when unknown
 };
 
 struct ReponseHttp {
@@ -24,6 +27,11 @@ struct ReponseHttp {
   // Shared read-only pieces written after `corps`, so a large cached snapshot is
   // handed to each request without being copied.
   std::vector<std::shared_ptr<const std::string>> suite = {};
+  std::string cache_control = "no-store";
+  // Further header lines, name and value.
+  std::vector<std::pair<std::string, std::string>> entetes = {};
+  // The answer leaves no earlier than this many milliseconds after it is built.
+  std::int64_t differe_ms = 0;
 
   std::size_t taille() const {
     std::size_t n = corps.size();

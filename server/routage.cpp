@@ -12,11 +12,22 @@ ReponseHttp repondre(const Requete& requete, WifiRuntime& runtime) {
   try {
     if (requete.methode == "OPTIONS") return ReponseHttp{204, "text/plain", {}};
     if (est_route_api(requete.methode, requete.chemin)) {
+      // A change without a session is refused before its body is parsed.
+      if (auto refus = refus_avant_corps(requete, runtime)) return std::move(*refus);
       nlohmann::json corps = requete.methode == "POST" ? lire_corps_json(requete.corps) : nlohmann::json::object();
-      std::lock_guard verrou(runtime.verrou);
-      return repondre_api(requete, corps, runtime.etat, runtime.options);
+      ReponseHttp reponse;
+      std::optional<SauvegardeEtat> sauvegarde;
+      {
+        std::lock_guard verrou(runtime.verrou);
+        reponse = repondre_api(requete, corps, runtime.etat, runtime.options);
+        sauvegarde = runtime.preparer_etat();
+      }
+      // On disk before the answer leaves, so a repeated change is still known after a crash.
+      runtime.ecrire_etat(sauvegarde);
+      return reponse;
     }
-    if (requete.methode == "GET" || requete.methode == "HEAD") return servir_statique(requete.chemin, runtime.options);
+    if (requete.methode == "GET" || requete.methode == "HEAD")
+      return servir_statique(requete.chemin, requete.accepte_gzip, runtime);
     return ReponseHttp{405, "text/plain", "Method Not Allowed"};
   } catch (...) {
     // Out of memory and the like: refuse this request and keep serving.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <tuple>
 
+#include "server/api_wifi.h"
 #include "server/routage.h"
 #include "server/signaler.h"
 
@@ -20,6 +22,8 @@ constexpr auto kPauseErreurAcceptation = 60ms;
 // Reads and accepts per turn for one connection or the listener, so each gets its share.
 constexpr int kLecturesParTour = 16;
 constexpr int kAcceptationsParTour = 64;
+// How long the rest of a request answered early is read and dropped.
+constexpr auto kVidangeMax = 2s;
 
 std::size_t nombre_travailleurs() {
   // Handlers share one mutex; a few threads keep the files and the queue moving.
@@ -29,28 +33,48 @@ std::size_t nombre_travailleurs() {
 }  // namespace
 
 struct ServeurHttp::Connexion {
-  Connexion(plateforme::Socket s, std::atomic<std::size_t>& compteur) : socket(s), ouvertes(compteur) {}
+  // Where it is: reading its request, in the pool for a check of its head, holding an
+  // answer back, writing it, or reading what the client still sends after an early answer.
+  enum class Phase { Lecture, Verification, Differee, Ecriture, Vidange };
+
+  Connexion(plateforme::Socket s, std::uint32_t a, ServeurHttp& srv) : socket(s), adresse(a), serveur(srv) {}
   ~Connexion() {
     plateforme::fermer(socket);
-    --ouvertes;
+    serveur.liberer(adresse);
   }
   Connexion(const Connexion&) = delete;
   Connexion& operator=(const Connexion&) = delete;
 
   plateforme::Socket socket;
-  std::atomic<std::size_t>& ouvertes;
+  std::uint32_t adresse;
+  ServeurHttp& serveur;
   std::uint64_t cle = 0;
-  bool ecriture = false;  // writing the answer, else reading the request
+  Phase phase = Phase::Lecture;
   LecteurRequete lecteur;
   Instant limite_requete{};   // head and body
   Instant limite_activite{};  // last progress + the socket time-out
+  Instant limite_reponse{};   // the whole answer, at the minimum rate
+  Instant pas_avant{};        // a held-back answer leaves then
   // The answer once routed, and how much of it is written.
   ReponseHttp reponse;
+  bool reponse_prete = false;  // refused on its head alone
+  bool corps_restant = false;  // answered before the whole body was read
   std::string tete;
   bool corps_dans_tete = false;
   std::size_t envoye = 0;
 
-  Instant limite() const { return ecriture ? limite_activite : std::min(limite_requete, limite_activite); }
+  Instant limite() const {
+    switch (phase) {
+      case Phase::Lecture:
+        return std::min(limite_requete, limite_activite);
+      case Phase::Ecriture:
+        return std::min(limite_reponse, limite_activite);
+      case Phase::Differee:
+        return pas_avant;
+      default:
+        return limite_activite;
+    }
+  }
 };
 
 ServeurHttp::ServeurHttp(WifiRuntime& runtime) : runtime_(runtime) {
@@ -89,6 +113,7 @@ ServeurHttp::~ServeurHttp() {
   suivies_.clear();
   retours_.clear();
   file_.clear();
+  for (auto [socket, adresse] : adoptees_) plateforme::fermer(socket);
 }
 
 void ServeurHttp::ecouter(plateforme::Socket ecoute) {
@@ -109,6 +134,14 @@ void ServeurHttp::fermer_ecoute() {
   ecoute_fermee_.wait(garde, [this] { return !ecoute_ouverte_; });
 }
 
+void ServeurHttp::adopter(plateforme::Socket socket, std::uint32_t adresse) {
+  {
+    std::lock_guard garde(commandes_verrou_);
+    adoptees_.emplace_back(socket, adresse);
+  }
+  scrutateur_.reveiller();
+}
+
 void ServeurHttp::lacher_ecoute() {
   if (ecoute_ != plateforme::kSocketInvalide) {
     scrutateur_.retirer(ecoute_);
@@ -120,6 +153,7 @@ void ServeurHttp::lacher_ecoute() {
 
 void ServeurHttp::executer_commandes(bool& arret) {
   std::vector<std::unique_ptr<Connexion>> retours;
+  std::vector<std::pair<plateforme::Socket, std::uint32_t>> adoptees;
   {
     std::lock_guard garde(commandes_verrou_);
     arret = arret_;
@@ -138,8 +172,11 @@ void ServeurHttp::executer_commandes(bool& arret) {
         pause_ecoute_ = std::chrono::steady_clock::now() + kPauseErreurAcceptation;
     }
     retours.swap(retours_);
+    adoptees.swap(adoptees_);
   }
-  for (auto& c : retours) suivre(std::move(c), true);
+  Instant maintenant = std::chrono::steady_clock::now();
+  for (auto [socket, adresse] : adoptees) admettre(socket, adresse, maintenant);
+  for (auto& c : retours) suivre(std::move(c));
 }
 
 void ServeurHttp::boucle() {
@@ -188,12 +225,15 @@ void ServeurHttp::tour(std::span<plateforme::Scrutateur::Evenement> evenements) 
     Connexion& c = *it->second;
     // Writable again: the pool writes the next part, so copying large answers never holds
     // up this thread.
-    Lu lu = c.ecriture ? Lu::Complete : lire(c, maintenant);
+    Lu lu = c.phase == Connexion::Phase::Ecriture ? Lu::Complete
+            : c.phase == Connexion::Phase::Vidange ? vidanger(c)
+                                                   : lire(c, maintenant);
     if (lu == Lu::EnCours) continue;
     std::unique_ptr<Connexion> prise = std::move(it->second);
     suivies_.erase(it);
     scrutateur_.retirer(prise->socket);
-    if (lu == Lu::Complete) confier(std::move(prise));
+    if (lu == Lu::Verifier) prise->phase = Connexion::Phase::Verification;
+    if (lu != Lu::Abandon) confier(std::move(prise));
   }
 }
 
@@ -209,30 +249,87 @@ void ServeurHttp::accepter(Instant maintenant) {
       }
       return;
     }
-    // Past the cap a connection is closed at once: what is held stays bounded.
-    if (ouvertes_.load() >= runtime_.options.connexions_max) {
-      plateforme::fermer(s);
-      continue;
-    }
-    ++ouvertes_;
-    auto c = std::make_unique<Connexion>(s, ouvertes_);
-    c->limite_requete = maintenant + std::chrono::milliseconds(runtime_.options.delai_requete_ms);
-    c->limite_activite = maintenant + std::chrono::milliseconds(runtime_.options.delai_socket_ms);
-    // The request has often arrived with the connection: no need to wait for it.
-    Lu lu = lire(*c, maintenant);
-    if (lu == Lu::Complete)
-      confier(std::move(c));
-    else if (lu == Lu::EnCours)
-      suivre(std::move(c), false);
+    admettre(s, adresse, maintenant);
   }
 }
 
-void ServeurHttp::suivre(std::unique_ptr<Connexion> c, bool ecriture) {
-  c->ecriture = ecriture;
-  if (ecriture)
-    c->limite_activite = std::chrono::steady_clock::now() + std::chrono::milliseconds(runtime_.options.delai_socket_ms);
+void ServeurHttp::admettre(plateforme::Socket s, std::uint32_t adresse, Instant maintenant) {
+  // What is held stays bounded: past its address's share a connection is closed at once;
+  // past the total it takes a slot from the address holding the most, or is closed.
+  std::size_t siennes;
+  {
+    std::lock_guard garde(adresses_verrou_);
+    auto it = par_adresse_.find(adresse);
+    siennes = it == par_adresse_.end() ? 0 : it->second;
+  }
+  if (siennes >= runtime_.options.connexions_par_adresse ||
+      (ouvertes_.load() >= runtime_.options.connexions_max && !evincer_pour(adresse))) {
+    plateforme::fermer(s);
+    return;
+  }
+  {
+    std::lock_guard garde(adresses_verrou_);
+    ++par_adresse_[adresse];
+  }
+  ++ouvertes_;
+  auto c = std::make_unique<Connexion>(s, adresse, *this);
+  c->limite_requete = maintenant + std::chrono::milliseconds(runtime_.options.delai_requete_ms);
+  c->limite_activite = maintenant + std::chrono::milliseconds(runtime_.options.delai_socket_ms);
+  // The request has often arrived with the connection: no need to wait for it.
+  Lu lu = lire(*c, maintenant);
+  if (lu == Lu::Verifier) c->phase = Connexion::Phase::Verification;
+  if (lu == Lu::Complete || lu == Lu::Verifier)
+    confier(std::move(c));
+  else if (lu == Lu::EnCours)
+    suivre(std::move(c));
+}
+
+bool ServeurHttp::evincer_pour(std::uint32_t adresse) {
+  std::uint32_t pleine = 0;
+  std::size_t plus = 0, siennes = 0;
+  {
+    std::lock_guard garde(adresses_verrou_);
+    for (auto [a, n] : par_adresse_) {
+      if (a == adresse) siennes = n;
+      if (n > plus) std::tie(pleine, plus) = std::make_pair(a, n);
+    }
+  }
+  // Only from an address that holds more than the newcomer's would then.
+  if (plus <= siennes + 1) return false;
+  auto victime = suivies_.end();
+  for (auto it = suivies_.begin(); it != suivies_.end(); ++it) {
+    const Connexion& c = *it->second;
+    // Keys grow with time: the smallest is the oldest.
+    if (c.adresse == pleine && c.phase == Connexion::Phase::Lecture &&
+        (victime == suivies_.end() || c.cle < victime->second->cle))
+      victime = it;
+  }
+  if (victime == suivies_.end()) return false;
+  scrutateur_.retirer(victime->second->socket);
+  suivies_.erase(victime);
+  return true;
+}
+
+void ServeurHttp::liberer(std::uint32_t adresse) {
+  {
+    std::lock_guard garde(adresses_verrou_);
+    auto it = par_adresse_.find(adresse);
+    if (it != par_adresse_.end() && --it->second == 0) par_adresse_.erase(it);
+  }
+  --ouvertes_;
+}
+
+void ServeurHttp::suivre(std::unique_ptr<Connexion> c) {
+  using Phase = Connexion::Phase;
+  Instant maintenant = std::chrono::steady_clock::now();
+  if (c->phase != Phase::Differee)
+    c->limite_activite = maintenant + std::chrono::milliseconds(runtime_.options.delai_socket_ms);
+  if (c->phase == Phase::Vidange) c->limite_activite = maintenant + kVidangeMax;
   c->cle = prochaine_cle_++;
-  if (!scrutateur_.ajouter(c->socket, c->cle, !ecriture, ecriture)) return;  // closed by c's end
+  // A held-back answer waits for its time only, not for the socket.
+  bool lecture = c->phase == Phase::Lecture || c->phase == Phase::Vidange;
+  bool ecriture = c->phase == Phase::Ecriture;
+  if ((lecture || ecriture) && !scrutateur_.ajouter(c->socket, c->cle, lecture, ecriture)) return;
   prochaine_echeance_ = std::min(prochaine_echeance_, c->limite());
   std::uint64_t cle = c->cle;
   suivies_.emplace(cle, std::move(c));
@@ -252,9 +349,18 @@ ServeurHttp::Instant ServeurHttp::expirer(Instant maintenant) {
     echues.push_back(std::move(it->second));
     it = suivies_.erase(it);
   }
-  // Out of time: a head without end is dropped; a body goes on with what arrived.
-  for (auto& c : echues)
-    if (!c->ecriture && c->lecteur.terminer() == LecteurRequete::Etat::Complete) confier(std::move(c));
+  for (auto& c : echues) {
+    using Phase = Connexion::Phase;
+    // A held-back answer leaves now.
+    if (c->phase == Phase::Differee) {
+      c->phase = Phase::Ecriture;
+      confier(std::move(c));
+      continue;
+    }
+    // Out of time: a head without end is dropped; a body goes on with what arrived.
+    if (c->phase == Phase::Lecture && c->lecteur.terminer() == LecteurRequete::Etat::Complete)
+      confier(std::move(c));
+  }
   return prochaine;
 }
 
@@ -263,11 +369,35 @@ ServeurHttp::Lu ServeurHttp::lire(Connexion& c, Instant maintenant) {
   for (int i = 0; i < kLecturesParTour; ++i) {
     std::ptrdiff_t n = plateforme::recevoir(c.socket, bloc, sizeof bloc);
     if (n == plateforme::kBloquerait) return Lu::EnCours;
+    bool avait_tete = c.lecteur.tete_lue();
     LecteurRequete::Etat etat =
         n > 0 ? c.lecteur.ajouter(std::string_view(bloc, static_cast<std::size_t>(n))) : c.lecteur.terminer();
-    if (etat == LecteurRequete::Etat::Complete) return Lu::Complete;
     if (etat == LecteurRequete::Etat::Abandon) return Lu::Abandon;
+    if (!avait_tete && c.lecteur.tete_lue()) {
+      // The head alone may settle it: a large body where none is due is not read, and a
+      // change is read only once its session is known.
+      bool complete = etat == LecteurRequete::Etat::Complete;
+      if (auto refus = refus_taille(c.lecteur.tete())) {
+        c.reponse = std::move(*refus);
+        c.reponse_prete = true;
+        c.corps_restant = !complete;
+        return Lu::Complete;
+      }
+      const Requete& tete = c.lecteur.tete();
+      if (!complete && tete.methode == "POST" && tete.chemin == "/api/wifi/mutate") return Lu::Verifier;
+    }
+    if (etat == LecteurRequete::Etat::Complete) return Lu::Complete;
     c.limite_activite = maintenant + std::chrono::milliseconds(runtime_.options.delai_socket_ms);
+  }
+  return Lu::EnCours;
+}
+
+ServeurHttp::Lu ServeurHttp::vidanger(Connexion& c) {
+  char bloc[kTailleLecture];
+  for (int i = 0; i < kLecturesParTour; ++i) {
+    std::ptrdiff_t n = plateforme::recevoir(c.socket, bloc, sizeof bloc);
+    if (n == plateforme::kBloquerait) return Lu::EnCours;
+    if (n <= 0) return Lu::Abandon;
   }
   return Lu::EnCours;
 }
@@ -304,6 +434,62 @@ ServeurHttp::Envoi ServeurHttp::envoyer(Connexion& c) {
   }
 }
 
+void ServeurHttp::rendre(std::unique_ptr<Connexion> c) {
+  {
+    std::lock_guard garde(commandes_verrou_);
+    retours_.push_back(std::move(c));
+  }
+  scrutateur_.reveiller();
+}
+
+bool ServeurHttp::preparer_envoi(Connexion& c) {
+  c.corps_dans_tete = tete_reponse(c.reponse, c.tete);
+  Instant maintenant = std::chrono::steady_clock::now();
+  std::size_t debit = std::max<std::size_t>(runtime_.options.debit_min_octets_s, 1);
+  auto transfert = std::chrono::milliseconds((c.tete.size() + c.reponse.taille()) * 1000 / debit);
+  c.limite_reponse = maintenant + std::chrono::milliseconds(runtime_.options.delai_requete_ms) + transfert;
+  // A small answer leaves in one write, where Nagle never holds anything back.
+  if (!c.corps_dans_tete) plateforme::sans_attente_d_envoi(c.socket);
+  if (c.reponse.differe_ms <= 0) {
+    c.phase = Connexion::Phase::Ecriture;
+    return true;
+  }
+  c.phase = Connexion::Phase::Differee;
+  c.pas_avant = maintenant + std::chrono::milliseconds(c.reponse.differe_ms);
+  c.limite_reponse += std::chrono::milliseconds(c.reponse.differe_ms);
+  return false;
+}
+
+void ServeurHttp::traiter(std::unique_ptr<Connexion> c) {
+  using Phase = Connexion::Phase;
+  if (c->phase == Phase::Verification) {
+    auto refus = refus_avant_corps(c->lecteur.tete(), runtime_);
+    if (!refus) {
+      c->phase = Phase::Lecture;
+      rendre(std::move(c));
+      return;
+    }
+    c->reponse = std::move(*refus);
+    c->corps_restant = true;
+    if (!preparer_envoi(*c)) return rendre(std::move(c));
+  } else if (c->phase == Phase::Lecture) {
+    if (!c->reponse_prete) {
+      Requete requete = c->lecteur.prendre();
+      requete.adresse_client = c->adresse;
+      c->reponse = repondre(requete, runtime_);
+    }
+    if (!preparer_envoi(*c)) return rendre(std::move(c));
+  }
+  if (envoyer(*c) == Envoi::Attendre) return rendre(std::move(c));
+  if (c->corps_restant && c->envoye > 0) {
+    // The client may still be sending the body: closing now would reset the connection and
+    // could drop the answer before it is read. End our side and read the rest for a while.
+    plateforme::fermer_envoi(c->socket);
+    c->phase = Phase::Vidange;
+    rendre(std::move(c));
+  }
+}
+
 void ServeurHttp::travailler() {
   while (true) {
     std::unique_ptr<Connexion> c;
@@ -315,24 +501,11 @@ void ServeurHttp::travailler() {
       file_.pop_front();
     }
     try {
-      if (!c->ecriture) {
-        Requete requete = c->lecteur.prendre();
-        c->reponse = repondre(requete, runtime_);
-        c->corps_dans_tete = tete_reponse(c->reponse, c->tete);
-        // A small answer leaves in one write, where Nagle never holds anything back.
-        if (!c->corps_dans_tete) plateforme::sans_attente_d_envoi(c->socket);
-      }
-      if (envoyer(*c) == Envoi::Fini) continue;
+      traiter(std::move(c));
     } catch (...) {
       // Out of memory while answering: this connection ends, the server goes on.
       signaler_exception();
-      continue;
     }
-    {
-      std::lock_guard garde(commandes_verrou_);
-      retours_.push_back(std::move(c));
-    }
-    scrutateur_.reveiller();
   }
 }
 

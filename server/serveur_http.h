@@ -2,7 +2,8 @@
 // The server's connections: one thread waits on the listener and on every connection
 // that is reading its request or writing a long answer; a fixed pool of threads routes
 // complete requests and writes their answers. No thread ever waits on one peer, so a slow
-// or silent device holds one connection slot for a bounded time and nothing else.
+// or silent device holds one connection slot for a bounded time and nothing else; and each
+// client address holds a few slots at most, so one device cannot take everyone's.
 
 #include <chrono>
 #include <condition_variable>
@@ -34,13 +35,16 @@ class ServeurHttp {
   void ecouter(plateforme::Socket ecoute);
   // Closes the listener and returns once it is closed. Connections already accepted finish.
   void fermer_ecoute();
+  // Serves a connection accepted elsewhere (a socket pair in the fuzzer), as if from
+  // `adresse`; the server then owns the socket.
+  void adopter(plateforme::Socket socket, std::uint32_t adresse);
   // Connections accepted and not yet closed.
   std::size_t ouvertes() const { return ouvertes_.load(); }
 
  private:
   using Instant = std::chrono::steady_clock::time_point;
   struct Connexion;
-  enum class Lu { EnCours, Complete, Abandon };
+  enum class Lu { EnCours, Complete, Verifier, Abandon };
   enum class Envoi { Fini, Attendre };
 
   void boucle();
@@ -48,12 +52,19 @@ class ServeurHttp {
   void executer_commandes(bool& arret);
   void lacher_ecoute();
   void accepter(Instant maintenant);
-  void suivre(std::unique_ptr<Connexion> connexion, bool ecriture);
+  void admettre(plateforme::Socket socket, std::uint32_t adresse, Instant maintenant);
+  bool evincer_pour(std::uint32_t adresse);
+  void liberer(std::uint32_t adresse);
+  void suivre(std::unique_ptr<Connexion> connexion);
   void confier(std::unique_ptr<Connexion> connexion);
+  void rendre(std::unique_ptr<Connexion> connexion);
   Instant expirer(Instant maintenant);
   Lu lire(Connexion& connexion, Instant maintenant);
+  Lu vidanger(Connexion& connexion);
+  bool preparer_envoi(Connexion& connexion);
   Envoi envoyer(Connexion& connexion);
   void travailler();
+  void traiter(std::unique_ptr<Connexion> connexion);
 
   WifiRuntime& runtime_;
   plateforme::Scrutateur scrutateur_;
@@ -65,8 +76,10 @@ class ServeurHttp {
   std::uint64_t prochaine_cle_ = 1;
   Instant prochaine_echeance_ = Instant::max();
 
-  // Accepted and not yet closed, wherever they are.
+  // Accepted and not yet closed, wherever they are, in all and by client address.
   std::atomic<std::size_t> ouvertes_{0};
+  std::mutex adresses_verrou_;
+  std::unordered_map<std::uint32_t, std::size_t> par_adresse_;
 
   // Requests to the waiting thread.
   std::mutex commandes_verrou_;
@@ -75,7 +88,8 @@ class ServeurHttp {
   bool fermeture_demandee_ = false;
   bool ecoute_ouverte_ = false;
   bool arret_ = false;
-  std::vector<std::unique_ptr<Connexion>> retours_;  // answers left to write
+  std::vector<std::unique_ptr<Connexion>> retours_;  // back from the pool
+  std::vector<std::pair<plateforme::Socket, std::uint32_t>> adoptees_;
 
   // Complete requests for the pool.
   std::mutex file_verrou_;

@@ -59,12 +59,33 @@ std::optional<Requete> analyser_tete(std::string_view brute) {
       requete.jeton = porteur ? rogner(std::string_view(valeur).substr(7)) : std::string();
     } else if (nom == "content-length") {
       requete.longueur_contenu = lire_longueur(valeur);
+    } else if (nom == "accept-encoding") {
+      requete.accepte_gzip = accepte_gzip(valeur);
     }
   }
   return requete;
 }
 
 }  // namespace
+
+bool accepte_gzip(std::string_view valeur) {
+  // A list of codings with optional weights; "gzip;q=0" refuses it.
+  std::string liste = minuscules_ascii(valeur);
+  std::string_view reste = liste;
+  while (!reste.empty()) {
+    std::size_t virgule = reste.find(',');
+    std::string_view element = reste.substr(0, virgule);
+    reste = virgule == std::string_view::npos ? std::string_view() : reste.substr(virgule + 1);
+    std::size_t pv = element.find(';');
+    if (rogner(element.substr(0, pv)) != "gzip") continue;
+    if (pv == std::string_view::npos) return true;
+    std::string parametre = rogner(element.substr(pv + 1));
+    if (!parametre.starts_with("q=")) return true;
+    std::string poids = parametre.substr(2);
+    return poids.find_first_not_of("0.") != std::string::npos;
+  }
+  return false;
+}
 
 std::size_t lire_longueur(std::string_view valeur) {
   if (!valeur.empty() && valeur.front() == '+') valeur.remove_prefix(1);
@@ -128,6 +149,10 @@ std::string_view phrase_statut(int statut) {
       return "Method Not Allowed";
     case 409:
       return "Conflict";
+    case 413:
+      return "Payload Too Large";
+    case 429:
+      return "Too Many Requests";
     default:
       return "Internal Server Error";
   }
@@ -140,7 +165,10 @@ bool tete_reponse(const ReponseHttp& reponse, std::string& tete) {
   tete += reponse.type_media;
   tete += "\r\nContent-Length: ";
   tete += std::to_string(reponse.taille());
-  tete += "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  tete += "\r\nCache-Control: ";
+  tete += reponse.cache_control;
+  for (const auto& [nom, valeur] : reponse.entetes) tete += "\r\n" + nom + ": " + valeur;
+  tete += "\r\nConnection: close\r\n\r\n";
   if (!reponse.suite.empty() || reponse.corps.size() > 16384) return false;
   tete += reponse.corps;
   return true;

@@ -29,6 +29,8 @@ class LecteurRequete {
   // with the part of its body that arrived; without a head the connection is dropped.
   Etat terminer();
   bool tete_lue() const { return requete_.has_value(); }
+  // Once the head is read: the request without its body so far.
+  const Requete& tete() const { return *requete_; }
   // After Complete.
   Requete prendre() { return std::move(*requete_); }
 
@@ -51,6 +53,9 @@ std::optional<Requete> lire_requete(Flux& flux);
 
 // `content-length` value: optional '+' then digits; anything else 0; capped at 4 MiB.
 std::size_t lire_longueur(std::string_view valeur);
+
+// Whether an `accept-encoding` value allows gzip.
+bool accepte_gzip(std::string_view valeur);
 
 std::string_view phrase_statut(int statut);
 // The status line and headers; a small body is appended, so it goes out in one write.

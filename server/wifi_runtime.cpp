@@ -39,4 +39,32 @@ std::int64_t WifiRuntime::maintenant() const { return options.horloge(); }
 
 std::filesystem::path WifiRuntime::fichier_etat() const { return options.chemin_etat(etat.identifiant_paquet); }
 
+std::optional<SauvegardeEtat> WifiRuntime::preparer_etat() {
+  if (!etat.sauvegarde_demandee) return std::nullopt;
+  auto sauvegarde = preparer_sauvegarde(etat, fichier_etat(), maintenant());
+  if (sauvegarde) sauvegarde->numero = ++sauvegardes_preparees_;
+  return sauvegarde;
+}
+
+void WifiRuntime::ecrire_etat(const std::optional<SauvegardeEtat>& sauvegarde) {
+  if (!sauvegarde) return;
+  std::lock_guard garde(fichier_verrou_);
+  if (sauvegarde->numero <= sauvegarde_ecrite_) return;
+  ecrire_sauvegarde(*sauvegarde);
+  sauvegarde_ecrite_ = sauvegarde->numero;
+}
+
+std::shared_ptr<const FichierPrepare> WifiRuntime::page_preparee(
+    std::string_view chemin, const std::function<std::shared_ptr<const FichierPrepare>()>& preparer) {
+  {
+    std::lock_guard garde(pages_verrou_);
+    if (auto it = pages_.find(chemin); it != pages_.end()) return it->second;
+  }
+  // Built outside the lock: two first requests may both build it, and one copy is kept.
+  auto fichier = preparer();
+  if (!fichier) return nullptr;
+  std::lock_guard garde(pages_verrou_);
+  return pages_.try_emplace(std::string(chemin), std::move(fichier)).first->second;
+}
+
 }  // namespace velmor

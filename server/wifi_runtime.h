@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,15 @@ namespace velmor {
 struct FichierServi {
   std::string octets;
   std::string type_media;
+};
+
+// A page file ready to send: its bytes, a gzip copy when that is smaller, and whether its
+// name carries a content hash (then it never changes under that name).
+struct FichierPrepare {
+  std::shared_ptr<const std::string> octets;
+  std::shared_ptr<const std::string> gzip;
+  std::string type_media;
+  bool immuable = false;
 };
 
 // Looks a page file up by its path from the page root ("index.html", "assets/x.js").
@@ -61,8 +71,17 @@ struct OptionsWifi {
   // Longest time from a connection's start to the end of its request (head and body), so
   // that a device sending a byte now and then holds nothing for long.
   int delai_requete_ms = 10000;
-  // Connections held at once; further ones are closed as soon as they are accepted.
+  // Connections held at once; past it a newcomer takes the oldest still reading from the
+  // address that holds the most, when that address holds more than the newcomer's.
   std::size_t connexions_max = 128;
+  // Connections held at once from one client address; further ones are closed at once.
+  std::size_t connexions_par_adresse = 16;
+  // An answer must leave within delai_requete_ms plus its size at this rate, so that a
+  // client reading a byte now and then holds its slot for a bounded time.
+  std::size_t debit_min_octets_s = 16384;
+  // Page files with a content hash in their name cached for a year, text files sent
+  // gzip-compressed to browsers that accept it. Off: every file no-store and as it is.
+  bool pages_legeres = true;
 };
 
 class ServeurHttp;
@@ -85,8 +104,26 @@ struct WifiRuntime {
   // Call with `verrou` held: the path depends on the package identifier.
   std::filesystem::path fichier_etat() const;
 
+  // With `verrou` held: when a change asked for it, the state file's bytes (see
+  // preparer_sauvegarde). Then, `verrou` released, ecrire_etat writes them: writes follow
+  // one another and an older one never replaces a newer.
+  std::optional<SauvegardeEtat> preparer_etat();
+  void ecrire_etat(const std::optional<SauvegardeEtat>& sauvegarde);
+
+  // A page file as served, built once by `preparer` (compression included) and kept;
+  // null when `preparer` finds nothing (not kept: the file may appear later).
+  std::shared_ptr<const FichierPrepare> page_preparee(
+      std::string_view chemin, const std::function<std::shared_ptr<const FichierPrepare>()>& preparer);
+
   // The connections' threads (serveur_http.cpp), from the first start to the end.
   std::unique_ptr<ServeurHttp> serveur;
+
+ private:
+  std::uint64_t sauvegardes_preparees_ = 0;  // under `verrou`
+  std::mutex fichier_verrou_;
+  std::uint64_t sauvegarde_ecrite_ = 0;  // under fichier_verrou_
+  std::mutex pages_verrou_;
+  std::map<std::string, std::shared_ptr<const FichierPrepare>, std::less<>> pages_;
 };
 
 }  // namespace velmor

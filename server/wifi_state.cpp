@@ -100,6 +100,9 @@ void appliquer_snapshot(WifiState& etat, json snapshot) {
       it = inchangee ? std::next(it) : cache.erase(it);
     }
     etat.tables = std::move(tables);
+    etat.tables_registres.clear();
+    for (auto it = etat.tables.begin(); it != etat.tables.end(); ++it)
+      if (it.value().is_array()) etat.tables_registres.insert(it.key());
   }
 
   if (json* t = membre_modifiable(snapshot, "tombstones"); t != nullptr && t->is_array()) {
@@ -132,16 +135,37 @@ void charger_etat(WifiState& etat, const fs::path& fichier, std::int64_t mainten
   if (auto r = entier_positif(doc, "revision"); r && *r > etat.revision) etat.revision = *r;
 }
 
-void sauver_etat(const WifiState& etat, const fs::path& fichier) {
-  if (fichier.empty()) return;
-  json doc = {{"applied_op_uuids", etat.applied_op_uuids}, {"revision", etat.revision}, {"sessions", etat.sessions}};
-  std::string texte_doc = json_texte(doc);
+void elaguer_sessions(WifiState& etat, std::int64_t maintenant) {
+  json gardees = json::array();
+  for (json& session : etat.sessions) {
+    bool finie = !session.is_object() || !session_active(session, maintenant);
+    if (finie && inactivite_ms(millisecondes(session, "derniere_activite_ms"), maintenant) > kGardeSessionFinieMs)
+      continue;
+    gardees.push_back(std::move(session));
+  }
+  etat.sessions = std::move(gardees);
+}
 
+std::optional<SauvegardeEtat> preparer_sauvegarde(WifiState& etat, const fs::path& fichier, std::int64_t maintenant) {
+  etat.sauvegarde_demandee = false;
+  elaguer_sessions(etat, maintenant);
+  if (fichier.empty()) return std::nullopt;
+  json doc = {{"applied_op_uuids", etat.applied_op_uuids},
+              {"revision", etat.revision},
+              {"sessions", sessions_actives(etat, maintenant)}};
+  return SauvegardeEtat{fichier, json_texte(doc)};
+}
+
+void ecrire_sauvegarde(const SauvegardeEtat& sauvegarde) {
   std::error_code ec;
-  fs::create_directories(fichier.parent_path(), ec);
+  fs::create_directories(sauvegarde.fichier.parent_path(), ec);
   // Bearer tokens are inside: readable by the user only. Replaced whole, so that a crash
   // never leaves a truncated file whose lost op_uuids would let changes apply twice.
-  plateforme::remplacer_fichier(fichier, texte_doc);
+  plateforme::remplacer_fichier(sauvegarde.fichier, sauvegarde.octets);
+}
+
+void sauver_etat(WifiState& etat, const fs::path& fichier, std::int64_t maintenant) {
+  if (auto s = preparer_sauvegarde(etat, fichier, maintenant)) ecrire_sauvegarde(*s);
 }
 
 std::uint64_t inactivite_ms(std::int64_t derniere_activite, std::int64_t maintenant) {
@@ -169,7 +193,8 @@ json document_statut(const WifiState& etat, bool actif, std::int64_t maintenant)
           {"port", etat.port},
           {"url_base", actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : ""},
           {"sessions", sessions_actives(etat, maintenant)},
-          {"revision", etat.revision}};
+          {"revision", etat.revision},
+          {"tentatives_code", etat.limites.codes.resume(maintenant)}};
 }
 
 }  // namespace velmor

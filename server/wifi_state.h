@@ -8,16 +8,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace velmor {
+#include "server/limites.h"
 
-// Consecutive failed PIN or password checks of one account and the end of its lock-out.
-struct EchecsConnexion {
-  int nombre = 0;
-  std::int64_t bloque_jusqu_ms = 0;
-};
+namespace velmor {
 
 struct WifiState {
   std::string app_nom = "VELMOR";
@@ -37,8 +35,12 @@ struct WifiState {
   bool comptes_modifies = false;
   bool invitations_modifiees = false;
 
-  // Keyed by the lower-cased identifier; only existing accounts ever get an entry.
-  std::map<std::string, EchecsConnexion> echecs_connexion;
+  // Wrong codes and PINs, by client address; only existing accounts ever get an entry.
+  Limites limites;
+  // The register tables the principal's last snapshot named: changes go to no other.
+  std::set<std::string> tables_registres;
+  // A change that the state file must keep (a sign-in, a sign-out, an applied change).
+  bool sauvegarde_demandee = false;
 
   // Encoded text of each table and of `tombstones`, reused by every snapshot read until
   // that part changes: the principal republishes every 2 s, mostly unchanged, and
@@ -61,7 +63,27 @@ std::filesystem::path chemin_etat_par_defaut(const std::string& identifiant_paqu
 // Takes the snapshot by value: pass it with std::move to avoid copying its tables.
 void appliquer_snapshot(WifiState& etat, nlohmann::json snapshot);
 void charger_etat(WifiState& etat, const std::filesystem::path& fichier, std::int64_t maintenant);
-void sauver_etat(const WifiState& etat, const std::filesystem::path& fichier);
+
+// The state file's bytes, built with the mutex held and written once it is released, so
+// that nobody waits on the disk for the state.
+struct SauvegardeEtat {
+  std::filesystem::path fichier;
+  std::string octets;
+  std::uint64_t numero = 0;  // order of preparation: an older one is never written over a newer
+};
+// Drops the sessions ended long ago, then builds the file (live sessions only); nullopt
+// without a path.
+std::optional<SauvegardeEtat> preparer_sauvegarde(WifiState& etat, const std::filesystem::path& fichier,
+                                                  std::int64_t maintenant);
+// Creates the folder and replaces the file; errors are ignored.
+void ecrire_sauvegarde(const SauvegardeEtat& sauvegarde);
+// Both at once, for callers that own the state alone.
+void sauver_etat(WifiState& etat, const std::filesystem::path& fichier, std::int64_t maintenant);
+
+// An ended session stays this long after its last accepted request, so that the device's
+// next poll still learns why; then it leaves memory.
+constexpr std::int64_t kGardeSessionFinieMs = 600000;
+void elaguer_sessions(WifiState& etat, std::int64_t maintenant);
 
 constexpr std::uint64_t kInactiviteMaxMs = 300000;
 constexpr std::int64_t kDureeSessionMs = 86400000;

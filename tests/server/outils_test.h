@@ -71,6 +71,10 @@ inline json compte(std::string id, std::string identifiant, json role, bool acti
   return c;
 }
 
+// The register tables the example's principal publishes; the server takes their names from it.
+inline const std::vector<std::string> kTablesExemple = {"carte_boissons", "tables_additions", "clients_habitues",
+                                                        "appro_casiers", "caisse_maquis"};
+
 inline json snapshot_exemple() {
   json proprietaire = compte("c-prop", "patron", "proprietaire");
   proprietaire["mot_de_passe_hash_hex"] = "";
@@ -86,18 +90,27 @@ inline json snapshot_exemple() {
       {"tables",
        {{"carte_boissons",
          {{{"id", "r1"}, {"nom", "Bière"}, {"version_enregistrement", 5}, {"cree_le", "2024-01-01T00:00:00.000Z"}}}},
-        {"tables_additions", json::array()}}},
+        {"tables_additions", json::array()},
+        {"clients_habitues", json::array()},
+        {"appro_casiers", json::array()},
+        {"caisse_maquis", json::array()}}},
       {"tombstones", json::array()}};
 }
 
 struct Reponse {
   int statut;
   json corps;
+  std::int64_t differe_ms = 0;
+  std::vector<std::pair<std::string, std::string>> entetes = {};
 };
 
-// One API call as the transport would make it, mutex taken.
+// Client addresses, host byte order.
+inline constexpr std::uint32_t kTelephone = 0xC0A80117;  // 192.168.1.23
+inline constexpr std::uint32_t kInvite = 0xC0A80142;     // 192.168.1.66
+
+// One API call as the transport would make it, mutex taken, then the state file written.
 inline Reponse appel(WifiState& etat, const OptionsWifi& options, std::string methode, std::string chemin,
-                     const json& corps = json::object(), std::string jeton = "") {
+                     const json& corps = json::object(), std::string jeton = "", std::uint32_t adresse = kTelephone) {
   Requete r;
   r.methode = std::move(methode);
   std::size_t q = chemin.find('?');
@@ -105,9 +118,11 @@ inline Reponse appel(WifiState& etat, const OptionsWifi& options, std::string me
   if (q != std::string::npos) r.requete = chemin.substr(q + 1);
   r.jeton = std::move(jeton);
   r.corps = corps.dump();
+  r.adresse_client = adresse;
   ReponseHttp h = repondre_api(r, lire_corps_json(r.corps), etat, options);
+  if (etat.sauvegarde_demandee) sauver_etat(etat, options.chemin_etat(etat.identifiant_paquet), options.horloge());
   EXPECT_EQ(h.type_media, kTypeJson);
-  return {h.statut, json::parse(h.corps_complet())};
+  return {h.statut, json::parse(h.corps_complet()), h.differe_ms, h.entetes};
 }
 
 inline json identifiants(std::string identifiant, std::string pin = std::string(64, 'a'),
@@ -119,7 +134,7 @@ inline json identifiants(std::string identifiant, std::string pin = std::string(
 
 // A client socket; reads give up after 10 s, so a stalled server fails a test, not hangs it.
 // A small `tampon_reception` plays a phone on weak Wi-Fi: the server's writes soon block.
-inline int connecter(std::uint16_t port, int tampon_reception = 0) {
+inline int connecter(std::uint16_t port, int tampon_reception = 0, std::uint32_t depuis = 0) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   timeval attente{10, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &attente, sizeof attente);
@@ -128,6 +143,16 @@ inline int connecter(std::uint16_t port, int tampon_reception = 0) {
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (depuis != 0) {
+    // Another loopback address plays another device.
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(depuis);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
     ::close(fd);
     return -1;
@@ -168,8 +193,8 @@ inline ReponseBrute decouper(const std::string& brut) {
   return r;
 }
 
-inline ReponseBrute http(std::uint16_t port, const std::string& requete) {
-  int fd = connecter(port);
+inline ReponseBrute http(std::uint16_t port, const std::string& requete, std::uint32_t depuis = 0) {
+  int fd = connecter(port, 0, depuis);
   if (fd < 0) return {};
   envoyer(fd, requete);
   std::string brut = lire_tout(fd);

@@ -24,8 +24,8 @@ class ApiWifi : public testing::Test {
   Reponse get(std::string chemin, std::string jeton = "") {
     return appel(etat, options, "GET", std::move(chemin), json::object(), std::move(jeton));
   }
-  Reponse post(std::string chemin, const json& corps, std::string jeton = "") {
-    return appel(etat, options, "POST", std::move(chemin), corps, std::move(jeton));
+  Reponse post(std::string chemin, const json& corps, std::string jeton = "", std::uint32_t adresse = kTelephone) {
+    return appel(etat, options, "POST", std::move(chemin), corps, std::move(jeton), adresse);
   }
   std::string ouvrir_session(const std::string& identifiant) {
     Reponse r = post("/api/wifi/login", identifiants(identifiant));
@@ -165,14 +165,15 @@ TEST_F(ApiWifi, LoginOpensASessionAndWritesTheStateFile) {
   EXPECT_EQ(relu.sessions, etat.sessions);
 }
 
-TEST_F(ApiWifi, RepeatedWrongCredentialsLockTheAccountForADoublingDelay) {
+TEST_F(ApiWifi, RepeatedWrongCredentialsLockTheGuessingAddressForADoublingDelay) {
   const std::string faux(64, 'f');
+  const std::string bloque = "Trop de tentatives incorrectes depuis cet appareil pour ce compte. Réessayez dans ";
   auto echouer = [&] {
-    attendre_refus(post("/api/wifi/login", identifiants("caisse bar", faux)), 401, "Code PIN incorrect.");
+    attendre_refus(post("/api/wifi/login", identifiants("caisse bar", faux), "", kInvite), 401, "Code PIN incorrect.");
   };
   for (int i = 0; i < 4; ++i) echouer();
   // A mistyped password counts like a wrong PIN.
-  attendre_refus(post("/api/wifi/login", identifiants("caisse bar", std::string(64, 'a'), faux)), 401,
+  attendre_refus(post("/api/wifi/login", identifiants("caisse bar", std::string(64, 'a'), faux), "", kInvite), 401,
                  "Mot de passe incorrect.");
 
   struct Palier {
@@ -182,21 +183,49 @@ TEST_F(ApiWifi, RepeatedWrongCredentialsLockTheAccountForADoublingDelay) {
                  {480000, "8 minutes"},  {900000, "15 minutes"}, {900000, "15 minutes"}};
   for (const Palier& p : paliers) {
     SCOPED_TRACE(p.delai_ms);
-    // Locked: even the right credentials are refused, and the refusal says when to retry.
-    attendre_refus(post("/api/wifi/login", identifiants("caisse bar")), 401,
-                   "Trop de tentatives incorrectes pour ce compte. Réessayez dans " + p.texte + ".");
-    EXPECT_EQ(post("/api/wifi/login", identifiants("patron", std::string(64, 'a'), "")).statut, 200);
+    // Locked from that address: even the right credentials are refused, with when to retry.
+    attendre_refus(post("/api/wifi/login", identifiants("caisse bar"), "", kInvite), 401, bloque + p.texte + ".");
+    // The account's own phone signs in all the while.
+    EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar")).statut, 200);
     horloge.avancer(p.delai_ms - 1);
-    EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar")).corps["erreur"],
-              "Trop de tentatives incorrectes pour ce compte. Réessayez dans 1 seconde.");
+    EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar"), "", kInvite).corps["erreur"],
+              bloque + "1 seconde.");
     horloge.avancer(1);
     echouer();
   }
   horloge.avancer(900000);
-  EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar")).statut, 200);
+  EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar"), "", kInvite).statut, 200);
   // A success starts the count again: four more failures do not lock.
   for (int i = 0; i < 4; ++i) echouer();
-  EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar")).statut, 200);
+  EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar"), "", kInvite).statut, 200);
+}
+
+// Failures from every address together slow the identifier's answers down, never refuse them.
+TEST_F(ApiWifi, FailuresFromManyAddressesDelayButNeverRefuseTheRightPin) {
+  const std::string faux(64, 'f');
+  struct Cas {
+    int echecs;  // on "gerant" within the last 15 minutes, one per address
+    std::int64_t delai_ms;
+  } cas[] = {{0, 0}, {5, 0}, {6, 100}, {10, 500}, {25, 2000}, {32, 2000}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.echecs);
+    WifiState etat_cas;
+    appliquer_snapshot(etat_cas, snapshot_exemple());
+    for (int i = 0; i < c.echecs; ++i)
+      appel(etat_cas, options, "POST", "/api/wifi/login", identifiants("gerant", faux), "", 0x0A000001 + i);
+    Reponse r = appel(etat_cas, options, "POST", "/api/wifi/login", identifiants("gerant"));
+    EXPECT_EQ(r.statut, 200) << r.corps;
+    EXPECT_EQ(r.differe_ms, c.delai_ms);
+    // Another identifier is not slowed.
+    EXPECT_EQ(appel(etat_cas, options, "POST", "/api/wifi/login", identifiants("lecteur1")).differe_ms, 0);
+  }
+  // The failures leave the count after 15 minutes.
+  WifiState etat_cas;
+  appliquer_snapshot(etat_cas, snapshot_exemple());
+  for (int i = 0; i < 10; ++i)
+    appel(etat_cas, options, "POST", "/api/wifi/login", identifiants("gerant", faux), "", 0x0A000001 + i);
+  horloge.avancer(900000);
+  EXPECT_EQ(appel(etat_cas, options, "POST", "/api/wifi/login", identifiants("gerant")).differe_ms, 0);
 }
 
 TEST_F(ApiWifi, FirstAccessReplacesDigestsThatSurviveSnapshotsUntilPulled) {
@@ -295,6 +324,65 @@ TEST_F(ApiWifi, InvitationsMoveThroughTheirStatuses) {
   EXPECT_EQ(tire["invitations_maj"][0]["statut"], "consommee");
   EXPECT_EQ(tire["invitations_maj"][4]["statut"], "expiree");
   EXPECT_TRUE(tirer_mutations_wifi(runtime, json::object())["invitations_maj"].is_null());
+}
+
+// Wrong codes: 10 per address and 60 for the server in any 10 minutes; the server-wide
+// limit refuses only addresses that failed already, so a first right code always passes.
+TEST_F(ApiWifi, WrongInvitationCodesAreLimitedPerAddressThenForTheServer) {
+  const std::string trop = "Trop de tentatives de code. Réessayez dans ";
+  json snapshot = snapshot_exemple();
+  snapshot["invitations"] = {{{"code", "123456"}, {"statut", "envoyee"}, {"collaborateur_id", "c-caisse"}}};
+  std::vector<std::pair<std::uint32_t, int>> six_adresses;
+  for (std::uint32_t i = 0; i < 6; ++i) six_adresses.emplace_back(0x0A000001 + i, 10);
+  struct Cas {
+    std::string nom;
+    std::vector<std::pair<std::uint32_t, int>> echecs;  // wrong codes before, per address
+    std::int64_t puis_ms;                                // then the clock moves on
+    std::uint32_t adresse;
+    std::string code;
+    int statut;
+    std::string attente;  // "" or the wait in the message, then Retry-After in seconds
+    std::string retry_after = "";
+  } cas[] = {
+      {"premier essai", {}, 0, kInvite, "000000", 404, ""},
+      {"dixieme", {{kInvite, 9}}, 0, kInvite, "000000", 404, ""},
+      {"onzieme", {{kInvite, 10}}, 0, kInvite, "000000", 429, "10 minutes", "600"},
+      {"bon code bloque aussi", {{kInvite, 10}}, 0, kInvite, "123456", 429, "10 minutes", "600"},
+      {"un autre telephone", {{kInvite, 10}}, 0, kTelephone, "123456", 200, ""},
+      {"presque libre", {{kInvite, 10}}, 540001, kInvite, "000000", 429, "1 minute", "60"},
+      {"fenetre passee", {{kInvite, 10}}, 600000, kInvite, "000000", 404, ""},
+      {"serveur plein, nouvelle adresse", six_adresses, 0, kTelephone, "123456", 200, ""},
+      {"serveur plein, adresse qui a deja echoue", {{kTelephone, 1}}, 0, kTelephone, "123456", 429, "10 minutes",
+       "600"},
+      {"serveur plein puis fenetre passee", six_adresses, 600000, 0x0A000001, "000000", 404, ""},
+  };
+  cas[8].echecs.insert(cas[8].echecs.begin(), six_adresses.begin(), six_adresses.end());
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    WifiState etat_cas;
+    appliquer_snapshot(etat_cas, snapshot);
+    Horloge h;
+    OptionsWifi o = options;
+    o.horloge = h;
+    for (auto [adresse, n] : c.echecs)
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(appel(etat_cas, o, "POST", "/api/wifi/rejoindre", {{"code", "999999"}}, "", adresse).statut, 404);
+    h.avancer(c.puis_ms);
+    Reponse r = appel(etat_cas, o, "POST", "/api/wifi/rejoindre", {{"code", c.code}}, "", c.adresse);
+    EXPECT_EQ(r.statut, c.statut) << r.corps;
+    if (c.statut == 429) {
+      EXPECT_EQ(r.corps["erreur"], trop + c.attente + ".");
+      EXPECT_EQ(r.entetes, (std::vector<std::pair<std::string, std::string>>{{"Retry-After", c.retry_after}}));
+    }
+  }
+
+  // The owner sees each address with its wrong and refused attempts, latest first.
+  for (int i = 0; i < 11; ++i) post("/api/wifi/rejoindre", {{"code", "999999"}}, "", kInvite);
+  horloge.avancer(1000);
+  post("/api/wifi/rejoindre", {{"code", "999998"}}, "", kTelephone);
+  json tentatives = etat_serveur_wifi(runtime, json::object())["tentatives_code"];
+  EXPECT_EQ(tentatives, (json{{{"adresse", "192.168.1.23"}, {"echecs", 1}, {"refusees", 0}, {"derniere_ms", kDebut + 1000}},
+                              {{"adresse", "192.168.1.66"}, {"echecs", 10}, {"refusees", 1}, {"derniere_ms", kDebut}}}));
 }
 
 TEST_F(ApiWifi, SessionCheckRefusesEachEndedSessionWithItsReason) {
@@ -570,8 +658,8 @@ TEST_F(ApiWifi, ChangesNameOneOfTheFiveTablesWithShortIdentifiers) {
 
   // 128 bytes is still allowed, in every table; a UTF-8 text counts its bytes.
   const std::string juste = std::string(128, 'y');
-  for (std::string_view table : kTablesRegistres) {
-    SCOPED_TRACE(std::string(table));
+  for (const std::string& table : kTablesExemple) {
+    SCOPED_TRACE(table);
     EXPECT_EQ(post("/api/wifi/mutate", upsert_de(table, juste + std::string(table), juste), jeton).statut, 400);
     EXPECT_EQ(post("/api/wifi/mutate", upsert_de(table, std::string(table), juste), jeton).statut, 200);
   }
@@ -593,16 +681,25 @@ TEST(Horodatage, IsUtcWithMillisecondsAndAFinalZ) {
   for (const Cas& c : cas) EXPECT_EQ(horodatage_iso(c.ms), c.texte) << c.ms;
 }
 
-// The server refuses changes to any other table: its list must follow the page's catalogue.
-TEST(TablesRegistres, AreTheTablesOfThePageCatalogue) {
-  std::ifstream source(std::string(VELMOR_SOURCE_DIR) + "/web/engine/catalogue.ts");
-  ASSERT_TRUE(source) << "web/engine/catalogue.ts";
-  std::string texte((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-  std::set<std::string> catalogue;
-  std::regex declaration(R"(\n  table: '([a-z_]+)')");
-  for (auto it = std::sregex_iterator(texte.begin(), texte.end(), declaration); it != std::sregex_iterator(); ++it)
-    catalogue.insert((*it)[1]);
-  EXPECT_EQ(catalogue, std::set<std::string>(kTablesRegistres.begin(), kTablesRegistres.end()));
+// The tables are those the principal publishes: a register renamed in the page needs no
+// change here.
+TEST_F(ApiWifi, ChangesGoToTheTablesOfTheLastSnapshot) {
+  std::string jeton = ouvrir_session("gerant");
+  json snapshot = snapshot_exemple();
+  snapshot["tables"].erase("caisse_maquis");
+  snapshot["tables"]["caisse_du_soir"] = json::array();
+  snapshot["tables"]["reglages"] = json::object();  // not a register: not an array
+  appliquer_snapshot(etat, snapshot);
+  auto changer = [&](std::string table, std::string op) {
+    return post("/api/wifi/mutate",
+                {{"type", "upsert"}, {"table", table}, {"op_uuid", op}, {"record", {{"id", "z1"}}}}, jeton);
+  };
+  EXPECT_EQ(changer("caisse_du_soir", "op-1").statut, 200);
+  attendre_refus(changer("caisse_maquis", "op-2"), 400, "Table de registre inconnue sur l'appareil maître.");
+  attendre_refus(changer("reglages", "op-3"), 400, "Table de registre inconnue sur l'appareil maître.");
+  // A snapshot without tables changes nothing.
+  appliquer_snapshot(etat, {{"structure", json::object()}});
+  EXPECT_EQ(changer("caisse_du_soir", "op-4").statut, 200);
 }
 
 TEST_F(ApiWifi, DeletesLeaveTombstonesThatALaterWriteClears) {

@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 
+#include <zlib.h>
+
 #include "outils_test.h"
 #include "server/commandes_wifi.h"
 #include "server/fichiers_statiques.h"
@@ -222,22 +224,96 @@ TEST_F(Routage, EachMethodAndPathGoesWhereItBelongs) {
     ReponseHttp r = demander(c.methode, c.chemin);
     EXPECT_EQ(r.statut, c.statut);
     EXPECT_EQ(r.type_media, c.type);
-    EXPECT_EQ(r.corps, c.corps);
+    EXPECT_EQ(r.corps_complet(), c.corps);
   }
   ReponseHttp info = demander("GET", "/api/wifi/info");
   EXPECT_EQ(json::parse(info.corps)["mode_principal"], true);
 }
 
 TEST_F(Routage, PageWithoutHeadEndOrMissingEverywhere) {
-  fichiers["index.html"].octets = "<p>sans tête</p>";
-  EXPECT_EQ(demander("GET", "/").corps, std::string(kMarqueurSecondaire) + "<p>sans tête</p>");
   fichiers.erase("index.html");
   ReponseHttp r = demander("GET", "/rejoindre-equipe");
   EXPECT_EQ(r.statut, 404);
   EXPECT_EQ(r.corps, "index.html introuvable");
   // The development folder stands in for a missing table entry.
-  std::ofstream(dossier.chemin() / "dist" / "index.html") << "<head></head>";
-  EXPECT_EQ(demander("GET", "/").corps, "<head>" + std::string(kMarqueurSecondaire) + "</head>");
+  std::ofstream(dossier.chemin() / "dist" / "index.html") << "<p>sans tête</p>";
+  EXPECT_EQ(demander("GET", "/").corps_complet(), std::string(kMarqueurSecondaire) + "<p>sans tête</p>");
+}
+
+std::string degonfler(const std::string& gz) {
+  z_stream z{};
+  inflateInit2(&z, 15 + 16);
+  std::string sortie(1 << 20, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  z.avail_in = static_cast<uInt>(gz.size());
+  z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+  z.avail_out = static_cast<uInt>(sortie.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  sortie.resize(z.total_out);
+  inflateEnd(&z);
+  return sortie;
+}
+
+// Hashed names stay a year in the browser; text goes gzip-compressed to whoever accepts it;
+// the page itself and small files go as they are, never stored.
+TEST_F(Routage, HashedFilesAreCachedAndTextIsCompressedWhenAccepted) {
+  std::string script;
+  for (int i = 0; i < 200; ++i) script += "console.log('ligne " + std::to_string(i) + "');\n";
+  fichiers["assets/index-BMRfI1ng.js"] = {script, "application/javascript; charset=utf-8"};
+  fichiers["assets/logo-a_b-C9d0.png"] = {std::string(4000, 'p'), "image/png"};
+  fichiers["index.html"].octets += std::string(2000, ' ');
+  auto demander_gzip = [&](std::string chemin, bool gzip) {
+    Requete r;
+    r.methode = "GET";
+    r.chemin = std::move(chemin);
+    r.accepte_gzip = gzip;
+    return repondre(r, *runtime);
+  };
+  using Entetes = std::vector<std::pair<std::string, std::string>>;
+  const std::string annee = "public, max-age=31536000, immutable";
+
+  ReponseHttp js = demander_gzip("/assets/index-BMRfI1ng.js", true);
+  EXPECT_EQ(js.cache_control, annee);
+  EXPECT_EQ(js.entetes, (Entetes{{"Vary", "Accept-Encoding"}, {"Content-Encoding", "gzip"}}));
+  EXPECT_LT(js.taille(), script.size() / 4);
+  EXPECT_EQ(degonfler(js.corps_complet()), script);
+  ReponseHttp brut = demander_gzip("/assets/index-BMRfI1ng.js", false);
+  EXPECT_EQ(brut.entetes, (Entetes{{"Vary", "Accept-Encoding"}}));
+  EXPECT_EQ(brut.corps_complet(), script);
+
+  ReponseHttp png = demander_gzip("/assets/logo-a_b-C9d0.png", true);  // hashed, not text
+  EXPECT_EQ(png.cache_control, annee);
+  EXPECT_TRUE(png.entetes.empty());
+  ReponseHttp page = demander_gzip("/equipe", true);
+  EXPECT_EQ(page.cache_control, "no-store");
+  EXPECT_EQ(degonfler(page.corps_complet()).find(kMarqueurSecondaire) != std::string::npos, true);
+  for (const char* chemin : {"/favicon.svg", "/assets/app-1.js"}) {
+    ReponseHttp r = demander_gzip(chemin, true);
+    EXPECT_EQ(r.cache_control, "no-store") << chemin;
+    EXPECT_TRUE(r.entetes.empty()) << chemin;
+  }
+  EXPECT_EQ(demander_gzip("/api/wifi/info", true).cache_control, "no-store");
+
+  struct Cas {
+    const char* valeur;
+    bool gzip;
+  } encodages[] = {{"gzip, deflate", true}, {"br, GZIP;q=0.5", true}, {"gzip;q=0", false},
+                   {"gzip;q=0.000", false}, {"deflate, br", false},   {"x-gzip", false}};
+  for (const Cas& c : encodages) EXPECT_EQ(accepte_gzip(c.valeur), c.gzip) << c.valeur;
+}
+
+TEST(FichiersStatiques, WithoutLightPagesEveryFileGoesAsItIsNeverStored) {
+  OptionsWifi options;
+  options.pages_legeres = false;
+  options.ressources = [](std::string_view chemin) -> std::optional<FichierServi> {
+    if (chemin == "assets/index-BMRfI1ng.js") return FichierServi{std::string(5000, 'a'), "text/javascript"};
+    return std::nullopt;
+  };
+  WifiRuntime runtime(std::move(options));
+  ReponseHttp r = servir_statique("/assets/index-BMRfI1ng.js", true, runtime);
+  EXPECT_EQ(r.cache_control, "no-store");
+  EXPECT_TRUE(r.entetes.empty());
+  EXPECT_EQ(r.corps_complet(), std::string(5000, 'a'));
 }
 
 TEST(FichiersStatiques, TheDevelopmentFolderServesOnlyWhenAskedFor) {
@@ -249,12 +325,16 @@ TEST(FichiersStatiques, TheDevelopmentFolderServesOnlyWhenAskedFor) {
   auto ancien = std::filesystem::current_path();
   std::filesystem::current_path(dossier.chemin() / "travail");
 
-  OptionsWifi options;  // no embedded copy either
-  EXPECT_EQ(servir_statique("/app.js", options).statut, 404);
-  EXPECT_EQ(servir_statique("/", options).corps, "index.html introuvable");
-  options.dossier_secours = "../dist";
-  EXPECT_EQ(servir_statique("/app.js", options).corps, "js");
-  EXPECT_EQ(servir_statique("/", options).statut, 200);
+  auto servir = [](std::filesystem::path secours, std::string chemin) {
+    OptionsWifi options;  // no embedded copy either
+    options.dossier_secours = std::move(secours);
+    WifiRuntime runtime(std::move(options));
+    return servir_statique(chemin, false, runtime);
+  };
+  EXPECT_EQ(servir({}, "/app.js").statut, 404);
+  EXPECT_EQ(servir({}, "/").corps, "index.html introuvable");
+  EXPECT_EQ(servir("../dist", "/app.js").corps_complet(), "js");
+  EXPECT_EQ(servir("../dist", "/").statut, 200);
   std::filesystem::current_path(ancien);
 }
 
@@ -531,38 +611,164 @@ bool fermee_par_le_serveur(int fd, int ms) {
   return ::recv(fd, &octet, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
 }
 
-TEST_F(ServeurReel, ConnectionsPastTheCapAreClosedAtOnceUntilOneEnds) {
-  creer(60000, [](OptionsWifi& o) { o.delai_requete_ms = 60000; });
-  demarrer(port_au_hasard());
-  ASSERT_EQ(runtime->options.connexions_max, 128u);
+constexpr std::uint32_t kLocal2 = 0x7F000002, kLocal3 = 0x7F000003, kLocal4 = 0x7F000004;
+
+// Connections from `depuis` whose head never ends.
+std::vector<int> tenir(std::uint16_t port, std::uint32_t depuis, int nombre) {
   std::vector<int> tenues;
-  for (int i = 0; i < 128; ++i) {
-    int fd = connecter(port);
-    ASSERT_GE(fd, 0);
-    envoyer(fd, "GET / HTTP/1.1\r\n");  // a head that does not end
+  for (int i = 0; i < nombre; ++i) {
+    int fd = connecter(port, 0, depuis);
+    if (fd < 0) break;
+    envoyer(fd, "GET / HTTP/1.1\r\n");
     tenues.push_back(fd);
   }
-  for (int i = 0; i < 500 && runtime->serveur->ouvertes() < 128; ++i)
+  return tenues;
+}
+
+bool attendre_ouvertes(WifiRuntime& runtime, std::size_t n) {
+  for (int i = 0; i < 500 && runtime.serveur->ouvertes() != n; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(runtime->serveur->ouvertes(), 128u);
-  int refusee = connecter(port);
-  ASSERT_GE(refusee, 0);  // the system accepts it; the server closes it unanswered at once
+  return runtime.serveur->ouvertes() == n;
+}
+
+// One device floods from its address: it keeps its share, the others are served at once.
+TEST_F(ServeurReel, AFloodingAddressHoldsItsShareAndAnotherIsServed) {
+  creer(60000, [](OptionsWifi& o) { o.delai_requete_ms = 60000; });
+  demarrer(port_au_hasard());
+  ASSERT_EQ(runtime->options.connexions_par_adresse, 16u);
+  std::vector<int> tenues = tenir(port, kLocal2, 300);
+  ASSERT_EQ(tenues.size(), 300u);
+  ASSERT_TRUE(attendre_ouvertes(*runtime, 16));
+  // Over its share: closed unanswered at once.
+  int refusee = connecter(port, 0, kLocal2);
+  envoyer(refusee, "GET /api/wifi/info HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(fermee_par_le_serveur(refusee, 5000));
+  ::close(refusee);
+
+  auto debut = std::chrono::steady_clock::now();
+  ReponseBrute r = http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", 0x7F000001);
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(1));
+  for (int fd : tenues) ::close(fd);
+}
+
+// At the total cap a newcomer takes the oldest waiting slot of the address holding the most.
+TEST_F(ServeurReel, AtTheTotalCapANewcomerTakesASlotFromTheLargestHolder) {
+  creer(60000, [](OptionsWifi& o) {
+    o.delai_requete_ms = 60000;
+    o.connexions_max = 8;
+    o.connexions_par_adresse = 5;
+  });
+  demarrer(port_au_hasard());
+  std::vector<int> de2 = tenir(port, kLocal2, 5);
+  ASSERT_TRUE(attendre_ouvertes(*runtime, 5));
+  std::vector<int> de3 = tenir(port, kLocal3, 3);
+  ASSERT_TRUE(attendre_ouvertes(*runtime, 8));
+
+  EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", kLocal4).statut, 200);
+  EXPECT_TRUE(fermee_par_le_serveur(de2[0], 5000));  // the oldest of the largest holder
+  for (std::size_t i = 1; i < de2.size(); ++i) EXPECT_FALSE(fermee_par_le_serveur(de2[i], 0));
+  for (int fd : de3) EXPECT_FALSE(fermee_par_le_serveur(fd, 0));
+  // Even shares: .2 and .3 hold 4 each. A fifth from .2 finds nobody holding more than it
+  // would, and is closed; a newcomer from elsewhere is still served.
+  ASSERT_TRUE(attendre_ouvertes(*runtime, 7));
+  std::vector<int> encore = tenir(port, kLocal3, 1);
+  ASSERT_TRUE(attendre_ouvertes(*runtime, 8));
+  int refusee = connecter(port, 0, kLocal2);
   envoyer(refusee, "GET /api/wifi/info HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(fermee_par_le_serveur(refusee, 5000));
   EXPECT_EQ(lire_tout(refusee), "");
   ::close(refusee);
-  for (int fd : tenues) EXPECT_FALSE(fermee_par_le_serveur(fd, 0));
+  EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", kLocal4).statut, 200);
+  for (auto* v : {&de2, &de3, &encore})
+    for (int fd : *v) ::close(fd);
+}
 
-  // One slot frees: served again.
-  ::close(tenues.back());
-  tenues.pop_back();
-  int statut = 0;
-  for (int essai = 0; essai < 100 && statut != 200; ++essai) {
-    statut = http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut;
-    if (statut != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// A client reading its answer a little at a time is cut once the minimum rate is missed.
+TEST_F(ServeurReel, AnAnswerReadTooSlowlyIsCutAtItsDeadline) {
+  creer(60000, [](OptionsWifi& o) {
+    o.delai_requete_ms = 200;
+    o.debit_min_octets_s = 8 << 20;  // the 8 MiB file must leave within about 1.2 s
+  });
+  demarrer(port_au_hasard());
+  int fd = connecter(port, 4096);
+  envoyer(fd, "GET /gros.js HTTP/1.1\r\n\r\n");
+  // The server lets go of it while the client is still far from the end (what the system
+  // has already queued keeps flowing after that).
+  std::size_t recus = 0;
+  char tampon[4096];
+  auto debut = std::chrono::steady_clock::now();
+  while (runtime->serveur->ouvertes() > 0 && std::chrono::steady_clock::now() - debut < std::chrono::seconds(10)) {
+    ssize_t n = ::recv(fd, tampon, sizeof tampon, 0);
+    if (n <= 0) break;
+    recus += static_cast<std::size_t>(n);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(statut, 200);
-  for (int fd : tenues) ::close(fd);
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(3));
+  EXPECT_LT(recus, kGrosFichier / 2);
+  ::close(fd);
+  EXPECT_TRUE(attendre_ouvertes(*runtime, 0));
+}
+
+// What the head alone settles is answered before the body is read, and the answer can be
+// read whole while the client is still sending.
+TEST_F(ServeurReel, LargeBodiesOnSmallRoutesAndChangesWithoutSessionAreRefusedOnTheirHead) {
+  demarrer(port_au_hasard());
+  auto tete_seule = [&](std::string chemin, std::string jeton) {
+    int fd = connecter(port);
+    std::string tete = "POST " + chemin + " HTTP/1.1\r\nContent-Length: 1048576\r\n";
+    if (!jeton.empty()) tete += "Authorization: Bearer " + jeton + "\r\n";
+    envoyer(fd, tete + "\r\n" + std::string(30000, '{'));
+    ReponseBrute r = decouper(lire_tout(fd));
+    ::close(fd);
+    return r;
+  };
+  for (const char* chemin : {"/api/wifi/login", "/api/wifi/rejoindre", "/api/wifi/logout"}) {
+    SCOPED_TRACE(chemin);
+    ReponseBrute r = tete_seule(chemin, "");
+    ASSERT_EQ(r.statut, 413);
+    EXPECT_NE(r.tete.find("HTTP/1.1 413 Payload Too Large\r\n"), std::string::npos);
+    EXPECT_EQ(json::parse(r.corps)["erreur"], "Requête trop volumineuse pour l'appareil maître.");
+  }
+  ReponseBrute sans = tete_seule("/api/wifi/mutate", std::string(64, 'z'));
+  ASSERT_EQ(sans.statut, 401);
+  EXPECT_EQ(json::parse(sans.corps)["erreur"], "Session inconnue ou expirée.");
+
+  // With a session, the body is awaited and the change applied.
+  std::string jeton = ouvrir_session("gerant");
+  std::string corps =
+      json{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "op-lent"}, {"record", {{"id", "r7"}}}}.dump();
+  int fd = connecter(port);
+  envoyer(fd, "POST /api/wifi/mutate HTTP/1.1\r\nAuthorization: Bearer " + jeton +
+                  "\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  envoyer(fd, corps);
+  ReponseBrute r = decouper(lire_tout(fd));
+  ::close(fd);
+  EXPECT_EQ(r.statut, 200) << r.corps;
+  // 16 KiB is still read on a small route.
+  std::string petit = identifiants("gerant").dump();
+  petit += std::string(16384 - petit.size(), ' ');
+  EXPECT_EQ(http(port, "POST /api/wifi/login HTTP/1.1\r\nContent-Length: 16384\r\n\r\n" + petit).statut, 200);
+}
+
+// A guest guessing the manager's PIN from other addresses slows his sign-in, never refuses it.
+TEST_F(ServeurReel, GuessingFromOtherAddressesDelaysTheRightPinWithoutRefusingIt) {
+  demarrer(port_au_hasard());
+  auto connexion = [&](std::string pin, std::uint32_t depuis) {
+    std::string corps = identifiants("gerant", pin).dump();
+    return http(port, "POST /api/wifi/login HTTP/1.1\r\nContent-Length: " + std::to_string(corps.size()) +
+                          "\r\n\r\n" + corps,
+                depuis);
+  };
+  for (std::uint32_t depuis : {kLocal2, kLocal3})
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(connexion(std::string(64, 'f'), depuis).statut, 401);
+  EXPECT_NE(json::parse(connexion(std::string(64, 'a'), kLocal2).corps)["erreur"].get<std::string>().find(
+                "Trop de tentatives incorrectes depuis cet appareil"),
+            std::string::npos);
+  auto debut = std::chrono::steady_clock::now();
+  EXPECT_EQ(connexion(std::string(64, 'a'), 0x7F000001).statut, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(500));
 }
 
 // Each byte comes well within the socket time-out, but the request as a whole is late.
@@ -646,7 +852,7 @@ TEST_F(ServeurReel, ConcurrentRepeatsOfTheSameChangesApplyEachOnce) {
         int k = (f * 7 + i) % kOperations;
         json corps = k % 5 == 4 ? json{{"type", "delete"}, {"id", "r" + std::to_string(k)}}
                                 : json{{"type", "upsert"}, {"record", {{"id", "r" + std::to_string(k)}}}};
-        corps["table"] = kTablesRegistres[k % 5];
+        corps["table"] = kTablesExemple[k % 5];
         corps["op_uuid"] = "op-" + std::to_string(k);
         std::string texte = corps.dump();
         reponses[f].push_back(http(port, "POST /api/wifi/mutate HTTP/1.1\r\nAuthorization: Bearer " + jeton +
@@ -685,7 +891,7 @@ TEST_F(ServeurReel, ConcurrentRepeatsOfTheSameChangesApplyEachOnce) {
   for (int k = 0; k < kOperations; ++k) {
     if (k % 5 == 4) continue;  // deleted
     int ecrits = 0;
-    for (const json& ligne : runtime->etat.tables[std::string(kTablesRegistres[k % 5])]) {
+    for (const json& ligne : runtime->etat.tables[kTablesExemple[k % 5]]) {
       if (ligne["id"] != "r" + std::to_string(k)) continue;
       ++ecrits;
       EXPECT_EQ(ligne["version_enregistrement"], 1) << ligne;

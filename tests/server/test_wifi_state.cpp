@@ -88,14 +88,20 @@ TEST(WifiState, StateFileRoundTripKeepsOnlyLiveSessions) {
   WifiState etat;
   etat.revision = 41;
   etat.applied_op_uuids = {"o1", "o2"};
+  json vivante = {{"token", "vivante"}, {"expire_le_ms", kDebut + 1}, {"revoquee", false}, {"derniere_activite_ms", kDebut}};
   etat.sessions = {
-      {{"token", "vivante"}, {"expire_le_ms", kDebut + 1}, {"revoquee", false}, {"derniere_activite_ms", 0}},
-      {{"token", "revoquee"}, {"expire_le_ms", kDebut + 1}, {"revoquee", true}},
-      {{"token", "expiree"}, {"expire_le_ms", kDebut}, {"revoquee", false}},
+      vivante,
+      {{"token", "revoquee"}, {"expire_le_ms", kDebut + 1}, {"revoquee", true}, {"derniere_activite_ms", kDebut - 1000}},
+      {{"token", "expiree"}, {"expire_le_ms", kDebut}, {"revoquee", false}, {"derniere_activite_ms", kDebut - 1}},
+      {{"token", "ancienne"}, {"expire_le_ms", kDebut + 1}, {"revoquee", true}, {"derniere_activite_ms", kDebut - 600001}},
   };
-  sauver_etat(etat, fichier);
+  sauver_etat(etat, fichier, kDebut);
+  // Ended sessions stay out of the file; in memory only until 10 minutes after their last use,
+  // so that their device still learns why.
   EXPECT_EQ(json::parse(lire_fichier(fichier)),
-            (json{{"applied_op_uuids", {"o1", "o2"}}, {"revision", 41}, {"sessions", etat.sessions}}));
+            (json{{"applied_op_uuids", {"o1", "o2"}}, {"revision", 41}, {"sessions", {vivante}}}));
+  ASSERT_EQ(etat.sessions.size(), 3u);
+  EXPECT_EQ(etat.sessions[2]["token"], "expiree");
   struct stat info {};
   ASSERT_EQ(::stat(fichier.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);  // bearer tokens inside
@@ -104,7 +110,7 @@ TEST(WifiState, StateFileRoundTripKeepsOnlyLiveSessions) {
   relu.sessions = {{{"token", "en mémoire"}}};
   charger_etat(relu, fichier, kDebut);
   ASSERT_EQ(relu.sessions.size(), 1u);
-  EXPECT_EQ(relu.sessions[0]["token"], "vivante");  // idle time is not checked at load
+  EXPECT_EQ(relu.sessions[0]["token"], "vivante");
   EXPECT_EQ(relu.applied_op_uuids, (std::deque<std::string>{"o1", "o2"}));
   EXPECT_EQ(relu.revision, 41u);
 
@@ -126,12 +132,12 @@ TEST(WifiState, StateFileRoundTripKeepsOnlyLiveSessions) {
 
   // Saved again: replaced whole, nothing left beside it.
   etat.applied_op_uuids.push_back("o3");
-  sauver_etat(etat, fichier);
+  sauver_etat(etat, fichier, kDebut);
   EXPECT_EQ(json::parse(lire_fichier(fichier))["applied_op_uuids"], (json{"o1", "o2", "o3"}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fichier.parent_path()), {}), 1);
   // A folder that cannot be made (a file stands in its way): nothing written, no throw.
   ecrire_fichier(dossier.chemin() / "fichier", "x");
-  sauver_etat(etat, dossier.chemin() / "fichier" / "wifi_state.json");
+  sauver_etat(etat, dossier.chemin() / "fichier" / "wifi_state.json", kDebut);
   EXPECT_EQ(lire_fichier(dossier.chemin() / "fichier"), "x");
 }
 
@@ -189,7 +195,8 @@ TEST_F(CommandesWifi, TwoPullsInARowGiveNothingTheSecondTime) {
                            {"comptes_maj", nullptr},
                            {"invitations_maj", nullptr},
                            {"sessions", json::array()},
-                           {"revision", 2}}));
+                           {"revision", 2},
+                           {"tentatives_code", json::array()}}));
 }
 
 TEST_F(CommandesWifi, StatusListsActiveSessionsAndRevocationEndsThem) {
@@ -215,7 +222,8 @@ TEST_F(CommandesWifi, StatusListsActiveSessionsAndRevocationEndsThem) {
 
   EXPECT_TRUE(revoquer_session_wifi(runtime, {{"token", b}}).is_null());
   EXPECT_TRUE(etat_serveur_wifi(runtime, json::object())["sessions"].empty());
-  EXPECT_EQ(json::parse(lire_fichier(runtime.fichier_etat()))["sessions"][1]["revoquee"], true);
+  // Ended sessions are not written: a idle, b revoked.
+  EXPECT_EQ(json::parse(lire_fichier(runtime.fichier_etat()))["sessions"], json::array());
   EXPECT_TRUE(revoquer_session_wifi(runtime, {{"token", "inconnu"}}).is_null());
   EXPECT_EQ(runtime.etat.sessions[0]["revoquee"], false);
   (void)a;
