@@ -1,42 +1,31 @@
-// libFuzzer target: raw bytes through the request parser and the router, as one
-// connection would deliver them, without sockets. Checks that every answer is one of the
-// statuses the server may give and that JSON answers are JSON.
+// libFuzzer target: raw bytes through the live server's event loop, as a device would send
+// them: the connection's state machine (reading, checks on the head, held-back answers,
+// draining) and the response writer, over a socket pair handed to the running server.
+// Checks that every answer is one of the statuses the server may give, that its length is
+// the announced one, and that JSON answers are JSON.
 //
-// Input: first byte = read size (1..256), then up to three requests separated by
-// "\n--\n", each on its own connection against the same state.
+// Input: first byte = seed of the chunk sizes (each 1..256 bytes), second = the client
+// address among four; then up to three requests separated by "\n--\n", each on its own
+// connection against the same state.
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-#include "server/api_wifi.h"
+#include "server/serveur_http.h"
 #include "server/transport.h"
+#include "server/wifi_state.h"
 
 namespace {
 
 using nlohmann::json;
 using namespace velmor;
-
-class FluxMemoire : public Flux {
- public:
-  FluxMemoire(std::string_view entree, std::size_t morceau) : entree_(entree), morceau_(morceau) {}
-  std::ptrdiff_t lire(char* tampon, std::size_t taille) override {
-    std::size_t n = std::min({taille, morceau_, entree_.size()});
-    entree_.copy(tampon, n);
-    entree_.remove_prefix(n);
-    return static_cast<std::ptrdiff_t>(n);
-  }
-  bool ecrire(std::string_view octets, bool) override {
-    sortie.append(octets);
-    return true;
-  }
-  std::string sortie;
-
- private:
-  std::string_view entree_;
-  std::size_t morceau_;
-};
 
 json compte(std::string id, std::string identifiant, std::string role, bool premier_acces) {
   return {{"id", id},
@@ -74,12 +63,18 @@ WifiRuntime& runtime() {
     options.horloge = [] { return std::int64_t{5000}; };
     options.chemin_etat = [](const std::string&) { return std::filesystem::path(); };
     options.dossier_secours.clear();
+    options.delai_socket_ms = 2000;
+    options.delai_requete_ms = 2000;
     options.ressources = [](std::string_view chemin) -> std::optional<FichierServi> {
-      if (chemin == "index.html") return FichierServi{"<head></head></head>", "text/html"};
+      if (chemin == "index.html") return FichierServi{"<head></head></head>" + std::string(2000, ' '), "text/html"};
       if (chemin == "a.js") return FichierServi{"x", "text/javascript"};
+      if (chemin == "assets/app-0123abcd.js")
+        return FichierServi{std::string(3000, 'v'), "application/javascript; charset=utf-8"};
       return std::nullopt;
     };
-    return new WifiRuntime(std::move(options));
+    auto* runtime = new WifiRuntime(std::move(options));
+    runtime->serveur = std::make_unique<ServeurHttp>(*runtime);
+    return runtime;
   }();
   return *r;
 }
@@ -106,26 +101,62 @@ void verifier(const std::string& sortie) {
   std::size_t fin = sortie.find("\r\n\r\n");
   if (fin == std::string::npos) std::abort();
   std::string_view tete(sortie.data(), fin);
+  std::size_t longueur = tete.find("\r\nContent-Length: ");
+  if (longueur == std::string_view::npos ||
+      std::strtoull(sortie.c_str() + longueur + 18, nullptr, 10) != sortie.size() - fin - 4)
+    std::abort();
   if (tete.find("Content-Type: application/json") != std::string_view::npos &&
       !json::accept(sortie.begin() + static_cast<std::ptrdiff_t>(fin + 4), sortie.end()))
     std::abort();
 }
 
+// One connection: the request in chunks, then our side closed, then the whole answer.
+std::string echanger(ServeurHttp& serveur, std::string_view requete, std::uint32_t& graine, std::uint32_t adresse) {
+  int paire[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, paire) != 0) std::abort();
+  int erreur = 0;
+  if (!plateforme::rendre_non_bloquant(paire[1], erreur)) std::abort();
+  timeval attente{5, 0};
+  ::setsockopt(paire[0], SOL_SOCKET, SO_RCVTIMEO, &attente, sizeof attente);
+  ::setsockopt(paire[0], SOL_SOCKET, SO_SNDTIMEO, &attente, sizeof attente);
+  serveur.adopter(paire[1], adresse);
+  while (!requete.empty()) {
+    graine = graine * 1103515245u + 12345u;
+    std::size_t morceau = std::min<std::size_t>(requete.size(), (graine >> 16) % 256 + 1);
+    // An early answer may close the server's side: the rest is not sent.
+    if (::send(paire[0], requete.data(), morceau, MSG_NOSIGNAL) <= 0) break;
+    requete.remove_prefix(morceau);
+    // The server often reads between two chunks.
+    if ((graine >> 8) % 4 == 0) sched_yield();
+  }
+  ::shutdown(paire[0], SHUT_WR);
+  std::string sortie;
+  char tampon[65536];
+  ssize_t n;
+  while ((n = ::recv(paire[0], tampon, sizeof tampon, 0)) > 0) sortie.append(tampon, static_cast<std::size_t>(n));
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) std::abort();  // the server never answered nor closed
+  ::close(paire[0]);
+  return sortie;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-  if (taille == 0) return 0;
-  std::size_t morceau = static_cast<std::size_t>(donnees[0]) + 1;
-  std::string_view reste(reinterpret_cast<const char*>(donnees + 1), taille - 1);
+  if (taille < 2) return 0;
+  std::uint32_t graine = donnees[0];
+  static constexpr std::uint32_t kAdresses[] = {0x7F000001, 0x7F000002, 0xC0A80117, 0};
+  std::uint32_t adresse = kAdresses[donnees[1] % 4];
+  std::string_view reste(reinterpret_cast<const char*>(donnees + 2), taille - 2);
   WifiRuntime& r = runtime();
-  r.etat = modele();
+  {
+    std::lock_guard verrou(r.verrou);
+    r.etat = modele();
+  }
   for (int i = 0; i < 3 && !reste.empty(); ++i) {
     std::size_t separation = reste.find("\n--\n");
     std::string_view une = reste.substr(0, separation);
     reste = separation == std::string_view::npos ? std::string_view() : reste.substr(separation + 4);
-    FluxMemoire flux(une, morceau);
-    traiter_connexion(flux, r);
-    verifier(flux.sortie);
+    verifier(echanger(*r.serveur, une, graine, adresse));
   }
   return 0;
 }

@@ -120,17 +120,6 @@ LecteurRequete::Etat LecteurRequete::ajouter(std::string_view octets) {
 
 LecteurRequete::Etat LecteurRequete::terminer() { return requete_ ? Etat::Complete : Etat::Abandon; }
 
-std::optional<Requete> lire_requete(Flux& flux) {
-  LecteurRequete lecteur;
-  char bloc[kTailleLecture];
-  while (true) {
-    std::ptrdiff_t n = flux.lire(bloc, sizeof bloc);
-    auto etat = n > 0 ? lecteur.ajouter(std::string_view(bloc, static_cast<std::size_t>(n))) : lecteur.terminer();
-    if (etat == LecteurRequete::Etat::Complete) return lecteur.prendre();
-    if (etat == LecteurRequete::Etat::Abandon) return std::nullopt;
-  }
-}
-
 std::string_view phrase_statut(int statut) {
   switch (statut) {
     case 200:
@@ -172,26 +161,6 @@ bool tete_reponse(const ReponseHttp& reponse, std::string& tete) {
   if (!reponse.suite.empty() || reponse.corps.size() > 16384) return false;
   tete += reponse.corps;
   return true;
-}
-
-void ecrire_reponse(Flux& flux, const ReponseHttp& reponse) {
-  std::string tete;
-  if (tete_reponse(reponse, tete)) {
-    flux.ecrire(tete, false);
-    return;
-  }
-  if (!flux.ecrire(tete, true)) return;
-  if (!flux.ecrire(reponse.corps, !reponse.suite.empty())) return;
-  for (std::size_t i = 0; i < reponse.suite.size(); ++i)
-    if (!flux.ecrire(*reponse.suite[i], i + 1 < reponse.suite.size())) return;
-}
-
-void traiter_connexion(Flux& flux, WifiRuntime& runtime) {
-  std::optional<Requete> requete = lire_requete(flux);
-  if (!requete) return;
-  ReponseHttp reponse = repondre(*requete, runtime);
-  requete.reset();
-  ecrire_reponse(flux, reponse);
 }
 
 std::variant<Ecoute, std::string> ouvrir_ecoute(std::uint16_t port_demande, const std::string& adresse) {

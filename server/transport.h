@@ -39,18 +39,6 @@ class LecteurRequete {
   std::optional<Requete> requete_;
 };
 
-// A byte stream, so the parser can be fed without sockets (tests, fuzzing).
-struct Flux {
-  virtual ~Flux() = default;
-  // Bytes read (> 0), 0 when the peer closed, < 0 on error or time-out.
-  virtual std::ptrdiff_t lire(char* tampon, std::size_t taille) = 0;
-  // `suite`: more bytes follow at once. False on failure.
-  virtual bool ecrire(std::string_view octets, bool suite) = 0;
-};
-
-// Reads and parses one request; nullopt when the connection must close without answer.
-std::optional<Requete> lire_requete(Flux& flux);
-
 // `content-length` value: optional '+' then digits; anything else 0; capped at 4 MiB.
 std::size_t lire_longueur(std::string_view valeur);
 
@@ -61,10 +49,6 @@ std::string_view phrase_statut(int statut);
 // The status line and headers; a small body is appended, so it goes out in one write.
 // Returns whether the body was appended.
 bool tete_reponse(const ReponseHttp& reponse, std::string& tete);
-void ecrire_reponse(Flux& flux, const ReponseHttp& reponse);
-
-// Reads one request, routes it and writes the answer.
-void traiter_connexion(Flux& flux, WifiRuntime& runtime);
 
 struct Ecoute {
   plateforme::Socket socket = plateforme::kSocketInvalide;

@@ -23,34 +23,20 @@
 namespace velmor::test {
 namespace {
 
-// Hands its input out `morceau` bytes at a time, then reports the peer closing.
-class FluxMemoire : public Flux {
- public:
-  explicit FluxMemoire(std::string entree, std::size_t morceau = 4096)
-      : entree_(std::move(entree)), morceau_(morceau) {}
-  std::ptrdiff_t lire(char* tampon, std::size_t taille) override {
-    std::size_t n = std::min({taille, morceau_, entree_.size() - position_});
-    std::copy_n(entree_.data() + position_, n, tampon);
-    position_ += n;
-    ++lectures;
-    return static_cast<std::ptrdiff_t>(n);
+// Feeds `brut` to a request reader `morceau` bytes at a time, then reports the peer closing.
+std::optional<Requete> analyser(std::string_view brut, std::size_t morceau = 4096, int* morceaux_lus = nullptr) {
+  LecteurRequete lecteur;
+  int lus = 0;
+  auto etat = LecteurRequete::Etat::EnCours;
+  while (etat == LecteurRequete::Etat::EnCours) {
+    std::string_view bloc = brut.substr(0, std::min(morceau, brut.size()));
+    brut.remove_prefix(bloc.size());
+    ++lus;
+    etat = bloc.empty() ? lecteur.terminer() : lecteur.ajouter(bloc);
   }
-  bool ecrire(std::string_view octets, bool) override {
-    sortie.append(octets);
-    return true;
-  }
-  std::string sortie;
-  int lectures = 0;
-
- private:
-  std::string entree_;
-  std::size_t morceau_;
-  std::size_t position_ = 0;
-};
-
-std::optional<Requete> analyser(std::string brut, std::size_t morceau = 4096) {
-  FluxMemoire flux(std::move(brut), morceau);
-  return lire_requete(flux);
+  if (morceaux_lus != nullptr) *morceaux_lus = lus;
+  if (etat == LecteurRequete::Etat::Abandon) return std::nullopt;
+  return lecteur.prendre();
 }
 
 TEST(Transport, ContentLengthAcceptsOnlyAnOptionalPlusAndDigits) {
@@ -125,15 +111,15 @@ TEST(Transport, HeadArrivingInSmallPiecesIsAssembledAndAnEndlessOneAbandoned) {
   // A head just under the limit is read; past it the connection is dropped unread.
   std::string grande = "GET / HTTP/1.1\r\nX: " + std::string(65000, 'a') + "\r\n\r\n";
   EXPECT_TRUE(analyser(grande));
-  FluxMemoire sans_fin("GET / HTTP/1.1\r\nX: " + std::string(200000, 'a'));
-  EXPECT_FALSE(lire_requete(sans_fin));
-  EXPECT_LE(sans_fin.lectures, 17);
+  int lus = 0;
+  EXPECT_FALSE(analyser("GET / HTTP/1.1\r\nX: " + std::string(200000, 'a'), 4096, &lus));
+  EXPECT_LE(lus, 17);
 }
 
 TEST(Transport, ResponseHeadIsFixed) {
-  FluxMemoire flux("");
-  ecrire_reponse(flux, ReponseHttp{404, "text/plain", "Not Found"});
-  EXPECT_EQ(flux.sortie,
+  std::string tete;
+  EXPECT_TRUE(tete_reponse(ReponseHttp{404, "text/plain", "Not Found"}, tete));
+  EXPECT_EQ(tete,
             "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n"
             "Cache-Control: no-store\r\nConnection: close\r\n\r\nNot Found");
   std::map<int, std::string> phrases = {{200, "OK"},
@@ -144,6 +130,8 @@ TEST(Transport, ResponseHeadIsFixed) {
                                         {404, "Not Found"},
                                         {405, "Method Not Allowed"},
                                         {409, "Conflict"},
+                                        {413, "Payload Too Large"},
+                                        {429, "Too Many Requests"},
                                         {500, "Internal Server Error"},
                                         {418, "Internal Server Error"}};
   for (const auto& [code, phrase] : phrases) EXPECT_EQ(phrase_statut(code), phrase) << code;
