@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { lancerNavigateur, ouvrirPage, premierDemarrage, servirDist } from '../tests/e2e/outils.mjs';
+import { mesurerSaisie } from './outils.mjs';
 
 const N = 5000;
 const dossier = process.argv[2];
@@ -22,18 +23,6 @@ function csv() {
     );
   }
   return '\uFEFF' + lignes.join('\r\n');
-}
-
-async function mesurerSaisie(page, texte) {
-  return page.evaluate(async (t) => {
-    const champ = document.querySelector('input[type="search"]');
-    const ecrire = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-    const t0 = performance.now();
-    ecrire.call(champ, t);
-    champ.dispatchEvent(new Event('input', { bubbles: true }));
-    await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
-    return performance.now() - t0;
-  }, texte);
 }
 
 const mediane = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];

@@ -43,3 +43,16 @@ export function centile(valeurs, p) {
   const v = [...valeurs].sort((a, b) => a - b);
   return v[Math.min(v.length - 1, Math.floor((v.length * p) / 100))];
 }
+
+/** A keystroke in the register's search field, to the second painted frame after it (ms). */
+export function mesurerSaisie(page, texte) {
+  return page.evaluate(async (t) => {
+    const champ = document.querySelector('input[type="search"]');
+    const ecrire = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+    const t0 = performance.now();
+    ecrire.call(champ, t);
+    champ.dispatchEvent(new Event('input', { bubbles: true }));
+    await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+    return performance.now() - t0;
+  }, texte);
+}

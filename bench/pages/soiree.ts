@@ -1,11 +1,8 @@
 // Bench page: the home screen's evening figures over 10,000 bills held in memory (as after the
 // read), computed alone, then computed and painted; beside the same section with empty registers.
-import { createElement } from 'react';
-import { createRoot } from 'react-dom/client';
 import type { Valeurs } from '../../web/engine/catalogue';
-import { SoireeAccueil } from '../../web/rapports/SoireeAccueil';
 import { ADDITIONS, ARTICLES, chiffresAccueil, HABITUES, jourDecale, modesReglement, type Registres } from '../../web/rapports/soiree';
-import { structureParDefaut } from '../../web/profile/structure';
+import { peindreSoiree } from './peinture';
 
 const maintenant = new Date();
 const modes = modesReglement();
@@ -32,24 +29,6 @@ function registres(n: number): Registres {
   return { [ADDITIONS.table]: additions, [HABITUES.table]: habitues, [ARTICLES.table]: articles };
 }
 
-const deuxImages = () => new Promise<void>((ok) => requestAnimationFrame(() => requestAnimationFrame(() => ok())));
-
-async function peindre(r: Registres): Promise<number> {
-  const hote = document.createElement('div');
-  document.body.append(hote);
-  const racine = createRoot(hote);
-  const t0 = performance.now();
-  racine.render(
-    createElement(SoireeAccueil, { tables: r, rafraichir: 0, structure: structureParDefaut(), peutCloturer: false, onOuvrirModule: () => undefined }),
-  );
-  await deuxImages();
-  const ms = performance.now() - t0;
-  if (!hote.querySelector('[data-testid="graphique-valeur"]')) throw new Error('section non peinte');
-  racine.unmount();
-  hote.remove();
-  return ms;
-}
-
 const pleins = registres(10000);
 const vides: Registres = {};
 
@@ -59,5 +38,5 @@ const vides: Registres = {};
     chiffresAccueil(pleins, new Date());
     return performance.now() - t0;
   },
-  peinture: (vide: boolean) => peindre(vide ? vides : pleins),
+  peinture: (vide: boolean) => peindreSoiree(vide ? vides : pleins),
 };

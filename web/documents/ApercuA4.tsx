@@ -2,7 +2,10 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { texteErreur } from '../texte';
 import { useDialogueModal } from '../platform/useDialogueModal';
-import { paginer, lignesParPage, pourcentage, tailleFeuille, zoomAjuste, zoomChange, zoomPas, type ModeZoom } from './apercu';
+import { PADDING_CSS, type Densite } from './alignement';
+import { lignesParPage, pourcentage, tailleFeuille, zoomAjuste, zoomChange, zoomPas, type ModeZoom } from './apercu';
+import { hauteursLignes, largeursColonnes, mesureurParCaracteres, type Mesureur } from './mesureLignes';
+import { paginer, type PlagePage } from './pagination';
 import type { DescriptionDocument } from './description';
 import { Feuille } from './Feuille';
 import { libelleCourtOrientation, type Orientation } from './orientation';
@@ -24,16 +27,76 @@ export interface ApercuA4Props {
   onFermer: () => void;
 }
 
-/** Heights of the measuring sheet, in CSS pixels; zero everywhere when nothing is laid out. */
-function mesurer(el: HTMLElement | null, nombre: number) {
-  const h = (sel: string) => (el?.querySelector(sel) as HTMLElement | null)?.getBoundingClientRect().height ?? 0;
-  const lignes = Array.from({ length: nombre }, (_, i) => h(`[data-ligne="${i}"]`));
-  const style = el ? getComputedStyle(el) : null;
-  const padding = style ? (parseFloat(style.paddingTop) || 0) + (parseFloat(style.paddingBottom) || 0) : 0;
-  // Margins around the footer (18 px) and above the signature (22 px), the table frame, and slack.
-  const fixe = padding + h('[data-mesure="tete"]') + h('[data-mesure="entetes"]') + h('[data-mesure="pied"]') + 18 + 4;
-  const fin = h('[data-mesure="totaux"]') + h('[data-mesure="signature"]') + 22;
-  return { lignes, fixe, fin };
+const pixels = (v: string) => parseFloat(v) || 0;
+
+/** The canvas font of an element, as its computed style draws it. */
+function police(el: Element): string {
+  const c = getComputedStyle(el);
+  return `${c.fontStyle} ${c.fontWeight} ${c.fontSize} ${c.fontFamily}`;
+}
+
+function mesureurCanvas(font: string): Mesureur {
+  const ctx = document.createElement('canvas').getContext('2d');
+  if (!ctx) return (t) => t.length * 7;
+  ctx.font = font;
+  return mesureurParCaracteres((c) => ctx.measureText(c).width);
+}
+
+/** Vertical and horizontal padding of a density, from its CSS shorthand ("10px 12px"). */
+function paddingDensite(densite: string | undefined): { v: number; h: number } {
+  const [v, h] = (PADDING_CSS[(densite ?? 'normal') as Densite] ?? PADDING_CSS.normal).split(' ').map(pixels);
+  return { v, h: h ?? v };
+}
+
+/** Column widths of the drawn table, from the measuring sheet's fonts and width. */
+function mesurerLargeurs(el: HTMLElement | null, d: DescriptionDocument): number[] | null {
+  const table = el?.querySelector('table');
+  const th = table?.querySelector('th');
+  if (!table || !th) return null;
+  const td = table.querySelector('tbody td') ?? th;
+  const pad = paddingDensite(d.densiteTableau);
+  return largeursColonnes(d.entetes, d.lignes, table.clientWidth, {
+    pourcentages: d.largeursColonnes,
+    mesurerEntete: mesureurCanvas(police(th)),
+    mesurer: mesureurCanvas(police(td)),
+    marge: 2 * pad.h + 2,
+  });
+}
+
+/**
+ * Pages of the drawn sheet: the measuring sheet (header, first row, totals and signature laid out at
+ * the fixed column widths) gives the room for rows and the closing block; every row's height comes
+ * from its texts' widths, once per document, without laying the rows out.
+ */
+function mesurerPages(el: HTMLElement | null, d: DescriptionDocument, largeurs: readonly number[], hauteurFeuille: number, maxLignes: number): PlagePage[] {
+  const corps = el?.querySelector('tbody');
+  const pied = el?.querySelector<HTMLElement>('[data-mesure="pied"]');
+  const rangee = corps?.querySelector('tr');
+  if (!el || !pied) return paginer(d.lignes.map(() => 0), { maxLignes, disponible: Infinity, fin: 0 });
+  const haut = el.getBoundingClientRect().top;
+  const style = getComputedStyle(el);
+  // Room for rows: from the top of the body rows down to the footer, its 18 px margin and the padding.
+  const debutLignes = (corps?.getBoundingClientRect().top ?? haut) - haut;
+  const bas = pied.getBoundingClientRect().height + 18 + pixels(style.paddingBottom);
+  const disponible = hauteurFeuille - debutLignes - bas - 2;
+  const dernier = el.querySelector<HTMLElement>('[data-mesure="signature"]') ?? el.querySelector<HTMLElement>('tfoot');
+  const finRangees = rangee?.getBoundingClientRect().bottom ?? corps?.getBoundingClientRect().bottom ?? haut;
+  const fin = dernier ? dernier.getBoundingClientRect().bottom - finRangees : 0;
+  if (!rangee) return paginer([], { maxLignes, disponible, fin });
+
+  const cellules = [...rangee.querySelectorAll('td')];
+  const hauteurLigne = pixels(getComputedStyle(cellules[0]).lineHeight) || 17;
+  const pad = paddingDensite(d.densiteTableau);
+  const colonnes = largeurs.map((l, j) => ({ largeur: l - 2 * pad.h - 1, mesurer: mesureurCanvas(police(cellules[j] ?? cellules[0])) }));
+  const verticaux = Object.fromEntries(Object.keys(PADDING_CSS).map((k) => [k, 2 * paddingDensite(k).v]));
+  const parDefaut = 2 * pad.v;
+  const padding = (i: number, j: number) => verticaux[d.alignementsCellules?.[i]?.[j]?.pad ?? ''] ?? parDefaut;
+  // What borders add, from the first row as laid out.
+  const sans = hauteursLignes(d.lignes.slice(0, 1), colonnes, { hauteurLigne, padding, bordure: 0 })[0];
+  const mesuree = rangee.getBoundingClientRect().height;
+  const bordure = mesuree - sans >= 0 && mesuree - sans <= 4 ? mesuree - sans : 1;
+  const hauteurs = hauteursLignes(d.lignes, colonnes, { hauteurLigne, padding, bordure });
+  return paginer(hauteurs, { maxLignes, disponible, fin });
 }
 
 export function ApercuA4(p: ApercuA4Props) {
@@ -47,18 +110,22 @@ export function ApercuA4(p: ApercuA4Props) {
   const [message, setMessage] = useState('');
   const [messageNatif, setMessageNatif] = useState('');
   const [natives, setNatives] = useState<PagePdfNative[]>([]);
-  const [pages, setPages] = useState(() => paginer(d.lignes.map(() => 0), lignesParPage(o), Infinity, 0).pages);
+  const [largeurs, setLargeurs] = useState<{ d: DescriptionDocument; l: number[] } | null>(null);
+  const [pages, setPages] = useState(() => paginer(d.lignes.map(() => 0), { maxLignes: lignesParPage(o), disponible: Infinity, fin: 0 }));
   const base64 = useRef<string | null>(null);
   const scene = useRef<HTMLDivElement>(null);
   const mesure = useRef<HTMLDivElement>(null);
   const boite = useRef<HTMLDivElement>(null);
 
-  // Paginate by the measured rows: the last page never grows taller than A4.
+  // Once per document: column widths, then pages by the rows' heights at those widths.
+  const largeursD = largeurs?.d === d ? largeurs.l : undefined;
   useLayoutEffect(() => {
-    const m = mesurer(mesure.current, d.lignes.length);
-    const disponible = m.fixe > 0 ? feuille.hauteur - m.fixe : Infinity;
-    setPages(paginer(m.lignes, lignesParPage(o), disponible, m.fin).pages);
-  }, [d, o, feuille.hauteur]);
+    const l = mesurerLargeurs(mesure.current, d);
+    setLargeurs(l ? { d, l } : null);
+  }, [d]);
+  useLayoutEffect(() => {
+    if (largeursD) setPages(mesurerPages(mesure.current, d, largeursD, feuille.hauteur, lignesParPage(o)));
+  }, [largeursD, d, o, feuille.hauteur]);
 
   // A new orientation or title starts again from page 1, fitted to the width.
   useEffect(() => {
@@ -206,12 +273,12 @@ export function ApercuA4(p: ApercuA4Props) {
                   width={feuille.largeur}
                 />
               ) : (
-                <Feuille d={d} debut={debut} fin={fin} numero={numero} total={nombrePages} derniere={numero === nombrePages} />
+                <Feuille d={d} debut={debut} fin={fin} numero={numero} total={nombrePages} derniere={numero === nombrePages} largeurs={largeursD} />
               )}
             </div>
           </div>
           <div className="velmor-apercu-mesure">
-            <Feuille ref={mesure} d={d} debut={0} fin={d.lignes.length} numero={1} total={1} derniere mesure />
+            <Feuille ref={mesure} d={d} debut={0} fin={Math.min(1, d.lignes.length)} numero={1} total={1} derniere mesure largeurs={largeursD} />
           </div>
         </div>
         <div className="velmor-apercu-actions">

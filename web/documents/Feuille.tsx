@@ -15,8 +15,10 @@ export interface FeuilleProps {
   numero: number;
   total: number;
   derniere: boolean;
-  /** The measuring copy: every row, hooks for heights. */
+  /** The measuring copy: hooks for heights. */
   mesure?: boolean;
+  /** Column widths in pixels: a fixed layout, the same on every page. */
+  largeurs?: readonly number[];
 }
 
 function styleCellule(a: Partial<AlignementResolu> | undefined, h: string, densite: string): CSSProperties {
@@ -27,7 +29,7 @@ function styleCellule(a: Partial<AlignementResolu> | undefined, h: string, densi
   };
 }
 
-export const Feuille = forwardRef<HTMLDivElement, FeuilleProps>(function Feuille({ d, debut, fin, numero, total, derniere, mesure }, ref) {
+export const Feuille = forwardRef<HTMLDivElement, FeuilleProps>(function Feuille({ d, debut, fin, numero, total, derniere, mesure, largeurs }, ref) {
   const o = d.orientation ?? 'portrait';
   const paysage = o === 'landscape';
   const s = d.structure;
@@ -73,7 +75,14 @@ export const Feuille = forwardRef<HTMLDivElement, FeuilleProps>(function Feuille
         </div>
       </div>
       {d.entetes.length > 0 && (
-        <table className={`velmor-feuille-table${fiche ? ' fiche' : ''}`}>
+        <table className={`velmor-feuille-table${fiche ? ' fiche' : ''}`} style={largeurs ? { tableLayout: 'fixed' } : undefined}>
+          {largeurs && (
+            <colgroup>
+              {largeurs.map((l, j) => (
+                <col key={j} style={{ width: l }} />
+              ))}
+            </colgroup>
+          )}
           <thead data-mesure="entetes">
             <tr>
               {d.entetes.map((t, j) => (
@@ -87,7 +96,7 @@ export const Feuille = forwardRef<HTMLDivElement, FeuilleProps>(function Feuille
             {d.lignes.slice(debut, fin).map((ligne, k) => {
               const i = debut + k;
               return (
-                <tr key={i} className={i % 2 === 1 ? 'zebre' : undefined} data-ligne={mesure ? i : undefined}>
+                <tr key={i} className={i % 2 === 1 ? 'zebre' : undefined}>
                   {d.entetes.map((_, j) => (
                     <td key={j} style={styleCellule(d.alignementsCellules?.[i]?.[j], hCol(j), densite)}>
                       {texteOuVide(ligne[j])}

@@ -38,31 +38,3 @@ export function zoomAjuste(
 export const zoomChange = (actuel: number, calcule: number) => Math.abs(actuel - calcule) > 0.004;
 
 export const lignesParPage = (o: Orientation) => (o === 'portrait' ? 16 : 10);
-
-export interface PagesApercu {
-  /** [first, end) row indexes of each page. */
-  pages: [number, number][];
-}
-
-/**
- * Pages of the drawn sheet: at most `maxLignes` rows each, and no more rows than fit in `disponible`
- * pixels; the end block (totals and signature, `fin` pixels) moves to a further page when it does
- * not fit under the last rows. Unknown heights (0) paginate by count alone.
- */
-export function paginer(hauteurs: readonly number[], maxLignes: number, disponible: number, fin: number): PagesApercu {
-  const pages: [number, number][] = [];
-  let debut = 0;
-  let utilise = 0;
-  for (let i = 0; i < hauteurs.length; i++) {
-    const plein = i - debut >= maxLignes || (i > debut && utilise + hauteurs[i] > disponible);
-    if (plein) {
-      pages.push([debut, i]);
-      debut = i;
-      utilise = 0;
-    }
-    utilise += hauteurs[i];
-  }
-  pages.push([debut, hauteurs.length]);
-  if (hauteurs.length > 0 && utilise + fin > disponible && fin > 0) pages.push([hauteurs.length, hauteurs.length]);
-  return { pages };
-}

@@ -185,9 +185,13 @@ export function descriptionListe(
   const devise = structure.devise;
   const alignementsEntetes = cles.map((k, j) => resoudreAlignement(preferences, LIGNE_ENTETE, k, champs[j]));
   const lignes = fiches.map((f) => cles.map((k, j) => texteValeur(champs[j], f[k], devise)));
-  const alignementsCellules = fiches.map((f) =>
-    cles.map((k, j) => resoudreAlignement(preferences, texteOuVide(f.id), k, champs[j])),
-  );
+  // Rows without a cell override share one resolved row: a year of records resolves six cells, not 200,000.
+  const avecSurcharge = new Set(Object.keys(preferences.cellules).map((c) => c.slice(0, c.lastIndexOf('::'))));
+  const commune = cles.map((k, j) => resoudreAlignement(preferences, '', k, champs[j]));
+  const alignementsCellules = fiches.map((f) => {
+    const id = texteOuVide(f.id);
+    return avecSurcharge.has(id) ? cles.map((k, j) => resoudreAlignement(preferences, id, k, champs[j])) : commune;
+  });
   let ligneTotaux: string[] | undefined;
   if (fiches.length > 1 && champs.some(colonneTotalisable)) {
     ligneTotaux = cles.map((k, j) =>

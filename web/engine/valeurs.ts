@@ -98,7 +98,7 @@ const ESPACES = /\s/g;
 /** Digits of a whole non-negative number grouped by three from the right. */
 function grouper(entier: number, separateur: string): string {
   // BigInt keeps every digit of very large values, where String() would switch to exponent form.
-  const chiffres = BigInt(entier).toString();
+  const chiffres = Number.isSafeInteger(entier) ? String(entier) : BigInt(entier).toString();
   return chiffres.replace(/\B(?=(\d{3})+(?!\d))/g, separateur);
 }
 

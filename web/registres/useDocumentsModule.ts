@@ -1,6 +1,6 @@
 // Document actions of the register screen: orientations, table layout preferences and alignment
 // mode, the A4 preview, PDF export, print, blank form and the WhatsApp summary of a record.
-import { useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { texteErreur, texteOuVide } from '../texte';
 import type { Structure } from '../profile/structure';
 import {
@@ -93,6 +93,9 @@ export function useDocumentsModule(o: {
       return messageDocument('impression', await imprimerDocument(d), d.orientation!);
     });
 
+  // Described once per change: the preview measures and paginates again for every new description.
+  const apercuDecrit = useMemo(() => (apercu ? decrire(apercu) : null), [apercu, orientations, preferences, structure, module]);
+
   const fiche = (f: Valeurs): Apercu => ({ type: 'fiche', fiches: [f], titre: module.objetCentral });
 
   return {
@@ -102,7 +105,7 @@ export function useDocumentsModule(o: {
     modeAlignement,
     cible,
     portee,
-    apercu: apercu ? decrire(apercu) : null,
+    apercu: apercuDecrit,
     apercuUnique: apercu?.fiches.length === 1 ? apercu.fiches[0] : null,
 
     /** A module opened afresh: its own preferences, no alignment mode, orientations read again. */
