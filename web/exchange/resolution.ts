@@ -1,7 +1,7 @@
 // Settling the first pending conflict. Each source of conflicts has its resolver; the package one
 // writes here, the Wi-Fi one (phones) answers the sharing server.
 import type { Valeurs } from '../engine/catalogue';
-import { db, type Fiche } from '../store/base';
+import { db, noterFichesFormation, type Fiche } from '../store/base';
 import { uuid } from '../store/crypto';
 import { ligneeApres } from '../store/fiches';
 import { journaliser } from '../store/journal';
@@ -63,6 +63,7 @@ export const resoudreConflitPaquet: Resolveur = async (c, choix, utilisateur) =>
     } as unknown as Fiche;
     await table.put(fiche);
     await remplacerConflitStocke(c, null);
+    await noterFichesFormation([fiche]);
     await journaliser(utilisateur, choix === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT', `${c.table}:${c.id}`, `version=${v}`);
     // The other side's version is now known here: a later package that still holds it is not a new change,
     // and one that changed it again is.

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { catalogue } from '../engine/catalogue';
-import { db, lireParametre, lireTable } from '../store/base';
+import { CLE_FICHES_FORMATION, db, lireMeta, lireParametre, lireTable } from '../store/base';
 import { enregistrerFiche, genererExemples, lireTombstones, restaurerSauvegarde, supprimerFiches } from '../store/fiches';
 import { baseVide } from '../store/test-outils';
 import {
@@ -112,7 +112,9 @@ describe('restoring a backup file', () => {
     expect(apres.tables).toEqual(avant.tables);
     expect(apres.structure).toEqual({ nomOrganisme: 'Chez Tantine' });
     expect(apres.comptes).toEqual(local.comptes);
-    expect(apres.meta).toEqual(local.meta);
+    // Only the store's own mark that practice records are present changed.
+    expect(apres.meta.filter((m) => m.cle !== CLE_FICHES_FORMATION)).toEqual(local.meta);
+    expect(await lireMeta(CLE_FICHES_FORMATION)).toBe(true);
     expect(await lireTombstones()).toHaveLength(1);
     expect(apres.journal).toBe(local.journal + 1);
     expect((await db.journal.orderBy('horodatage').last())).toMatchObject({

@@ -6,11 +6,9 @@ import type { Structure } from '../profile/structure';
 import { texteErreur } from '../texte';
 import { BoutonCloture } from './BoutonCloture';
 import { GraphiqueEncaissements } from './GraphiqueEncaissements';
-import { lireRegistres } from './lecture';
+import { lireRegistresAccueil } from './lecture';
 import { ADDITIONS, ARTICLES, chiffresAccueil, HABITUES, type Registres } from './soiree';
 import './rapports.css';
-
-const TABLES = [ARTICLES, ADDITIONS, HABITUES].map((m) => m.table);
 
 export interface SoireeAccueilProps {
   /** A phone's shared tables; the principal reads its store when absent. */
@@ -30,7 +28,7 @@ function useRegistres(tables: Registres | undefined, rafraichir: unknown) {
   useEffect(() => {
     if (tables) return;
     let annule = false;
-    lireRegistres(TABLES).then(
+    lireRegistresAccueil(new Date()).then(
       (r) => !annule && (setLus(r), setErreur('')),
       (e: unknown) => !annule && setErreur(`Lecture des chiffres du soir impossible : ${texteErreur(e)}`),
     );

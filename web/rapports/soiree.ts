@@ -22,7 +22,7 @@ export type Registres = Readonly<Record<string, readonly Valeurs[] | undefined>>
 
 export const MODE_ARDOISE = 'Ardoise habitué';
 export const MODE_INCONNU = 'Non précisé';
-const JOURS_GRAPHIQUE = 14;
+export const JOURS_GRAPHIQUE = 14;
 
 /** Practice records never count in any figure. */
 function reelles(r: Registres, m: DefinitionModule): readonly Valeurs[] {

@@ -143,10 +143,32 @@ export async function ecrireMeta(cle: string, valeur: unknown): Promise<void> {
 }
 
 /**
- * Records per module id, practice records left out. Booleans cannot be indexed, so the tables are
- * read whole: one getAll per table is several times faster than a filtering cursor.
+ * Whether practice records may be in the registers: every write that can store one sets it, and a
+ * full count that finds none clears it. Absent (a store from before it existed) means unknown.
+ */
+export const CLE_FICHES_FORMATION = 'fiches_formation';
+
+/** Called inside the writing transaction (which must cover `meta`) when it stores practice records. */
+export async function noterFichesFormation(fiches: readonly { est_formation?: unknown }[]): Promise<void> {
+  if (fiches.some((f) => f.est_formation === true)) await db.meta.put({ cle: CLE_FICHES_FORMATION, valeur: true });
+}
+
+/**
+ * Records per module id, practice records left out. Without practice records the store's own
+ * counts answer at once; otherwise the tables are read whole (booleans cannot be indexed, and one
+ * getAll per table is several times faster than a filtering cursor), and a count that finds no
+ * practice record left clears the mark.
  */
 export async function compterFiches(): Promise<Record<string, number>> {
-  const tables = await Promise.all(catalogue.map((m) => db.module(m.table).toArray()));
-  return Object.fromEntries(catalogue.map((m, i) => [m.id, tables[i].filter((f) => f.est_formation !== true).length]));
+  const tables = catalogue.map((m) => db.module(m.table));
+  if ((await lireMeta(CLE_FICHES_FORMATION)) === false) {
+    const n = await Promise.all(tables.map((t) => t.count()));
+    return Object.fromEntries(catalogue.map((m, i) => [m.id, n[i]]));
+  }
+  return db.transaction('rw', [...tables, db.meta], async () => {
+    const lues = await Promise.all(tables.map((t) => t.toArray()));
+    const formation = lues.some((l) => l.some((f) => f.est_formation === true));
+    await db.meta.put({ cle: CLE_FICHES_FORMATION, valeur: formation });
+    return Object.fromEntries(catalogue.map((m, i) => [m.id, lues[i].filter((f) => f.est_formation !== true).length]));
+  });
 }

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { compterFiches, db, indexesModule, lireParametre, lireTable, NOM_BASE, schemaBase } from './base';
 import {
-  appliquerTombstones, effacerExemples, enregistrerFiche, fusionnerTombstones, genererExemples, lireTombstones,
+  appliquerTombstones, ecrireFichesRecues, effacerExemples, enregistrerFiche, fusionnerTombstones, genererExemples, lireTombstones,
   restaurerSauvegarde, supprimerFiches,
 } from './fiches';
 import { lireDernieresEntrees, verifierJournal } from './journal';
@@ -112,6 +112,32 @@ describe('tombstones', () => {
     expect((await actions()).at(-1)).toBe('SYNC_TOMBSTONES sync_locale nb=1');
     const fusion = await fusionnerTombstones([{ table: T, id: 'x', deleted_at: 't2', deleted_by: 'z' }]);
     expect(fusion[1]).toMatchObject({ id: 'x', deleted_at: 't2' });
+  });
+});
+
+describe('record counts', () => {
+  const module1 = async () => (await compterFiches()).module1;
+  it('leave practice records out, through every write that can store one, and use the store counts once none is left', async () => {
+    const count = vi.spyOn(db.module(T), 'count');
+    await enregistrerFiche(T, { id: 'r1' }, 'u');
+    expect(await module1()).toBe(1);
+    // The full count found no practice record: the next counts are the store's own.
+    expect(await module1()).toBe(1);
+    expect(count).toHaveBeenCalledTimes(1);
+    await enregistrerFiche(T, { id: 'f1' }, 'u', true);
+    expect(await module1()).toBe(1);
+    await supprimerFiches(T, ['f1'], 'u');
+    expect(await module1()).toBe(1);
+    await restaurerSauvegarde({ [T]: [{ id: 'r2' }, { id: 'f2', est_formation: true }] }, 'u');
+    expect(await module1()).toBe(1);
+    await ecrireFichesRecues(T, [{ id: 'f3', est_formation: true } as never]);
+    expect(await module1()).toBe(1);
+    expect(count).toHaveBeenCalledTimes(1);
+    await supprimerFiches(T, ['f2', 'f3'], 'u');
+    expect(await module1()).toBe(1);
+    expect(await module1()).toBe(1);
+    expect(count).toHaveBeenCalledTimes(2);
+    count.mockRestore();
   });
 });
 

@@ -1,6 +1,6 @@
 // Writes to the five registers, keeping envelope, tombstones and journal consistent.
 import { calculerChamps, catalogue, tablesModules, type Valeurs } from '../engine/catalogue';
-import { db, lireMeta, type Fiche, type Tombstone } from './base';
+import { db, lireMeta, noterFichesFormation, type Fiche, type Tombstone } from './base';
 import { uuid } from './crypto';
 import { journaliser } from './journal';
 import { texteOuVide } from '../texte';
@@ -81,6 +81,7 @@ export async function enregistrerFiche(
     if (stocke) fiche.ascendance = ligneeApres(stocke);
     delete fiche.arbitrage;
     await t.put(fiche);
+    await noterFichesFormation([fiche]);
     if (!formation) {
       const liste = await lireTombstones();
       const reste = liste.filter((x) => !(x.table === table && x.id === id));
@@ -213,7 +214,7 @@ const FICHES_PAR_ECRITURE = 250;
  */
 export async function restaurerSauvegarde(payload: Record<string, unknown>, utilisateur: string): Promise<ResultatRestauration> {
   if (!sauvegardeValide(payload)) throw new Error('Sauvegarde invalide : chaque fiche doit avoir un identifiant.');
-  return db.transaction('rw', [...tablesModules.map((t) => db.module(t)), db.parametres, db.journal], async () => {
+  return db.transaction('rw', [...tablesModules.map((t) => db.module(t)), db.parametres, db.journal, db.meta], async () => {
     let tables = 0;
     let lignes = 0;
     for (const m of catalogue) {
@@ -223,6 +224,7 @@ export async function restaurerSauvegarde(payload: Record<string, unknown>, util
       await table.clear();
       // Several smaller writes in the same transaction: each slice's cloning is its own short task.
       for (let i = 0; i < liste.length; i += FICHES_PAR_ECRITURE) await table.bulkPut(liste.slice(i, i + FICHES_PAR_ECRITURE) as Fiche[]);
+      await noterFichesFormation(liste as Fiche[]);
       tables++;
       lignes += liste.length;
     }
@@ -243,6 +245,7 @@ export async function ecrireFichesRecues(table: string, fiches: readonly Fiche[]
   const t = db.module(table);
   await db.transaction('rw', [t, db.meta], async () => {
     await t.bulkPut([...fiches]);
+    await noterFichesFormation(fiches);
     const ids = new Set(fiches.map((f) => f.id));
     const liste = await lireTombstones();
     const reste = liste.filter((x) => !(x.table === table && ids.has(x.id)));
