@@ -3,9 +3,9 @@
 import { forwardRef, type CSSProperties } from 'react';
 import { texteOuVide } from '../texte';
 import { aujourdhui } from '../engine/valeurs';
-import { PADDING_CSS, type AlignementResolu } from './alignement';
+import { styleCellule as styleCelluleCss, type AlignementResolu } from './alignement';
 import type { DescriptionDocument } from './description';
-import { imagesDocument } from './images';
+import { blocSignature, enTete } from './enTete';
 import { libelleOrientation } from './orientation';
 
 export interface FeuilleProps {
@@ -21,32 +21,18 @@ export interface FeuilleProps {
   largeurs?: readonly number[];
 }
 
-function styleCellule(a: Partial<AlignementResolu> | undefined, h: string, densite: string): CSSProperties {
-  return {
-    textAlign: (a?.h ?? h) as CSSProperties['textAlign'],
-    verticalAlign: a?.v ?? 'middle',
-    padding: PADDING_CSS[(a?.pad ?? densite) as keyof typeof PADDING_CSS] ?? PADDING_CSS.normal,
-  };
-}
+const styleCellule = (a: Partial<AlignementResolu> | undefined, h: string, densite: string) =>
+  styleCelluleCss(a, h, densite) as CSSProperties;
 
 export const Feuille = forwardRef<HTMLDivElement, FeuilleProps>(function Feuille({ d, debut, fin, numero, total, derniere, mesure, largeurs }, ref) {
   const o = d.orientation ?? 'portrait';
   const paysage = o === 'landscape';
-  const s = d.structure;
-  const { logo, signature, cachet } = imagesDocument(s);
   const densite = d.densiteTableau ?? 'normal';
   const format = paysage ? 'A4 Paysage' : 'A4 Portrait';
   const hCol = (j: number) => d.alignements?.[j] ?? 'left';
   const fiche = d.typeDocument === 'fiche';
-  const niveaux = (Array.isArray(s.niveaux) ? s.niveaux : []).map(texteOuVide).filter((l) => l.trim() !== '');
-  const mentions = [
-    ...texteOuVide(s.mentionsDroite).split('\n'),
-    d.reference ? `Réf. : ${d.reference}` : '',
-    `Date : ${d.dateDocument || aujourdhui()}`,
-    `Format : ${format}`,
-  ].filter((l) => l.trim() !== '');
-  const lieu = texteOuVide(s.villeSignature).trim() || '________';
-  const nom = [texteOuVide(s.signataireTitre).trim(), texteOuVide(s.signataireNom).trim()].filter(Boolean).join(' ');
+  const e = enTete({ ...d, dateDocument: d.dateDocument || aujourdhui() }, [`Format : ${format}`]);
+  const b = blocSignature(d);
 
   return (
     <div ref={ref} className={`velmor-feuille ${paysage ? 'paysage' : 'portrait'}${mesure ? ' mesure' : ''}`} aria-hidden={mesure || undefined}>
@@ -54,16 +40,16 @@ export const Feuille = forwardRef<HTMLDivElement, FeuilleProps>(function Feuille
         <div className="velmor-feuille-bande" />
         <div className="velmor-feuille-entete">
           <div>
-            <div className="organisme">{texteOuVide(s.nomOrganisme)}</div>
-            {niveaux.map((l, i) => (
+            <div className="organisme">{e.organisme}</div>
+            {e.niveaux.map((l, i) => (
               <div key={i} className="niveau">
                 {l}
               </div>
             ))}
           </div>
-          <div className="logo">{logo && <img src={logo} alt="Logo entreprise" />}</div>
+          <div className="logo">{e.logo && <img src={e.logo} alt="Logo entreprise" />}</div>
           <div className="mentions">
-            {mentions.map((l, i) => (
+            {e.mentions.map((l, i) => (
               <div key={i}>{l}</div>
             ))}
           </div>
@@ -121,24 +107,24 @@ export const Feuille = forwardRef<HTMLDivElement, FeuilleProps>(function Feuille
       )}
       {derniere && (
         <div className="velmor-feuille-signature" data-mesure="signature">
-          <div className="lieu">{`Fait à ${lieu}, le ${d.dateDocument}`}</div>
-          <div className="fonction">{texteOuVide(s.signataireFonction).trim() || 'Le Responsable'}</div>
-          {signature || cachet ? (
+          <div className="lieu">{b.lieuDate}</div>
+          <div className="fonction">{b.fonction}</div>
+          {b.signature || b.cachet ? (
             <>
               <div className="images">
-                {signature && <img src={signature} alt="Signature" className="signature" />}
-                {cachet && <img src={cachet} alt="Cachet" className="cachet" />}
+                {b.signature && <img src={b.signature} alt="Signature" className="signature" />}
+                {b.cachet && <img src={b.cachet} alt="Cachet" className="cachet" />}
               </div>
-              <div className="note">Signature importée</div>
+              <div className="note">{b.mention}</div>
             </>
           ) : (
-            <div className="place">Signature et cachet</div>
+            <div className="place">{b.mention}</div>
           )}
-          {texteOuVide(s.signataireNom).trim() !== '' && <div className="nom">{nom}</div>}
+          {b.nom && <div className="nom">{b.nom}</div>}
         </div>
       )}
       <div className="velmor-feuille-pied" data-mesure="pied">
-        <span>{texteOuVide(s.nomOrganisme)}</span>
+        <span>{e.organisme}</span>
         <strong>{`${format} · Page ${numero} / ${total}`}</strong>
       </div>
     </div>

@@ -38,6 +38,19 @@ export const PADDING_CSS: Readonly<Record<Densite, string>> = {
   confort: '14px 16px',
 };
 
+/** A table cell's placement in CSS terms, for the printable page and the preview alike. */
+export function styleCellule(
+  a: Partial<AlignementResolu> | undefined,
+  hDefaut: string,
+  densite: string,
+): { textAlign: string; verticalAlign: string; padding: string } {
+  return {
+    textAlign: a?.h ?? hDefaut,
+    verticalAlign: a?.v ?? 'middle',
+    padding: PADDING_CSS[(a?.pad ?? densite) as Densite] ?? PADDING_CSS.normal,
+  };
+}
+
 export const estDensite = (v: unknown): v is Densite => DENSITES.includes(v as Densite);
 
 export function preferencesParDefaut(): PreferencesTableau {

@@ -1,8 +1,8 @@
 // The printable A4 page: the document description drawn once more as self-contained HTML.
 import { texteOuVide } from '../texte';
-import { PADDING_CSS, type AlignementResolu } from './alignement';
+import { styleCellule, type AlignementResolu } from './alignement';
 import { geometrie, type DescriptionDocument } from './description';
-import { imagesDocument } from './images';
+import { blocSignature, enTete } from './enTete';
 
 const ENTITES: Readonly<Record<string, string>> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
@@ -11,60 +11,52 @@ export function echapper(v: unknown): string {
   return texteOuVide(v).replace(/[&<>"']/g, (c) => ENTITES[c]);
 }
 
-const lignesHtml = (lignes: readonly string[]) => lignes.filter((l) => l.trim() !== '').map(echapper).join('<br>');
-
-function styleCellule(a: Partial<AlignementResolu>, hDefaut: string, densite: string): string {
-  const pad = PADDING_CSS[(a.pad ?? densite) as keyof typeof PADDING_CSS] ?? PADDING_CSS.normal;
-  return `text-align:${a.h ?? hDefaut};vertical-align:${a.v ?? 'middle'};padding:${pad}`;
+function styleCelluleCss(a: Partial<AlignementResolu>, hDefaut: string, densite: string): string {
+  const c = styleCellule(a, hDefaut, densite);
+  return `text-align:${c.textAlign};vertical-align:${c.verticalAlign};padding:${c.padding}`;
 }
 
 export function pageImprimable(d: DescriptionDocument): string {
   const orientation = d.orientation ?? 'portrait';
   const g = geometrie(orientation);
   const densite = d.densiteTableau ?? 'normal';
-  const s = d.structure;
-  const { logo, signature, cachet } = imagesDocument(s);
+  const e = enTete(d);
   const paysage = orientation === 'landscape';
   const hCol = (j: number) => d.alignements?.[j] ?? 'left';
 
   const tete = d.entetes
-    .map((t, j) => `<th style="${styleCellule(d.alignementsEntetes?.[j] ?? {}, hCol(j), densite)}">${echapper(t)}</th>`)
+    .map((t, j) => `<th style="${styleCelluleCss(d.alignementsEntetes?.[j] ?? {}, hCol(j), densite)}">${echapper(t)}</th>`)
     .join('');
   const corps = d.lignes
     .map(
       (ligne, i) =>
         `<tr>${d.entetes
-          .map((_, j) => `<td style="${styleCellule(d.alignementsCellules?.[i]?.[j] ?? {}, hCol(j), densite)}">${echapper(ligne[j])}</td>`)
+          .map((_, j) => `<td style="${styleCelluleCss(d.alignementsCellules?.[i]?.[j] ?? {}, hCol(j), densite)}">${echapper(ligne[j])}</td>`)
           .join('')}</tr>`,
     )
     .join('');
   const totaux =
     d.ligneTotaux && d.ligneTotaux.length > 0
       ? `<tfoot><tr class="totaux">${d.entetes
-          .map((_, j) => `<td style="${styleCellule({}, hCol(j), densite)}"><strong>${echapper(d.ligneTotaux![j])}</strong></td>`)
+          .map((_, j) => `<td style="${styleCelluleCss({}, hCol(j), densite)}"><strong>${echapper(d.ligneTotaux![j])}</strong></td>`)
           .join('')}</tr></tfoot>`
       : '';
 
-  let blocSignature = '';
+  let signature = '';
   if (d.signable) {
-    const lieu = texteOuVide(s.villeSignature).trim() || '________';
+    const b = blocSignature(d);
     const images =
-      signature || cachet
-        ? `<div class="images">${signature ? `<img src="${signature}" alt="Signature" class="signature">` : ''}${
-            cachet ? `<img src="${cachet}" alt="Cachet" class="cachet">` : ''
-          }</div><div class="note">Signature importée</div>`
-        : '<div class="place">Signature et cachet</div>';
-    const nom = [texteOuVide(s.signataireTitre).trim(), texteOuVide(s.signataireNom).trim()].filter(Boolean).join(' ');
-    blocSignature = `<div class="signature-bloc"><div>Fait à ${echapper(lieu)}, le ${echapper(d.dateDocument)}</div><div class="fonction">${echapper(
-      texteOuVide(s.signataireFonction).trim() || 'Le Responsable',
-    )}</div>${images}${nom ? `<div class="nom">${echapper(nom)}</div>` : ''}</div>`;
+      b.signature || b.cachet
+        ? `<div class="images">${b.signature ? `<img src="${b.signature}" alt="Signature" class="signature">` : ''}${
+            b.cachet ? `<img src="${b.cachet}" alt="Cachet" class="cachet">` : ''
+          }</div><div class="note">${b.mention}</div>`
+        : `<div class="place">${b.mention}</div>`;
+    signature = `<div class="signature-bloc"><div>${echapper(b.lieuDate)}</div><div class="fonction">${echapper(b.fonction)}</div>${images}${
+      b.nom ? `<div class="nom">${echapper(b.nom)}</div>` : ''
+    }</div>`;
   }
 
-  const mentions = lignesHtml([
-    texteOuVide(s.mentionsDroite),
-    d.reference ? `Réf. : ${d.reference}` : '',
-    `Date : ${d.dateDocument}`,
-  ]);
+  const mentions = e.mentions.map(echapper).join('<br>');
   const format = paysage ? 'A4 Paysage' : 'A4 Portrait';
 
   // Page numbers go in the page margin, where the engine counts pages (engines without margin
@@ -96,10 +88,10 @@ tr.totaux{background:#E4E7EC}
 .pied{margin-top:20px;padding-top:8px;border-top:1px solid #CBD5E1;display:flex;justify-content:space-between;font-size:10.5px;color:#5A6070}
 </style></head><body>
 <div class="bande"></div>
-<div class="entete"><div class="organisme">${echapper(s.nomOrganisme)}</div><div>${logo ? `<img src="${logo}" alt="Logo" class="logo">` : ''}</div><div class="mentions">${mentions}</div></div>
+<div class="entete"><div class="organisme">${echapper(e.organisme)}</div><div>${e.logo ? `<img src="${e.logo}" alt="Logo" class="logo">` : ''}</div><div class="mentions">${mentions}</div></div>
 <h1>${echapper(d.titre)}</h1>
 <table><thead><tr>${tete}</tr></thead><tbody>${corps}</tbody>${totaux}</table>
-${blocSignature}
+${signature}
 <div class="pied"><span></span><span>${format}</span></div>
 </body></html>`;
 }

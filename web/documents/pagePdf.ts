@@ -3,7 +3,7 @@
 import { texteOuVide } from '../texte';
 import type { AlignementResolu, Densite } from './alignement';
 import { ALIGNEMENT_GAUCHE, geometrie, type DescriptionDocument, type DescriptionRapport } from './description';
-import { imagesDocument } from './images';
+import { blocSignature, enTete } from './enTete';
 import type { Orientation } from './orientation';
 
 export const COULEURS = {
@@ -75,14 +75,9 @@ export function textePdf(v: unknown): string {
 type Noeud = Record<string, unknown>;
 
 function entete(d: Pick<DescriptionDocument, 'structure' | 'reference' | 'dateDocument' | 'titre'>, utile: number): Noeud[] {
-  const s = d.structure;
-  const images = imagesDocument(s);
-  const gauche = [s.nomOrganisme, ...(Array.isArray(s.niveaux) ? s.niveaux : [])].map(textePdf).filter((l) => l.trim() !== '');
-  const droite = [
-    ...textePdf(s.mentionsDroite).split('\n'),
-    d.reference ? `Réf. : ${textePdf(d.reference)}` : '',
-    `Date : ${textePdf(d.dateDocument)}`,
-  ].filter((l) => l.trim() !== '');
+  const e = enTete(d);
+  const gauche = [e.organisme, ...e.niveaux].map(textePdf).filter((l) => l.trim() !== '');
+  const droite = e.mentions.map(textePdf);
   const bleu = Math.round(utile * 0.74);
   return [
     {
@@ -95,8 +90,8 @@ function entete(d: Pick<DescriptionDocument, 'structure' | 'reference' | 'dateDo
     {
       columns: [
         { width: '*', stack: gauche.map((text) => ({ text })), fontSize: 9.5, bold: true, color: COULEURS.marine },
-        images.logo
-          ? { width: 108, image: images.logo, fit: [96, 54], alignment: 'center' }
+        e.logo
+          ? { width: 108, image: e.logo, fit: [96, 54], alignment: 'center' }
           : { width: 108, text: '' },
         { width: '*', stack: droite.map((text) => ({ text })), fontSize: 8.5, color: COULEURS.mentions, alignment: 'right' },
       ],
@@ -179,29 +174,26 @@ function tableau(d: DescriptionDocument, orientation: Orientation, utile: number
   };
 }
 
-function blocSignature(d: Pick<DescriptionDocument, 'structure' | 'dateDocument'>): Noeud {
-  const s = d.structure;
-  const { signature, cachet } = imagesDocument(s);
-  const lieu = textePdf(s.villeSignature).trim() || '________';
+function signature(d: Pick<DescriptionDocument, 'structure' | 'dateDocument'>): Noeud {
+  const b = blocSignature(d);
   const contenu: Noeud[] = [
-    { text: `Fait à ${lieu}, le ${textePdf(d.dateDocument)}`, fontSize: 8.5, color: COULEURS.lieu, margin: [0, 0, 0, 5] },
-    { text: textePdf(s.signataireFonction).trim() || 'Le Responsable', fontSize: 10, bold: true, margin: [0, 0, 0, 8] },
+    { text: textePdf(b.lieuDate), fontSize: 8.5, color: COULEURS.lieu, margin: [0, 0, 0, 5] },
+    { text: textePdf(b.fonction), fontSize: 10, bold: true, margin: [0, 0, 0, 8] },
   ];
-  if (signature || cachet) {
+  if (b.signature || b.cachet) {
     const images: Noeud[] = [];
-    if (signature) images.push({ width: 'auto', image: signature, fit: [105, 64] });
-    if (cachet) images.push({ width: 'auto', image: cachet, fit: [72, 72] });
+    if (b.signature) images.push({ width: 'auto', image: b.signature, fit: [105, 64] });
+    if (b.cachet) images.push({ width: 'auto', image: b.cachet, fit: [72, 72] });
     contenu.push({
       columns: [{ width: '*', text: '' }, ...images, { width: '*', text: '' }],
       columnGap: 8,
       margin: [0, 2, 0, 6],
     });
-    contenu.push({ text: 'Signature importée', fontSize: 7, italics: true, color: COULEURS.note, margin: [0, 0, 0, 4] });
+    contenu.push({ text: b.mention, fontSize: 7, italics: true, color: COULEURS.note, margin: [0, 0, 0, 4] });
   } else {
-    contenu.push({ text: 'Signature et cachet', fontSize: 8, color: COULEURS.pied, margin: [0, 18, 0, 32] });
+    contenu.push({ text: b.mention, fontSize: 8, color: COULEURS.pied, margin: [0, 18, 0, 32] });
   }
-  const nom = [textePdf(s.signataireTitre).trim(), textePdf(s.signataireNom).trim()].filter(Boolean).join(' ');
-  if (nom) contenu.push({ text: nom, fontSize: 10, bold: true, color: COULEURS.marine });
+  if (b.nom) contenu.push({ text: textePdf(b.nom), fontSize: 10, bold: true, color: COULEURS.marine });
   return {
     unbreakable: true,
     margin: [0, 22, 0, 0],
@@ -240,7 +232,7 @@ export function definitionPdf(d: DescriptionDocument, famille = 'Roboto'): Noeud
   const orientation = d.orientation ?? 'portrait';
   const utile = geometrie(orientation).largeurUtilePt;
   const contenu: Noeud[] = [...entete(d, utile), tableau(d, orientation, utile)];
-  if (d.signable) contenu.push(blocSignature(d));
+  if (d.signable) contenu.push(signature(d));
   return page(orientation, d.titre, contenu, famille);
 }
 
@@ -258,6 +250,6 @@ export function definitionRapportPdf(r: DescriptionRapport, famille = 'Roboto'):
     }
     contenu.push(titre, tableau({ ...r, ...s, densiteTableau: r.densiteTableau ?? 'normal' }, orientation, utile));
   }
-  if (r.signable) contenu.push(blocSignature(r));
+  if (r.signable) contenu.push(signature(r));
   return page(orientation, r.titre, contenu, famille);
 }
