@@ -30,6 +30,8 @@ export interface DefinitionChamp {
   reference?: string;
   /** No two records of the register hold the same value (the automatic codes). */
   unique?: boolean;
+  /** A new record names the signed-in person here (who served, who cashed). */
+  auteur?: true;
 }
 
 export interface DefinitionIndicateur {
@@ -57,6 +59,13 @@ export interface DefinitionModule {
   triDefaut: { colonne: string; sens: 'asc' | 'desc' };
   indicateurs: readonly DefinitionIndicateur[];
   documents: readonly DefinitionDocument[];
+  /**
+   * How phones tell records apart: titles read "{nom} {short code} · {titre values}", and a list
+   * row shows the `ligne` values above its code. Registers without it keep their display reference.
+   */
+  reperes?: { nom: string; titre: readonly string[]; ligne: readonly string[] };
+  /** What a quick entry on a phone asks first; the other fields fold away. */
+  essentiels?: readonly string[];
   /** How document totals count records, as the indicators do: statuses left out (default "Annulée"), sign per record. */
   totaux?: { statutsExclus?: readonly string[]; signe?: (f: Valeurs) => number };
   parametres: readonly unknown[];
@@ -217,7 +226,7 @@ const module2: DefinitionModule = {
     }),
     champ('client_nom', 'Client / Habitué', 'texte', long),
     champ('code_produit', 'Article principal', 'reference', { reference: 'carte_boissons' }),
-    champ('serveuse', 'Serveuse / Bar', 'texte'),
+    champ('serveuse', 'Serveuse / Bar', 'texte', { auteur: true }),
     champ('quantite', 'Quantité servie', 'entier'),
     champ('prix_unitaire', 'Prix unitaire', 'montant'),
     calcule('montant_total', 'Total addition', total),
@@ -229,6 +238,8 @@ const module2: DefinitionModule = {
   ],
   colonnes: ['numero_ticket', 'date_vente', 'numero_table', 'client_nom', 'montant_total', 'reste_a_payer'],
   triDefaut: { colonne: 'date_vente', sens: 'desc' },
+  reperes: { nom: 'Addition', titre: ['numero_table'], ligne: ['numero_table', 'client_nom'] },
+  essentiels: ['numero_table', 'code_produit', 'quantite', 'montant_total', 'mode_reglement', 'montant_verse'],
   indicateurs: [
     { libelle: 'Total total addition', estMontant: true, formule: somme('montant_total', STATUTS_ANNULES) },
     { libelle: 'Reste à recouvrer', estMontant: true, formule: somme('reste_a_payer', STATUTS_ANNULES) },
@@ -460,11 +471,15 @@ export function champStatut(module: DefinitionModule): DefinitionChamp | undefin
 
 export const tablesModules: readonly string[] = catalogue.map((m) => m.table);
 
-/** Values of a new record: auto rule, else today for dates, else first option, else empty text. */
-export function valeursParDefaut(module: DefinitionModule): Valeurs {
+/**
+ * Values of a new record: auto rule, else today for dates, else first option, else empty text;
+ * `auteur` fields take the signed-in person's name when one is given.
+ */
+export function valeursParDefaut(module: DefinitionModule, auteur = ''): Valeurs {
   const v: Valeurs = {};
   for (const c of module.champs) {
     if (c.auto) v[c.cle] = c.auto();
+    else if (c.auteur && auteur.trim() !== '') v[c.cle] = auteur.trim();
     else if (c.type === 'date') v[c.cle] = aujourdhui();
     else if ((c.type === 'select' || c.type === 'statut') && c.options?.length) v[c.cle] = c.options[0];
     else v[c.cle] = '';

@@ -262,8 +262,8 @@ export function effacerBrouillon(module: DefinitionModule, formation: boolean): 
 const vide = (v: unknown) => texteOuVide(v).trim() === '';
 
 /** Values of a new form: the draft's non-empty values over the module's defaults. */
-export function valeursNouvelleFiche(module: DefinitionModule, brouillon: Valeurs | null): Valeurs {
-  const defaut = valeursParDefaut(module);
+export function valeursNouvelleFiche(module: DefinitionModule, brouillon: Valeurs | null, auteur = ''): Valeurs {
+  const defaut = valeursParDefaut(module, auteur);
   const v: Valeurs = {};
   for (const c of module.champs) {
     const d = brouillon?.[c.cle];
@@ -278,6 +278,14 @@ export function valeursEdition(module: DefinitionModule, fiche: Valeurs): Valeur
   for (const c of module.champs) v[c.cle] = fiche[c.cle] ?? '';
   v.id = fiche.id;
   return v;
+}
+
+/** The field a reference choice fills from the chosen record (a bill's unit price from its article). */
+export const CLE_PRIX_COPIE = 'prix_unitaire';
+
+/** Whether choosing a referenced record fills this field, so a form need not ask for it first. */
+export function rempliParReference(module: DefinitionModule, c: DefinitionChamp): boolean {
+  return c.cle === CLE_PRIX_COPIE && module.champs.some((x) => x.type === 'reference');
 }
 
 /**
@@ -296,8 +304,8 @@ export function changerChamp(
   if (champ?.type === 'reference' && champ.reference && typeof valeur === 'string' && valeur.trim() !== '') {
     const cible = valeur.trim();
     const trouvee = (fichesReferencees[champ.reference] ?? []).find((f) => referenceAffichage(f) === cible);
-    if (trouvee && !vide(trouvee.prix_unitaire) && module.champs.some((c) => c.cle === 'prix_unitaire')) {
-      v.prix_unitaire = nombre(trouvee.prix_unitaire);
+    if (trouvee && !vide(trouvee[CLE_PRIX_COPIE]) && module.champs.some((c) => c.cle === CLE_PRIX_COPIE)) {
+      v[CLE_PRIX_COPIE] = nombre(trouvee[CLE_PRIX_COPIE]);
     }
   }
   return v;
