@@ -75,3 +75,36 @@ export async function premierDemarrage(page, { identifiant = 'Awa', pin = PIN } 
   await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
   await page.getByRole('heading', { name: 'Tableau de bord — Mon Entreprise' }).waitFor();
 }
+
+/**
+ * Touch targets under `locator` (every visible control a finger can hit; a checkbox counts with its
+ * label): the ones under 44 × 44 px and the pairs closer than 8 px. Empty when a thumb is safe.
+ */
+export async function defautsCibles(locator) {
+  return locator.evaluate((racine) => {
+    const SELECTEUR = 'button, input, select, textarea, a[href], [role=button], summary';
+    const cibles = [];
+    for (const el of racine.querySelectorAll(SELECTEUR)) {
+      // Not reachable by a finger: hidden helpers, read-only values, focus-less mirrors.
+      if (el.closest('[aria-hidden="true"]') || el.matches('[readonly], [tabindex="-1"], [type=hidden]')) continue;
+      const style = getComputedStyle(el);
+      if (style.visibility === 'hidden' || style.pointerEvents === 'none') continue;
+      const boite = (el.matches('[type=checkbox], [type=radio]') && el.closest('label')) || el;
+      const r = boite.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0 || cibles.some((c) => c.boite === boite)) continue;
+      const nom = (el.getAttribute('aria-label') || el.textContent || el.getAttribute('placeholder') || el.tagName).trim().slice(0, 40);
+      cibles.push({ boite, r, nom });
+    }
+    const defauts = [];
+    for (const c of cibles)
+      if (c.r.width < 44 || c.r.height < 44) defauts.push(`${c.nom} : ${Math.round(c.r.width)} × ${Math.round(c.r.height)} px`);
+    for (let i = 0; i < cibles.length; i++)
+      for (let j = i + 1; j < cibles.length; j++) {
+        const [a, b] = [cibles[i].r, cibles[j].r];
+        const ecart = Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom, a.top - b.bottom);
+        // Half a pixel of rounding is allowed.
+        if (ecart < 7.5) defauts.push(`${cibles[i].nom} / ${cibles[j].nom} : ${Math.max(0, ecart).toFixed(1)} px`);
+      }
+    return defauts;
+  });
+}

@@ -2,13 +2,18 @@
 import { libelleRole } from '../access/comptes';
 import type { EtatClientEquipe } from './clientEquipe';
 
+/** Offline, a reload finds no page at all: a plain-HTTP origin can keep no offline copy. */
+export const AVIS_HORS_LIGNE = 'Ne rechargez pas la page tant que le Wi-Fi est coupé : vos opérations sont gardées.';
+
 export interface BandeauSecondaireProps {
   etat: EtatClientEquipe;
+  /** Phones keep sign-out in the drawers, away from "Synchroniser". */
+  telephone?: boolean;
   onSynchroniser: () => void;
   onDeconnecter: () => void;
 }
 
-export function BandeauSecondaire({ etat, onSynchroniser, onDeconnecter }: BandeauSecondaireProps) {
+export function BandeauSecondaire({ etat, telephone, onSynchroniser, onDeconnecter }: BandeauSecondaireProps) {
   const compte = etat.compte;
   let texte = `${etat.connecte ? 'Connecté au Wi-Fi équipe' : 'Hors ligne (brouillons locaux actifs)'} · ${compte?.nom_complet ?? ''} (${libelleRole(compte?.role)})`;
   if (etat.enAttente > 0) texte += ` · ${etat.enAttente} opération(s) en attente`;
@@ -19,14 +24,17 @@ export function BandeauSecondaire({ etat, onSynchroniser, onDeconnecter }: Bande
       style={{ background: etat.connecte ? '#1D3F91' : '#B45309' }}
     >
       <span>{texte}</span>
+      {!etat.connecte && <strong className="velmor-bandeau-avis">{AVIS_HORS_LIGNE}</strong>}
       {etat.alerteStockage && <strong>{etat.alerteStockage}</strong>}
       <span className="velmor-bandeau-actions">
         <button type="button" className="velmor-bouton" onClick={onSynchroniser}>
           Synchroniser
         </button>
-        <button type="button" className="velmor-bouton" onClick={onDeconnecter}>
-          Déconnexion
-        </button>
+        {!telephone && (
+          <button type="button" className="velmor-bouton" onClick={onDeconnecter}>
+            Déconnexion
+          </button>
+        )}
       </span>
     </div>
   );

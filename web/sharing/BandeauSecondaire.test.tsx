@@ -1,0 +1,72 @@
+import { render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { describe, expect, it, vi } from 'vitest';
+import { BandeauSecondaire } from './BandeauSecondaire';
+import type { EtatClientEquipe } from './clientEquipe';
+import { useDeconnexionEquipe } from './useDeconnexionEquipe';
+
+const etat = (o: Partial<EtatClientEquipe>): EtatClientEquipe => ({
+  token: 'jeton',
+  compte: { identifiant: 'paul', nom_complet: 'Paul Mba', role: 'operateur' } as EtatClientEquipe['compte'],
+  structure: null,
+  connecte: true,
+  tables: {} as EtatClientEquipe['tables'],
+  file: [],
+  enAttente: 0,
+  messageRejoindre: '',
+  alerteStockage: '',
+  ...o,
+});
+
+/** The banner wired as the shell wires it: its sign-out goes through the confirmation. */
+function Telephone({ enAttente, telephone, deconnecter }: { enAttente: number; telephone: boolean; deconnecter: () => Promise<void> }) {
+  const { demander, dialogue } = useDeconnexionEquipe(() => ({ etat: () => ({ enAttente }), deconnecter }));
+  return (
+    <>
+      <BandeauSecondaire etat={etat({ enAttente })} telephone={telephone} onSynchroniser={() => undefined} onDeconnecter={demander} />
+      <button type="button" onClick={demander}>
+        Déconnexion Wi-Fi
+      </button>
+      {dialogue}
+    </>
+  );
+}
+
+describe('phone banner and sign-out', () => {
+  it('warns against reloading only while offline', () => {
+    const avis = 'Ne rechargez pas la page tant que le Wi-Fi est coupé : vos opérations sont gardées.';
+    const { rerender } = render(<BandeauSecondaire etat={etat({ connecte: false, enAttente: 2 })} onSynchroniser={() => undefined} onDeconnecter={() => undefined} />);
+    expect(screen.getByRole('status')).toHaveTextContent(`Hors ligne (brouillons locaux actifs) · Paul Mba (Opérateur) · 2 opération(s) en attente${avis}`);
+    rerender(<BandeauSecondaire etat={etat({ connecte: true })} onSynchroniser={() => undefined} onDeconnecter={() => undefined} />);
+    expect(screen.queryByText(avis)).toBeNull();
+  });
+
+  it('keeps sign-out off the phone banner, beside "Synchroniser" only on wider screens', () => {
+    const { rerender } = render(<Telephone enAttente={0} telephone deconnecter={async () => undefined} />);
+    expect(screen.getByRole('status').querySelectorAll('button')).toHaveLength(1);
+    rerender(<Telephone enAttente={0} telephone={false} deconnecter={async () => undefined} />);
+    expect(screen.getByRole('button', { name: 'Déconnexion' })).toBeInTheDocument();
+  });
+
+  it('signs out at once with nothing queued, and asks first while operations wait', async () => {
+    const deconnecter = vi.fn(async () => undefined);
+    const { unmount } = render(<Telephone enAttente={0} telephone deconnecter={deconnecter} />);
+    await userEvent.click(screen.getByRole('button', { name: 'Déconnexion Wi-Fi' }));
+    expect(deconnecter).toHaveBeenCalledTimes(1);
+    unmount();
+
+    deconnecter.mockClear();
+    render(<Telephone enAttente={3} telephone={false} deconnecter={deconnecter} />);
+    await userEvent.click(screen.getByRole('button', { name: 'Déconnexion' }));
+    const dialogue = screen.getByRole('dialog', { name: 'Déconnexion Wi-Fi' });
+    expect(dialogue).toHaveTextContent("3 opération(s) en attente n'ont pas encore été envoyées");
+    await userEvent.click(screen.getByRole('button', { name: 'Rester connecté' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(deconnecter).not.toHaveBeenCalled();
+
+    await userEvent.click(screen.getByRole('button', { name: 'Déconnexion Wi-Fi' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Se déconnecter' }));
+    expect(deconnecter).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
