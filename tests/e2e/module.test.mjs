@@ -117,27 +117,27 @@ test('on a 390×844 phone the compact table and the action sheet do the work', a
     await page.getByRole('navigation', { name: 'Modules principaux' }).getByRole('button', { name: 'Additions' }).click();
     await page.getByRole('heading', { level: 1, name: 'Tables, additions et ventes' }).waitFor();
     const entetes = await page.locator('.velmor-table thead th').allTextContents();
-    assert.deepEqual(entetes, ['', 'Réf.', 'Date ▼', 'Total', '⋮']);
+    assert.deepEqual(entetes, ['', 'Réf.', 'Total', '⋮']);
     await page.getByText('Total (3)').waitFor();
     assert.ok((await page.locator('.velmor-table tfoot').textContent()).includes(montant(37500)));
 
-    await page.getByRole('button', { name: 'Actions pour KPR-ART-001' }).click();
-    const feuille = page.getByRole('dialog', { name: 'KPR-ART-001' });
+    await page.getByRole('button', { name: 'Actions pour Addition ADD-…-101 · Table 1' }).click();
+    const feuille = page.getByRole('dialog', { name: 'Addition ADD-…-101 · Table 1' });
     await feuille.getByRole('button', { name: 'Ouvrir la fiche détaillée' }).click();
     await page.getByRole('heading', { name: 'Fiche Addition table — ADD-KPR-101' }).waitFor();
     await page.getByText('Fiche · Addition table').waitFor();
     await page.getByRole('button', { name: 'Retour', exact: true }).click();
 
-    await page.getByRole('button', { name: 'Actions pour KPR-ART-004' }).click();
-    await page.getByRole('dialog', { name: 'KPR-ART-004' }).getByRole('button', { name: "Modifier l'enregistrement" }).click();
+    await page.getByRole('button', { name: 'Actions pour Addition ADD-…-103 · Table 3' }).click();
+    await page.getByRole('dialog', { name: 'Addition ADD-…-103 · Table 3' }).getByRole('button', { name: "Modifier l'enregistrement" }).click();
     await page.getByText('Modifier · Addition table').waitFor();
     await page.getByLabel('Quantité servie *').fill('10');
     await page.getByRole('button', { name: 'Mettre à jour' }).click();
     await page.getByText('Modifications enregistrées.').waitFor();
     await attendreTexte(page.locator('.velmor-table tfoot'), montant(35500));
 
-    await page.getByRole('button', { name: 'Actions pour KPR-ART-002' }).click();
-    await page.getByRole('dialog', { name: 'KPR-ART-002' }).getByRole('button', { name: 'Supprimer' }).click();
+    await page.getByRole('button', { name: 'Actions pour Addition ADD-…-102 · Table 4' }).click();
+    await page.getByRole('dialog', { name: 'Addition ADD-…-102 · Table 4' }).getByRole('button', { name: 'Supprimer' }).click();
     await page.getByRole('dialog', { name: 'Confirmer la suppression' }).getByRole('button', { name: 'Confirmer la suppression' }).click();
     await page.getByText('1 élément(s) supprimé(s) définitivement.').waitFor();
     await page.getByText('Total (2)').waitFor();

@@ -92,14 +92,25 @@ export async function defautsCibles(locator) {
       const boite = (el.matches('[type=checkbox], [type=radio]') && el.closest('label')) || el;
       const r = boite.getBoundingClientRect();
       if (r.width === 0 || r.height === 0 || cibles.some((c) => c.boite === boite)) continue;
+      // On screen but under a sticky or fixed bar: not a target until scrolled into view.
+      const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
+      if (x >= 0 && y >= 0 && x < innerWidth && y < innerHeight) {
+        const dessus = document.elementFromPoint(x, y);
+        if (dessus && !boite.contains(dessus) && !dessus.contains(boite)) continue;
+      }
       const nom = (el.getAttribute('aria-label') || el.textContent || el.getAttribute('placeholder') || el.tagName).trim().slice(0, 40);
-      cibles.push({ boite, r, nom });
+      // Targets on a fixed or sticky bar meet the scrolling ones at every distance in turn: only
+      // neighbours of the same layer are compared.
+      let couche = boite;
+      while (couche && !['fixed', 'sticky'].includes(getComputedStyle(couche).position)) couche = couche.parentElement;
+      cibles.push({ boite, r, nom, couche });
     }
     const defauts = [];
     for (const c of cibles)
       if (c.r.width < 44 || c.r.height < 44) defauts.push(`${c.nom} : ${Math.round(c.r.width)} × ${Math.round(c.r.height)} px`);
     for (let i = 0; i < cibles.length; i++)
       for (let j = i + 1; j < cibles.length; j++) {
+        if (cibles[i].couche !== cibles[j].couche) continue;
         const [a, b] = [cibles[i].r, cibles[j].r];
         const ecart = Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom, a.top - b.bottom);
         // Half a pixel of rounding is allowed.

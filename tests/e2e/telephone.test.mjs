@@ -66,7 +66,7 @@ test('a waiter takes a quick bill for table 3 in under 10 taps and finds it agai
     const texte = await ligne.textContent();
     const numero = texte.match(/TAB-…-\d{4}/)?.[0];
     assert.ok(numero, texte);
-    assert.ok(texte.includes('2 000 FCFA'), texte);
+    assert.match(texte, /2\s000\sFCFA/);
     assert.deepEqual(await defautsCibles(page.locator('body')), []);
 
     const titre = `Addition ${numero} · Table 3`;

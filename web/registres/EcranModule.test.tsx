@@ -18,14 +18,14 @@ vi.setConfig({ testTimeout: 20000 });
 const m = (id: string) => moduleParId(id)!;
 const montant = (n: number) => formaterMontant(n, 'FCFA');
 
-function monter(module: DefinitionModule, o: { role?: string; formation?: boolean; chemin?: CheminEcriture } = {}) {
+function monter(module: DefinitionModule, o: { role?: string; formation?: boolean; chemin?: CheminEcriture; auteur?: string } = {}) {
   const rappels = {
     onDirtyChange: vi.fn(),
     onSousVueChange: vi.fn(),
     onFormationDemandee: vi.fn(),
     onDonneesChangees: vi.fn(),
   };
-  const props = { module, identifiant: 'gerante', role: o.role ?? 'proprietaire', devise: 'FCFA', structure: structureParDefaut(), formation: o.formation ?? false, chemin: o.chemin, ...rappels };
+  const props = { module, identifiant: 'gerante', auteur: o.auteur, role: o.role ?? 'proprietaire', devise: 'FCFA', structure: structureParDefaut(), formation: o.formation ?? false, chemin: o.chemin, ...rappels };
   const vue = render(<EcranModule {...props} />);
   return { ...rappels, vue, props };
 }
@@ -342,25 +342,49 @@ describe('list', () => {
 });
 
 describe('phone', () => {
-  it('shows three columns with a total and acts through the action sheet', async () => {
+  it('shows a bill by its table and client with its total, and names the bill in its sheet and deletion', async () => {
     largeur(390);
     await genererExemples('gerante');
     const u = userEvent.setup({ delay: null });
     monter(m('module2'));
     await attendreListe();
     const entetes = screen.getAllByRole('columnheader').map((th) => th.textContent);
-    expect(entetes).toEqual(['', 'Réf.', 'Date ▼', 'Total', '⋮']);
+    expect(entetes).toEqual(['', 'Réf.', 'Total', '⋮']);
+    expect(screen.getByRole('row', { name: /Table 4 · M\. Armel Nkounkou/ })).toHaveTextContent('ADD-…-102 · 28/11/2026');
     expect(screen.getByText('Total (3)').parentElement!.textContent).toContain(montant(37500));
     expect(screen.queryByRole('button', { name: 'CSV' })).toBeNull();
     await u.click(screen.getByRole('button', { name: 'Outils ▾' }));
     expect(screen.getByRole('button', { name: 'CSV' })).toBeEnabled();
 
-    await u.click(screen.getByRole('button', { name: 'Actions pour KPR-ART-002' }));
-    const feuille = screen.getByRole('dialog', { name: 'KPR-ART-002' });
+    await u.click(screen.getByRole('button', { name: 'Actions pour Addition ADD-…-102 · Table 4' }));
+    const feuille = screen.getByRole('dialog', { name: 'Addition ADD-…-102 · Table 4' });
     await u.click(within(feuille).getByRole('button', { name: 'Supprimer' }));
-    expect(screen.getByRole('dialog', { name: 'Confirmer la suppression' })).toHaveTextContent('supprimer définitivement KPR-ART-002 ?');
+    expect(screen.getByRole('dialog', { name: 'Confirmer la suppression' })).toHaveTextContent(
+      'supprimer définitivement Addition ADD-…-102 · Table 4 ?',
+    );
     await u.click(screen.getByRole('button', { name: 'Confirmer la suppression' }));
     await waitFor(() => expect(screen.getByText('Total (2)')).toBeInTheDocument());
+  });
+
+  it('asks a quick bill first and opens the folded details when one of them stops the save', async () => {
+    largeur(390);
+    await genererExemples('gerante');
+    const u = userEvent.setup({ delay: null });
+    monter(m('module2'), { auteur: 'Grâce' });
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Ajouter Addition table' }));
+    const plus = screen.getByRole('button', { name: 'Plus de détails' });
+    expect(plus).toHaveAttribute('aria-expanded', 'false');
+    expect(screen.queryByLabelText('Serveuse / Bar *')).toBeNull();
+    await u.type(screen.getByLabelText('Client / Habitué *'), 'Famille Mboko');
+    await u.type(screen.getByLabelText('Article principal *'), 'Plat inconnu');
+    await u.type(screen.getByLabelText('Quantité servie *'), '2');
+    await u.type(screen.getByLabelText('Montant encaissé (FCFA) *'), '0');
+    await u.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    // No article of that name: no price was copied, and the folded price field says so.
+    expect(plus).toHaveAttribute('aria-expanded', 'true');
+    expect(screen.getByText('Le champ « Prix unitaire » est obligatoire.')).toBeInTheDocument();
+    expect(screen.getByLabelText('Serveuse / Bar *')).toHaveValue('Grâce');
   });
 });
 

@@ -9,7 +9,7 @@ import { nombrePersonnalisations } from '../documents/alignement';
 import type { Structure } from '../profile/structure';
 import { actionsCsv } from './actionsCsv';
 import { BarreAlignement } from './BarreAlignement';
-import { calculerChamps, referenceAffichage, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { dispositionPour } from './ChampsFormulaire';
 import type { ControlesModule } from './controles';
 import { CreationRapide } from './CreationRapide';
@@ -23,6 +23,7 @@ import { moduleReference } from '../engine/formulaire';
 import { FormulaireFiche } from './FormulaireFiche';
 import { texteEnTete } from '../engine/liste';
 import { ListeFiches } from './ListeFiches';
+import { titreFiche } from '../engine/reperes';
 import { useFichesModule } from './useFichesModule';
 import { useFormulaireModule } from './useFormulaireModule';
 import { useDocumentsModule } from './useDocumentsModule';
@@ -36,6 +37,8 @@ export type { SousVue } from './useVueModule';
 export interface EcranModuleProps {
   module: DefinitionModule;
   identifiant: string;
+  /** The signed-in person's name (who served, on a new bill). */
+  auteur?: string;
   role: string;
   devise: string;
   structure: Structure;
@@ -76,6 +79,7 @@ export function EcranModule(props: EcranModuleProps) {
   const form = useFormulaireModule({
     module,
     formation,
+    auteur: props.auteur,
     chemin,
     peutEcrire: droits.peutEcrire,
     references: donnees.references,
@@ -252,6 +256,7 @@ export function EcranModule(props: EcranModuleProps) {
           formation={formation}
           devise={devise}
           disposition={dispositionPour(largeur)}
+          auteur={props.auteur}
           peutEcrire={droits.peutEcrire}
           enregistrementEnCours={form.enCours}
           fichesReferencees={donnees.references}
@@ -285,13 +290,13 @@ export function EcranModule(props: EcranModuleProps) {
 
       {feuille && (
         <FeuilleActions
-          titre={referenceAffichage(feuille)}
+          titre={titreFiche(module, feuille)}
           peutEcrire={droits.peutEcrire}
           peutSupprimer={droits.peutSupprimer}
           onFermer={() => setFeuille(null)}
           onOuvrir={() => ouvrirFiche(feuille)}
           onModifier={() => form.ouvrirEdition(feuille)}
-          onSupprimer={() => suppression.demander([String(feuille.id)], referenceAffichage(feuille))}
+          onSupprimer={() => suppression.demander([String(feuille.id)], titreFiche(module, feuille))}
           onApercu={() => {
             setFeuille(null);
             docs.apercuFiche(feuille);

@@ -1,8 +1,11 @@
-// The form view: one block per field, laid out by the row grid.
-import type { DefinitionModule, Valeurs } from '../engine/catalogue';
+// The form view: one block per field, laid out by the row grid. On a phone, a register that names
+// its essential fields asks them first and folds the rest under "Plus de détails".
+import { useEffect, useId, useMemo, useState, type CSSProperties } from 'react';
+import type { DefinitionChamp, DefinitionModule, Valeurs } from '../engine/catalogue';
 import { ChampSaisie, GrilleChamps, type Disposition } from './ChampsFormulaire';
 import { referenceAffichage } from '../engine/catalogue';
 import { moduleReference } from '../engine/formulaire';
+import { partagerSaisieRapide } from '../engine/saisieRapide';
 
 export interface FormulaireFicheProps {
   module: DefinitionModule;
@@ -12,6 +15,8 @@ export interface FormulaireFicheProps {
   formation: boolean;
   devise: string;
   disposition: Disposition;
+  /** The signed-in person's name: a field it fills needs no asking first. */
+  auteur?: string;
   peutEcrire: boolean;
   /** A save is running: the submit button waits, so one click saves once. */
   enregistrementEnCours?: boolean;
@@ -25,9 +30,47 @@ export interface FormulaireFicheProps {
 
 export function FormulaireFiche(p: FormulaireFicheProps) {
   const { module } = p;
+  const rapide = useMemo(
+    () => (p.disposition === 'telephone' ? partagerSaisieRapide(module, p.auteur) : null),
+    [module, p.disposition, p.auteur],
+  );
+  const [details, setDetails] = useState(false);
+  const idDetails = useId();
+  // A folded field that refuses the save opens the fold, so its message is seen.
+  const erreurRepliee = !!rapide?.details.some((c) => p.erreurs[c.cle]);
+  useEffect(() => {
+    if (erreurRepliee) setDetails(true);
+  }, [erreurRepliee]);
+
+  const rendre = (c: DefinitionChamp, style: CSSProperties, compact: boolean) => {
+    const cible = c.type === 'reference' ? moduleReference(c) : undefined;
+    return (
+      <ChampSaisie
+        key={c.cle}
+        champ={c}
+        identifiant={`champ-${module.id}-${c.cle}`}
+        valeur={p.valeurs[c.cle]}
+        erreur={p.erreurs[c.cle]}
+        devise={p.devise}
+        style={style}
+        compact={compact}
+        complet
+        onChange={(v) => p.onChange(c.cle, v)}
+        suggestions={
+          c.type === 'reference' ? (p.fichesReferencees[c.reference ?? ''] ?? []).map(referenceAffichage) : undefined
+        }
+        creationRapide={
+          cible && p.peutEcrire
+            ? { titre: `Créer rapidement : ${cible.objetCentral}`, onClick: () => p.onCreationRapide(c.cle) }
+            : undefined
+        }
+      />
+    );
+  };
+
   return (
     <form
-      className="velmor-formulaire"
+      className={`velmor-formulaire${rapide ? ' velmor-formulaire-rapide' : ''}`}
       noValidate
       onSubmit={(e) => {
         e.preventDefault();
@@ -42,36 +85,24 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
           </button>
         )}
       </div>
-      <GrilleChamps
-        champs={module.champs}
-        disposition={p.disposition}
-        devise={p.devise}
-        rendre={(c, style, compact) => {
-          const cible = c.type === 'reference' ? moduleReference(c) : undefined;
-          return (
-            <ChampSaisie
-              key={c.cle}
-              champ={c}
-              identifiant={`champ-${module.id}-${c.cle}`}
-              valeur={p.valeurs[c.cle]}
-              erreur={p.erreurs[c.cle]}
-              devise={p.devise}
-              style={style}
-              compact={compact}
-              complet
-              onChange={(v) => p.onChange(c.cle, v)}
-              suggestions={
-                c.type === 'reference' ? (p.fichesReferencees[c.reference ?? ''] ?? []).map(referenceAffichage) : undefined
-              }
-              creationRapide={
-                cible && p.peutEcrire
-                  ? { titre: `Créer rapidement : ${cible.objetCentral}`, onClick: () => p.onCreationRapide(c.cle) }
-                  : undefined
-              }
-            />
-          );
-        }}
-      />
+      <GrilleChamps champs={rapide ? rapide.essentiels : module.champs} disposition={p.disposition} devise={p.devise} rendre={rendre} />
+      {rapide && rapide.details.length > 0 && (
+        <>
+          <button
+            type="button"
+            className="velmor-bouton velmor-plus-details"
+            aria-expanded={details}
+            aria-controls={idDetails}
+            onClick={() => setDetails(!details)}
+          >
+            Plus de détails
+            <span aria-hidden="true">{details ? '▴' : '▾'}</span>
+          </button>
+          <div id={idDetails} hidden={!details}>
+            {details && <GrilleChamps champs={rapide.details} disposition={p.disposition} devise={p.devise} rendre={rendre} />}
+          </div>
+        </>
+      )}
       <div className="velmor-formulaire-actions">
         <button type="button" className="velmor-bouton" onClick={p.onAnnuler}>
           Annuler

@@ -7,13 +7,13 @@ import {
   champParCle,
   champStatut,
   estMonetaire,
-  referenceAffichage,
   type DefinitionChamp,
   type DefinitionModule,
   type Valeurs,
 } from '../engine/catalogue';
 import { Badge, Marques } from './FicheDetail';
-import { colonnesTelephone, estExemple, totauxColonnes, TOUS, valeurPremiereColonne, type Sens } from '../engine/liste';
+import { estExemple, totauxColonnes, TOUS, valeurPremiereColonne, type Sens } from '../engine/liste';
+import { dispositionTelephone, lignesIdentite, titreFiche } from '../engine/reperes';
 import { formaterMontant } from '../engine/valeurs';
 import { LIGNE_ENTETE, PADDING_CSS, resoudreAlignement, type PreferencesTableau } from '../documents/alignement';
 import type { CibleAlignement } from './useDocumentsModule';
@@ -201,9 +201,12 @@ type TableProps = ListeFichesProps & {
   basculerTout: () => void;
 };
 
+/** A checkbox inside its label, so that on a phone the whole label is the target a thumb hits. */
 function CaseTout({ p }: { p: TableProps }) {
   return (
-    <input type="checkbox" aria-label="Tout sélectionner" checked={p.toutesChoisies} onChange={p.basculerTout} />
+    <label className="velmor-case">
+      <input type="checkbox" aria-label="Tout sélectionner" checked={p.toutesChoisies} onChange={p.basculerTout} />
+    </label>
   );
 }
 
@@ -213,12 +216,14 @@ function LigneFiche({ p, f, children }: { p: TableProps; f: Valeurs; children: R
   return (
     <tr className={p.choisis.has(id) ? 'velmor-ligne-choisie' : undefined}>
       <td className="velmor-col-choix">
-        <input
-          type="checkbox"
-          aria-label={`Sélectionner ${valeurPremiereColonne(p.module, f)}`}
-          checked={p.choisis.has(id)}
-          onChange={() => p.basculer(id)}
-        />
+        <label className="velmor-case">
+          <input
+            type="checkbox"
+            aria-label={`Sélectionner ${valeurPremiereColonne(p.module, f)}`}
+            checked={p.choisis.has(id)}
+            onChange={() => p.basculer(id)}
+          />
+        </label>
       </td>
       {children}
     </tr>
@@ -306,15 +311,30 @@ function TableLarge(p: TableProps) {
   );
 }
 
+/** First cell of a register with landmarks: what a waiter looks for, then the short code and date. */
+function Identite({ p, f, sousLigne }: { p: TableProps; f: Valeurs; sousLigne: readonly string[] }) {
+  const [haut, bas] = lignesIdentite(p.module, sousLigne, f);
+  return (
+    <span className="velmor-identite">
+      {haut && <strong>{haut}</strong>}
+      <span className="velmor-identite-code">
+        {estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EX</span>}
+        {bas}
+      </span>
+    </span>
+  );
+}
+
 function TableTelephone(p: TableProps) {
   const { module } = p;
-  const colonnes = useMemo(() => colonnesTelephone(module), [module]);
+  const { colonnes, sousLigne } = useMemo(() => dispositionTelephone(module), [module]);
   const totaux = useMemo(() => totauxColonnes(colonnes, p.affichees), [colonnes, p.affichees]);
-  const { corps, items, avant, apres } = useFenetrage(p.affichees.length, 49);
+  const identite = !!module.reperes;
+  const { corps, items, avant, apres } = useFenetrage(p.affichees.length, 61);
   const avecPied = colonnes.some((c) => c.argent);
   const nb = colonnes.length + 2;
   return (
-    <table className="velmor-table velmor-table-telephone">
+    <table className={`velmor-table velmor-table-telephone${identite ? ' velmor-table-identite' : ''}`}>
       <thead>
         <tr>
           <th className="velmor-col-choix">
@@ -345,8 +365,8 @@ function TableTelephone(p: TableProps) {
                   className={`velmor-al-${c.alignement} velmor-cellule-ouvrir`}
                   onClick={() => p.onOuvrir(f)}
                 >
-                  {j === 0 && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EX</span>}
-                  {contenuCellule(champParCle(module, c.cle), f, p.devise)}
+                  {j === 0 && !identite && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EX</span>}
+                  {j === 0 && identite ? <Identite p={p} f={f} sousLigne={sousLigne} /> : contenuCellule(champParCle(module, c.cle), f, p.devise)}
                   {j === 0 && <Marques marques={p.marques?.(f)} />}
                 </td>
               ))}
@@ -354,7 +374,7 @@ function TableTelephone(p: TableProps) {
                 <button
                   type="button"
                   className="velmor-bouton petit"
-                  aria-label={`Actions pour ${referenceAffichage(f)}`}
+                  aria-label={`Actions pour ${titreFiche(module, f)}`}
                   onClick={() => p.onActions(f)}
                 >
                   ⋮

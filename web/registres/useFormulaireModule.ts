@@ -28,6 +28,8 @@ const FORMULAIRE_VIDE: EtatFormulaire = { editionId: null, versionBase: 1, valeu
 export interface OptionsFormulaire {
   module: DefinitionModule;
   formation: boolean;
+  /** The signed-in person's name, for the fields a new record fills with it. */
+  auteur?: string;
   chemin: CheminEcriture;
   peutEcrire: boolean;
   references: Readonly<Record<string, readonly Valeurs[]>>;
@@ -58,7 +60,7 @@ export function useFormulaireModule(o: OptionsFormulaire) {
 
   function ouvrirNouveau() {
     if (!o.peutEcrire) return o.signaler("Rôle Lecteur : la création d'enregistrements n'est pas autorisée.");
-    ouvrir({ ...FORMULAIRE_VIDE, valeurs: valeursNouvelleFiche(module, lireBrouillon(module, formation)) });
+    ouvrir({ ...FORMULAIRE_VIDE, valeurs: valeursNouvelleFiche(module, lireBrouillon(module, formation), o.auteur) });
   }
 
   function ouvrirEdition(fiche: Valeurs) {

@@ -28,6 +28,7 @@ import { useClientEquipe } from './useClientEquipe';
 import { detecterModeSecondaire } from '../sharing/detection';
 import { PageRejoindre } from '../sharing/PageRejoindre';
 import { BandeauSecondaire } from '../sharing/BandeauSecondaire';
+import { useDeconnexionEquipe } from '../sharing/useDeconnexionEquipe';
 import { cheminEquipe } from '../sharing/cheminEquipe';
 import type { ConflitWifi } from '../sharing/clientEquipe';
 import { resolveurWifi } from '../sharing/resolveurWifi';
@@ -62,6 +63,7 @@ export function Application() {
 
   const connecteEquipe = etat.estSecondaire && !!etat.clientEquipe?.token && !!etat.compte;
   const clientEquipe = useClientEquipe(envoyer, connecteEquipe);
+  const deconnexion = useDeconnexionEquipe(clientEquipe);
 
   const recompter = useCallback(async () => {
     // A phone counts the shared tables it holds, never its own store.
@@ -170,7 +172,7 @@ export function Application() {
   const op: OperationsCadre = {
     ouvrirModule: (moduleId) => envoyer({ type: 'naviguer', cible: { type: 'module', moduleId } }),
     ouvrirEcran: (ecran, reinitialiser) => envoyer({ type: 'naviguer', cible: { type: 'ecran', ecran, reinitialiser } }),
-    verrouiller: () => (etat.estSecondaire ? void clientEquipe().deconnecter() : verrouillerSession(RAISON_MANUELLE)),
+    verrouiller: () => (etat.estSecondaire ? deconnexion.demander() : verrouillerSession(RAISON_MANUELLE)),
     basculerTheme: () => envoyer({ type: 'theme', theme: etat.theme === 'sombre' ? 'clair' : 'sombre' }),
     quitterFormation: () => envoyer({ type: 'formation', active: false }),
     basculerTiroirModules: () => envoyer({ type: 'basculerTiroirModules' }),
@@ -271,14 +273,16 @@ export function Application() {
           etat.clientEquipe && (
             <BandeauSecondaire
               etat={etat.clientEquipe}
+              telephone={appareil.telephone}
               onSynchroniser={() => void clientEquipe().synchroniser()}
-              onDeconnecter={() => void clientEquipe().deconnecter()}
+              onDeconnecter={deconnexion.demander}
             />
           )
         }
         dialogues={
           <>
             <DialoguesEchange etat={etat} envoyer={envoyer} recompter={recompter} resolveurs={resolveurs} surReporter={reporterConflits} />
+            {deconnexion.dialogue}
             {etat.navigationEnAttente && (
               <DialogueQuitter
                 onContinuer={() => envoyer({ type: 'continuerSaisie' })}

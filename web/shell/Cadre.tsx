@@ -208,15 +208,18 @@ export function Cadre({ etat, format, largeur, op, children, dialogues, bandeau 
               <Icone nom="parametres" />
             </button>
           )}
-          <button
-            type="button"
-            className="velmor-bouton-icone"
-            aria-label={libelleVerrou}
-            title={secondaire ? `Déconnexion (${identifiant})` : `Verrouiller (${identifiant})`}
-            onClick={op.verrouiller}
-          >
-            <Icone nom="cadenas" />
-          </button>
+          {/* A phone's sign-out costs a full sign-in: it lives at the end of the drawers, away from the thumb's path. */}
+          {!(telephone && secondaire) && (
+            <button
+              type="button"
+              className="velmor-bouton-icone"
+              aria-label={libelleVerrou}
+              title={secondaire ? `Déconnexion (${identifiant})` : `Verrouiller (${identifiant})`}
+              onClick={op.verrouiller}
+            >
+              <Icone nom="cadenas" />
+            </button>
+          )}
         </div>
       </header>
       <div className="velmor-corps">

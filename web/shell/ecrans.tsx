@@ -105,6 +105,7 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
       <EcranModule
         module={moduleParId(c.etat.moduleId) ?? catalogue[0]}
         identifiant={c.compte.identifiant}
+        auteur={c.compte.nom_complet || c.compte.identifiant}
         role={c.compte.role}
         devise={c.etat.structure.devise}
         structure={c.etat.structure}
