@@ -14,6 +14,7 @@ const etat = (o: Partial<EtatClientEquipe>): EtatClientEquipe => ({
   file: [],
   enAttente: 0,
   messageRejoindre: '',
+  dernierIdentifiant: '',
   alerteStockage: '',
   ...o,
 });
