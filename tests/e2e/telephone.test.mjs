@@ -23,6 +23,12 @@ test('a waiter takes a quick bill for table 3 in under 10 taps and finds it agai
     await page.getByRole('heading', { level: 1, name: 'Tables, additions et ventes' }).waitFor();
     assert.deepEqual(await defautsCibles(barre), []);
     assert.deepEqual(await defautsCibles(page.locator('body')), []);
+    // The drawer that holds the session's end, last and apart.
+    await barre.getByRole('button', { name: 'Plus' }).tap();
+    const plus = page.getByRole('navigation', { name: 'Plus' });
+    assert.deepEqual(await defautsCibles(plus), []);
+    await page.keyboard.press('Escape');
+    await plus.waitFor({ state: 'detached' });
 
     // Every tap a waiter makes is counted; typing on the keyboard is not.
     let taps = 0;
