@@ -122,6 +122,60 @@ function versionDe(record: Valeurs | undefined): number | undefined {
   return Number.isInteger(v) && (v as number) >= 0 ? (v as number) : undefined;
 }
 
+// ---------- one replay pass ----------
+
+/** What the principal's answer makes of one sent operation. */
+type IssueEnvoi =
+  /** The session was revoked: the pass stops and the phone signs out. */
+  | 'revoquee'
+  /** The principal is unreachable: the pass stops, the operation and the rest stay queued. */
+  | 'horsLigne'
+  /** The record moved on the principal: the operation stays queued, held with its record's later ones. */
+  | 'conflit'
+  /** Taken or refused for good: the operation leaves the queue. */
+  | 'reglee';
+
+function issueEnvoi(r: ResultatEnvoi, op: OperationFile): IssueEnvoi {
+  if (r.revoque) return 'revoquee';
+  if (r.horsLigne) return 'horsLigne';
+  if (r.conflit && r.current && op.record) return 'conflit';
+  return 'reglee';
+}
+
+/** What one pass has done so far. */
+interface PasseRejeu {
+  /** Each sent operation's answer. */
+  reponses: Map<string, ResultatEnvoi>;
+  /** Settled operations, removed from the stored queue at the end. */
+  reglees: Set<string>;
+  /** New base versions of later edits of a record this pass saved. */
+  bases: Map<string, number>;
+  /** Operations not sent: held, postponed, or behind one of those of their record. */
+  enAttente: OperationFile[];
+  /** Conflicts met, reported once the queue is stored. */
+  conflits: { op: OperationFile; distant: Valeurs }[];
+}
+
+const passeVide = (): PasseRejeu => ({ reponses: new Map(), reglees: new Set(), bases: new Map(), enAttente: [], conflits: [] });
+
+/** The operation as it is sent: on top of the version an earlier operation of this pass produced. */
+function avecBase(op: OperationFile, passe: PasseRejeu): OperationFile {
+  return passe.bases.has(op.op_uuid) ? { ...op, base_version: passe.bases.get(op.op_uuid) } : op;
+}
+
+/** Later edits of a saved record were made on top of it: they now start from the version it got. */
+function reporterVersion(suivantes: readonly OperationFile[], op: OperationFile, envoi: OperationFile, r: ResultatEnvoi, passe: PasseRejeu): void {
+  const version = versionDe(r.record) ?? (envoi.base_version ?? 0) + 1;
+  for (const suivante of suivantes)
+    if (suivante.type === 'upsert' && memeFiche(suivante, op) && (passe.bases.get(suivante.op_uuid) ?? suivante.base_version) === envoi.base_version)
+      passe.bases.set(suivante.op_uuid, version);
+}
+
+/** The stored queue after a pass: settled operations gone, the others on their new base versions. */
+function fileApresPasse(file: readonly OperationFile[], passe: PasseRejeu): OperationFile[] {
+  return file.filter((op) => !passe.reglees.has(op.op_uuid)).map((op) => avecBase(op, passe));
+}
+
 export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   const o = {
     ...options,
@@ -242,65 +296,61 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   }
 
   /**
-   * Sends this account's queued operations in order. Returns each sent operation's answer.
-   * Held or postponed operations, and the later ones of their record, are not sent.
+   * Sends this account's queued operations in order; returns each sent operation's answer. Each
+   * operation of the pass ends in one state (see `IssueEnvoi`): waiting (held, postponed, or behind
+   * one of those of its record), settled, or held in conflict. The pass stops at the first network
+   * failure or revocation, and gives up without touching the queue if the session changed meanwhile.
    */
   async function rejouer(messageRevocation: string, inclureReportees = false): Promise<Map<string, ResultatEnvoi>> {
-    const reponses = new Map<string, ResultatEnvoi>();
+    const passe = passeVide();
     const jeton = etat.token;
     const moi = auteur();
-    if (!jeton || !moi) return reponses;
+    if (!jeton || !moi) return passe.reponses;
     const file = lireFile(o.stockages).filter((op) => op.auteur === moi);
-    const reglees = new Set<string>();
-    const bases = new Map<string, number>();
-    const bloquees: OperationFile[] = [];
-    const conflits: { op: OperationFile; distant: Valeurs }[] = [];
-    let reseau = false;
+    const enAttente = (op: OperationFile) =>
+      tenues.has(op.op_uuid) ||
+      (reportees.has(op.op_uuid) && !inclureReportees) ||
+      passe.enAttente.some((b) => memeFiche(b, op));
+    // Settled operations leave the stored queue, and the later edits keep their new base versions.
     const enregistrer = () => {
-      if (reglees.size || bases.size)
-        modifierFile((f) => f.filter((op) => !reglees.has(op.op_uuid)).map((op) => (bases.has(op.op_uuid) ? { ...op, base_version: bases.get(op.op_uuid) } : op)));
+      if (passe.reglees.size || passe.bases.size) modifierFile((f) => fileApresPasse(f, passe));
     };
 
+    let arret: 'horsLigne' | undefined;
     for (const [i, op] of file.entries()) {
-      const reportee = reportees.has(op.op_uuid) && !inclureReportees;
-      if (tenues.has(op.op_uuid) || reportee || bloquees.some((b) => memeFiche(b, op))) {
-        bloquees.push(op);
+      if (enAttente(op)) {
+        passe.enAttente.push(op);
         continue;
       }
       reportees.delete(op.op_uuid);
-      const envoi = bases.has(op.op_uuid) ? { ...op, base_version: bases.get(op.op_uuid) } : op;
+      const envoi = avecBase(op, passe);
       const r = await api.envoyerMutation(jeton, envoi, false);
-      if (etat.token !== jeton) return reponses;
-      reponses.set(op.op_uuid, r);
-      if (r.revoque) {
+      if (etat.token !== jeton) return passe.reponses;
+      passe.reponses.set(op.op_uuid, r);
+      const issue = issueEnvoi(r, op);
+      if (issue === 'revoquee') {
         enregistrer();
         fermerLocalement(r.erreur || messageRevocation);
-        return reponses;
+        return passe.reponses;
       }
-      if (r.horsLigne) {
-        reseau = true;
+      if (issue === 'horsLigne') {
+        arret = 'horsLigne';
         break;
       }
-      if (r.conflit && r.current && op.record) {
+      if (issue === 'conflit') {
         tenues.add(op.op_uuid);
-        bloquees.push(op);
-        conflits.push({ op, distant: r.current });
+        passe.enAttente.push(op);
+        passe.conflits.push({ op, distant: r.current! });
         continue;
       }
-      reglees.add(op.op_uuid);
-      if (r.ok && op.type === 'upsert') {
-        // Later edits of this record were made on top of this one: they now start from the version it got.
-        const version = versionDe(r.record) ?? (envoi.base_version ?? 0) + 1;
-        for (const suivante of file.slice(i + 1))
-          if (suivante.type === 'upsert' && memeFiche(suivante, op) && (bases.get(suivante.op_uuid) ?? suivante.base_version) === envoi.base_version)
-            bases.set(suivante.op_uuid, version);
-      }
+      passe.reglees.add(op.op_uuid);
+      if (r.ok && op.type === 'upsert') reporterVersion(file.slice(i + 1), op, envoi, r, passe);
     }
     enregistrer();
-    if (reseau) publier({ connecte: false });
-    for (const c of conflits) signalerConflit(c.op, c.distant);
-    if (!reseau) await rafraichir(reglees.size > 0);
-    return reponses;
+    if (arret === 'horsLigne') publier({ connecte: false });
+    for (const c of passe.conflits) signalerConflit(c.op, c.distant);
+    if (arret !== 'horsLigne') await rafraichir(passe.reglees.size > 0);
+    return passe.reponses;
   }
 
   async function echange(inclureReportees: boolean) {
