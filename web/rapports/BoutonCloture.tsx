@@ -1,5 +1,5 @@
 // "Clôture du soir": the evening's A4 report, saved (or shared on Android) like every document.
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { enregistrerFichier } from '../platform/fichiers';
 import { partagerFichier } from '../platform/partage';
 import { rapportEnBase64 } from '../documents/pdf';
@@ -7,23 +7,27 @@ import { offreAppel, pluginAndroid } from '../platform/android';
 import type { Structure } from '../profile/structure';
 import { texteErreur } from '../texte';
 import { descriptionCloture, nomFichierCloture, TITRE_CLOTURE } from './cloture';
-import { lireJournalDuJour, lireRegistres } from './lecture';
-import { ADDITIONS, ARTICLES, CAISSE, clotureDuSoir, HABITUES, jourDecale } from './soiree';
+import { lireJournalDuSoir, lireRegistres } from './lecture';
+import { ADDITIONS, ARTICLES, CAISSE, clotureDuSoir, HABITUES } from './soiree';
+import { coupureDe, soireeDecalee, soireeDuMoment } from './soirees';
 
 async function pdfCloture(jour: string, structure: Structure): Promise<string> {
+  const coupure = coupureDe(structure);
   const [registres, journal] = await Promise.all([
     lireRegistres([ARTICLES, ADDITIONS, HABITUES, CAISSE].map((m) => m.table)),
-    lireJournalDuJour(jour),
+    lireJournalDuSoir(jour, coupure),
   ]);
-  return rapportEnBase64(descriptionCloture(clotureDuSoir(registres, journal, jour), structure));
+  return rapportEnBase64(descriptionCloture(clotureDuSoir(registres, journal, jour, coupure), structure));
 }
 
-export function BoutonCloture({ structure }: { structure: Structure }) {
-  const [jour, setJour] = useState(() => jourDecale(new Date(), 0));
+export function BoutonCloture({ structure, soiree }: { structure: Structure; soiree?: string }) {
+  const courante = soiree ?? soireeDuMoment(new Date(), coupureDe(structure));
+  const [jour, setJour] = useState(courante);
   const [enCours, setEnCours] = useState(false);
   const [message, setMessage] = useState('');
-  // Closing often happens after midnight: yesterday's evening is one choice away.
-  const jours = [jourDecale(new Date(), 0), jourDecale(new Date(), -1)];
+  // The evening before stays one choice away for a late close.
+  const jours = [courante, soireeDecalee(courante, -1)];
+  useEffect(() => setJour(courante), [courante]);
   const partage = offreAppel(pluginAndroid(), 'shareFile');
 
   async function produire(partager: boolean) {
@@ -50,7 +54,7 @@ export function BoutonCloture({ structure }: { structure: Structure }) {
         <select value={jour} onChange={(e) => setJour(e.target.value)} disabled={enCours}>
           {jours.map((j, i) => (
             <option key={j} value={j}>
-              {`${j}${i === 0 ? " (aujourd'hui)" : ' (hier)'}`}
+              {`${j}${i === 0 ? ' (ce soir)' : ' (veille)'}`}
             </option>
           ))}
         </select>

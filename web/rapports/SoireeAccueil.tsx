@@ -8,6 +8,7 @@ import { BoutonCloture } from './BoutonCloture';
 import { GraphiqueEncaissements } from './GraphiqueEncaissements';
 import { lireRegistresAccueil } from './lecture';
 import { ADDITIONS, ARTICLES, chiffresAccueil, HABITUES, type Registres } from './soiree';
+import { coupureDe, soireeDuMoment } from './soirees';
 import './rapports.css';
 
 export interface SoireeAccueilProps {
@@ -21,27 +22,45 @@ export interface SoireeAccueilProps {
   onOuvrirModule: (moduleId: string) => void;
 }
 
-/** The principal's records, read again whenever `rafraichir` changes; a later read wins. */
-function useRegistres(tables: Registres | undefined, rafraichir: unknown) {
+/** The principal's records, read again whenever `rafraichir` or the evening changes; a later read wins. */
+function useRegistres(tables: Registres | undefined, rafraichir: unknown, coupure: number, soiree: string) {
   const [lus, setLus] = useState<Registres | null>(null);
   const [erreur, setErreur] = useState('');
   useEffect(() => {
     if (tables) return;
     let annule = false;
-    lireRegistresAccueil(new Date()).then(
+    lireRegistresAccueil(new Date(), coupure).then(
       (r) => !annule && (setLus(r), setErreur('')),
       (e: unknown) => !annule && setErreur(`Lecture des chiffres du soir impossible : ${texteErreur(e)}`),
     );
     return () => {
       annule = true;
     };
-  }, [tables, rafraichir]);
+  }, [tables, rafraichir, coupure, soiree]);
   return { registres: tables ?? lus, erreur };
 }
 
+/** The evening running now; it moves on by itself at the cut-off, with nothing saved. */
+export function useSoireeCourante(coupure: number): string {
+  const [soiree, setSoiree] = useState(() => soireeDuMoment(new Date(), coupure));
+  useEffect(() => {
+    const suivre = () => setSoiree(soireeDuMoment(new Date(), coupure));
+    suivre();
+    // A minute's tick also catches up after the machine slept.
+    const t = setInterval(suivre, 60_000);
+    return () => clearInterval(t);
+  }, [coupure]);
+  return soiree;
+}
+
 export function SoireeAccueil(p: SoireeAccueilProps) {
-  const { registres, erreur } = useRegistres(p.tables, p.rafraichir);
-  const chiffres = useMemo(() => (registres ? chiffresAccueil(registres, new Date()) : null), [registres]);
+  const coupure = coupureDe(p.structure);
+  const soiree = useSoireeCourante(coupure);
+  const { registres, erreur } = useRegistres(p.tables, p.rafraichir, coupure, soiree);
+  const chiffres = useMemo(
+    () => (registres ? chiffresAccueil(registres, new Date(), coupure) : null),
+    [registres, coupure, soiree],
+  );
   const devise = p.structure.devise;
   const m = (v: number) => formaterMontant(v, devise);
 
@@ -97,7 +116,7 @@ export function SoireeAccueil(p: SoireeAccueilProps) {
           Voir les additions
         </button>
       </div>
-      {p.peutCloturer && <BoutonCloture structure={p.structure} />}
+      {p.peutCloturer && <BoutonCloture structure={p.structure} soiree={soiree} />}
     </section>
   );
 }

@@ -24,14 +24,29 @@ function heure(horodatage: string): string {
 export function descriptionCloture(c: Cloture, structure: Structure): DescriptionRapport {
   const montant = (v: unknown) => formaterMontant(v, structure.devise);
   const e = c.encaissements;
+  const ardoises = c.nouvellesArdoises;
   const sections: SectionRapport[] = [
     {
       titre: 'Encaissements par mode de paiement',
-      entetes: [libelle(ADDITIONS, 'mode_reglement'), 'Additions', libelle(ADDITIONS, 'montant_verse')],
+      entetes: [libelle(ADDITIONS, 'mode_reglement'), 'Paiements', libelle(ADDITIONS, 'montant_verse')],
       lignes: e.parMode.map((l) => [l.mode, String(l.nombre), montant(l.montant)]),
-      ligneTotaux: ['TOTAL ENCAISSÉ', String(e.nombreAdditions), montant(e.total)],
+      ligneTotaux: ['TOTAL ENCAISSÉ', String(e.nombrePaiements), montant(e.total)],
       alignements: ['left', 'right', 'right'],
       largeursColonnes: ['50%', '18%', '32%'],
+    },
+    {
+      titre: 'Règlements encaissés (ardoises et restes)',
+      entetes: ['reference_mvt', 'designation', 'mode_paiement', 'montant_mvt'].map((k) => libelle(CAISSE, k)),
+      lignes: e.reglements.map((f) => [
+        texteOuVide(f.reference_mvt),
+        texteOuVide(f.designation),
+        texteOuVide(f.mode_paiement),
+        montant(f.montant_mvt),
+      ]),
+      ligneTotaux: [`TOTAL (${e.reglements.length})`, '', '', montant(e.reglements.reduce((s, f) => s + nombre(f.montant_mvt), 0))],
+      alignements: ['left', 'left', 'left', 'right'],
+      largeursColonnes: ['24%', '36%', '18%', '22%'],
+      vide: 'Aucun règlement encaissé ce soir.',
     },
     {
       titre: 'Additions du jour',
@@ -39,6 +54,7 @@ export function descriptionCloture(c: Cloture, structure: Structure): Descriptio
       lignes: [
         ['Additions servies (hors annulées)', String(e.nombreAdditions)],
         ['Additions annulées', String(e.nombreAnnulees)],
+        ['Monnaie rendue', montant(e.monnaie)],
         ['Reste non encaissé du jour', montant(e.reste)],
       ],
       alignements: ['left', 'right'],
@@ -46,16 +62,36 @@ export function descriptionCloture(c: Cloture, structure: Structure): Descriptio
     },
     {
       titre: 'Nouvelles ardoises du jour',
-      entetes: ['numero_ticket', 'client_nom', 'mode_reglement', 'reste_a_payer'].map((k) => libelle(ADDITIONS, k)),
-      lignes: c.nouvellesArdoises.map((f) => [texteOuVide(f.numero_ticket), texteOuVide(f.client_nom), texteOuVide(f.mode_reglement), montant(f.reste_a_payer)]),
+      entetes: ['numero_ticket', 'client_nom', 'montant_verse', 'reste_a_payer'].map((k) => libelle(ADDITIONS, k)),
+      lignes: ardoises.map(({ addition: f, parts: p }) => [
+        texteOuVide(f.numero_ticket),
+        texteOuVide(f.client_nom),
+        p.paye > 0 ? `${montant(p.paye)} (${p.mode})` : montant(0),
+        montant(p.ardoise),
+      ]),
       ligneTotaux: [
-        `TOTAL (${c.nouvellesArdoises.length})`,
+        `TOTAL (${ardoises.length})`,
         '',
-        '',
-        montant(c.nouvellesArdoises.reduce((s, f) => s + nombre(f.reste_a_payer), 0)),
+        montant(ardoises.reduce((s, a) => s + a.parts.paye, 0)),
+        montant(ardoises.reduce((s, a) => s + a.parts.ardoise, 0)),
       ],
-      alignements: ['left', 'left', 'left', 'right'],
+      alignements: ['left', 'left', 'right', 'right'],
+      largeursColonnes: ['20%', '30%', '28%', '22%'],
       vide: 'Aucune nouvelle ardoise ce jour.',
+    },
+    {
+      titre: 'Additions encore en service',
+      entetes: ['numero_ticket', 'numero_table', 'client_nom', 'montant_total'].map((k) => libelle(ADDITIONS, k)),
+      lignes: c.enService.map(({ addition: f, parts: p }) => [
+        texteOuVide(f.numero_ticket),
+        texteOuVide(f.numero_table),
+        texteOuVide(f.client_nom),
+        montant(p.total),
+      ]),
+      ligneTotaux: [`TOTAL (${c.enService.length})`, '', '', montant(c.enService.reduce((s, a) => s + a.parts.total, 0))],
+      alignements: ['left', 'left', 'left', 'right'],
+      largeursColonnes: ['20%', '26%', '32%', '22%'],
+      vide: 'Aucune addition encore en service.',
     },
     {
       titre: 'Mouvements de caisse',

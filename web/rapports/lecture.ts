@@ -1,7 +1,8 @@
 // Reads what the evening's figures need from the principal's store.
 import type { Valeurs } from '../engine/catalogue';
 import { db, lireTable, type EntreeJournal } from '../store/base';
-import { ADDITIONS, ARTICLES, HABITUES, JOURS_GRAPHIQUE, jourDecale, type Registres } from './soiree';
+import { ADDITIONS, ARTICLES, CAISSE, HABITUES, JOURS_GRAPHIQUE, type Registres } from './soiree';
+import { debutSoiree, soireeDecalee, soireeDuMoment } from './soirees';
 
 export async function lireRegistres(tables: readonly string[]): Promise<Registres> {
   const lues = await Promise.all(tables.map((t) => lireTable(t) as Promise<Valeurs[]>));
@@ -9,24 +10,36 @@ export async function lireRegistres(tables: readonly string[]): Promise<Registre
 }
 
 /**
- * What the home's evening figures read: articles and regulars whole, and only the bills of the
- * chart's days, through the bill-date index, so that a year of bills is not read at every boot.
+ * What the home's evening figures read: articles and regulars whole, and only the bills and till
+ * operations dated on the chart's evenings, through the date indexes, so that a year of bills is
+ * not read at every boot. A bill made after midnight carries the next calendar day, hence one day
+ * beyond the running evening; settlements are dated on the evening they came in, never before the
+ * bill they settle.
  */
-export async function lireRegistresAccueil(maintenant: Date): Promise<Registres> {
-  const additions = db.module(ADDITIONS.table);
-  const jours = Array.from({ length: JOURS_GRAPHIQUE }, (_, i) => jourDecale(maintenant, i - JOURS_GRAPHIQUE + 1));
-  const [articles, habitues, bills] = await Promise.all([
+export async function lireRegistresAccueil(maintenant: Date, coupure: number): Promise<Registres> {
+  const soiree = soireeDuMoment(maintenant, coupure);
+  const jours = Array.from({ length: JOURS_GRAPHIQUE + 1 }, (_, i) => soireeDecalee(soiree, i - JOURS_GRAPHIQUE + 1));
+  const datees = (table: string, cle: string) => {
+    const t = db.module(table);
+    return (t.schema.idxByName[cle] ? t.where(cle).anyOf(jours).toArray() : t.toArray()) as Promise<Valeurs[]>;
+  };
+  const [articles, habitues, bills, caisse] = await Promise.all([
     lireTable(ARTICLES.table),
     lireTable(HABITUES.table),
-    additions.schema.idxByName.date_vente ? additions.where('date_vente').anyOf(jours).toArray() : additions.toArray(),
+    datees(ADDITIONS.table, 'date_vente'),
+    datees(CAISSE.table, 'date_mvt'),
   ]);
-  return { [ARTICLES.table]: articles as Valeurs[], [HABITUES.table]: habitues as Valeurs[], [ADDITIONS.table]: bills as Valeurs[] };
+  return {
+    [ARTICLES.table]: articles as Valeurs[],
+    [HABITUES.table]: habitues as Valeurs[],
+    [ADDITIONS.table]: bills,
+    [CAISSE.table]: caisse,
+  };
 }
 
-/** Journal entries of a local day (JJ/MM/AAAA), through the instant index. */
-export function lireJournalDuJour(jour: string): Promise<EntreeJournal[]> {
-  const [j, m, a] = jour.split('/').map(Number);
-  const debut = new Date(a, m - 1, j).toISOString();
-  const fin = new Date(a, m - 1, j + 1).toISOString();
+/** Journal entries of an evening (JJ/MM/AAAA, from its cut-off to the next), through the instant index. */
+export function lireJournalDuSoir(jour: string, coupure: number): Promise<EntreeJournal[]> {
+  const debut = debutSoiree(jour, coupure).toISOString();
+  const fin = debutSoiree(soireeDecalee(jour, 1), coupure).toISOString();
   return db.journal.where('horodatage').between(debut, fin, true, false).toArray();
 }

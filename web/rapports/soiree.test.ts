@@ -12,7 +12,7 @@ import {
   chiffresAccueil,
   clotureDuSoir,
   depassePlafond,
-  encaissementsDuJour,
+  encaissementsDuSoir,
   habitueAuDelaDuPlafond,
   HABITUES,
   type Registres,
@@ -22,18 +22,24 @@ const JOUR = '29/11/2026';
 const VEILLE = '28/11/2026';
 const MAINTENANT = new Date(2026, 10, 29, 23, 30);
 
-const addition = (v: Valeurs): Valeurs => ({ id: `a${Math.random()}`, date_vente: JOUR, reste_a_payer: 0, ...v });
+const addition = (v: Valeurs): Valeurs => ({ id: `a${Math.random()}`, date_vente: JOUR, reste_a_payer: 0, quantite: 1, ...v });
 
-// One evening: cash, mobile money with a rest, a bill on a regular's tab, a cancelled bill, a
-// practice bill, and the day before.
+// One evening: cash, mobile money with a rest on the tab, a bill wholly on a regular's tab, a
+// cancelled bill, a practice bill, change given, an older bill that kept the tab as its mode with a
+// part paid, a bill still in service; the evening before, one bill paid in full and one whose rest
+// was settled tonight; tonight a regular paid back part of his tab.
 const FIXTURE: Registres = {
   [ADDITIONS.table]: [
-    addition({ numero_ticket: 'T1', mode_reglement: 'Espèces', montant_verse: 13500, statut: 'Payé' }),
-    addition({ numero_ticket: 'T2', mode_reglement: 'MTN Mobile Money', montant_verse: 7000, reste_a_payer: 5000, statut: 'Ardoise' }),
-    addition({ numero_ticket: 'T3', client_nom: 'Marie-Claire Eboué', mode_reglement: 'Ardoise habitué', montant_verse: 0, reste_a_payer: 6000, statut: 'Ardoise' }),
-    addition({ numero_ticket: 'T4', mode_reglement: 'Espèces', montant_verse: 9000, reste_a_payer: 0, statut: 'Annulé' }),
-    addition({ numero_ticket: 'T5', mode_reglement: 'Espèces', montant_verse: 50000, statut: 'Payé', est_formation: true }),
-    addition({ numero_ticket: 'T6', date_vente: VEILLE, mode_reglement: 'Airtel Money', montant_verse: 12000, statut: 'Payé' }),
+    addition({ numero_ticket: 'T1', quantite: 3, prix_unitaire: 4500, mode_reglement: 'Espèces', montant_verse: 13500, statut: 'Payé' }),
+    addition({ numero_ticket: 'T2', quantite: 2, prix_unitaire: 6000, mode_reglement: 'MTN Mobile Money', montant_verse: 7000, reste_a_payer: 5000, statut: 'Ardoise' }),
+    addition({ numero_ticket: 'T3', client_nom: 'Marie-Claire Eboué', prix_unitaire: 6000, mode_reglement: 'Ardoise habitué', montant_verse: 0, reste_a_payer: 6000, statut: 'Ardoise' }),
+    addition({ numero_ticket: 'T4', prix_unitaire: 9000, mode_reglement: 'Espèces', montant_verse: 9000, reste_a_payer: 0, statut: 'Annulé' }),
+    addition({ numero_ticket: 'T5', prix_unitaire: 50000, mode_reglement: 'Espèces', montant_verse: 50000, statut: 'Payé', est_formation: true }),
+    addition({ numero_ticket: 'T6', date_vente: VEILLE, prix_unitaire: 12000, mode_reglement: 'Airtel Money', montant_verse: 12000, statut: 'Payé' }),
+    addition({ numero_ticket: 'T6B', date_vente: VEILLE, prix_unitaire: 10000, mode_reglement: 'Espèces', montant_verse: 10000, statut: 'Payé' }),
+    addition({ numero_ticket: 'T7', prix_unitaire: 7500, mode_reglement: 'Espèces', montant_verse: 10000, statut: 'Payé' }),
+    addition({ numero_ticket: 'T8', prix_unitaire: 5000, mode_reglement: 'Ardoise habitué', montant_verse: 2000, reste_a_payer: 3000, statut: 'Ardoise' }),
+    addition({ numero_ticket: 'T9', prix_unitaire: 4000, mode_reglement: 'Espèces', montant_verse: 0, reste_a_payer: 4000, statut: 'En service' }),
   ],
   [HABITUES.table]: [
     { id: 'h1', nom_complet: 'Tonton Bébert', plafond_ardoise: 25000, reste_a_payer: 25000 },
@@ -50,6 +56,8 @@ const FIXTURE: Registres = {
     { id: 'c1', reference_mvt: 'C1', date_mvt: JOUR, type_mouvement: 'Entrée', designation: 'Recette', montant_mvt: 20500 },
     { id: 'c2', reference_mvt: 'C2', date_mvt: JOUR, type_mouvement: 'Paie équipe', designation: 'Per diem', montant_mvt: 8000 },
     { id: 'c3', reference_mvt: 'C3', date_mvt: VEILLE, type_mouvement: 'Sortie', designation: 'Glace', montant_mvt: 3000 },
+    { id: 'c4', reference_mvt: 'REG-HAB-1', date_mvt: JOUR, type_mouvement: 'Entrée', designation: 'Règlement ardoise', mode_paiement: 'Espèces', montant_mvt: 5000 },
+    { id: 'c5', reference_mvt: 'REG-T6B', date_mvt: JOUR, type_mouvement: 'Entrée', designation: 'Reste T6B', mode_paiement: 'Wave', montant_mvt: 4000 },
   ],
 };
 
@@ -75,26 +83,31 @@ const JOURNAL = [
 describe('figures of the evening', () => {
   const soir = chiffresAccueil(FIXTURE, MAINTENANT);
   const modes = Object.fromEntries(soir.encaissements.parMode.map((l) => [l.mode, l.montant]));
-  const vide = encaissementsDuJour(FIXTURE, '30/11/2026');
+  const vide = encaissementsDuSoir(FIXTURE, '30/11/2026');
 
   it.each([
-    ['total of the day (cancelled and practice left out)', soir.encaissements.total, 20500],
-    ['cash', modes['Espèces'], 13500],
-    ['mobile money', modes['MTN Mobile Money'], 7000],
-    ['tab', modes['Ardoise habitué'], 0],
-    ['unused mode still listed', modes['Wave'], 0],
-    ["the day's unpaid rest", soir.encaissements.reste, 11000],
-    ['bills of the day', soir.encaissements.nombreAdditions, 3],
+    ['total of the evening: bills at most their total, settlements tonight', soir.encaissements.total, 39000],
+    ['cash: two bills (change given left out) and a tab paid back', modes['Espèces'], 26000],
+    ['payments in cash', soir.encaissements.parMode.find((l) => l.mode === 'Espèces')?.nombre, 3],
+    ['mobile money, the part paid of a bill on tab', modes['MTN Mobile Money'], 7000],
+    ["an older bill's rest paid tonight", modes['Wave'], 4000],
+    ['the tab is no payment mode', modes['Ardoise habitué'], undefined],
+    ['a part paid of a bill that kept the tab as its mode', modes['Non précisé'], 2000],
+    ['unused mode still listed', modes['Orange Money'], 0],
+    ['payments of the evening', soir.encaissements.nombrePaiements, 6],
+    ['change given', soir.encaissements.monnaie, 2500],
+    ["the evening's unpaid rest", soir.encaissements.reste, 18000],
+    ['bills of the evening', soir.encaissements.nombreAdditions, 6],
     ['cancelled bills', soir.encaissements.nombreAnnulees, 1],
     ['outstanding tabs (practice regular ignored)', soir.ardoises.total, 50001],
     ['regulars past the ceiling', soir.ardoises.auDelaPlafond, 1],
     ['stock alerts (status or threshold)', soir.alertesStock, 2],
-    ['chart: today', soir.quatorzeJours[13].montant, 20500],
-    ['chart: the day before', soir.quatorzeJours[12].montant, 12000],
+    ['chart: tonight', soir.quatorzeJours[13].montant, 39000],
+    ['chart: the evening before keeps what came in then', soir.quatorzeJours[12].montant, 18000],
     ['chart: fourteen days', soir.quatorzeJours.length, 14],
-    ['a day with no bills: total', vide.total, 0],
-    ['a day with no bills: rest', vide.reste + vide.nombreAdditions + vide.nombreAnnulees, 0],
-    ['a day with no bills: every mode listed', vide.parMode.length, 6],
+    ['an evening with no bills: total', vide.total, 0],
+    ['an evening with no bills: rest', vide.reste + vide.nombreAdditions + vide.nombreAnnulees, 0],
+    ['an evening with no bills: every mode listed', vide.parMode.length, 5],
   ])('%s', (_nom, obtenu, attendu) => expect(obtenu).toBe(attendu));
 
   it('dates the chart from the oldest day to today', () => {
@@ -115,6 +128,7 @@ describe('ceiling of a tab', () => {
     ['tab bill, name folded (case, accents, spaces)', { mode_reglement: 'Ardoise habitué', client_nom: '  marie-claire   EBOUE ' }, 'h2'],
     ['tab bill for a regular at the ceiling', { mode_reglement: 'Ardoise habitué', client_nom: 'Tonton Bebert' }, undefined],
     ['cash bill for a regular past the ceiling', { mode_reglement: 'Espèces', client_nom: 'Marie-Claire Eboué' }, undefined],
+    ['part paid in cash, the rest on the tab', { mode_reglement: 'Espèces', statut: 'Ardoise', client_nom: 'Marie-Claire Eboué' }, 'h2'],
     ['tab bill for a practice regular', { mode_reglement: 'Ardoise habitué', client_nom: 'Stagiaire' }, undefined],
     ['tab bill for nobody known', { mode_reglement: 'Ardoise habitué', client_nom: 'Inconnu' }, undefined],
   ])('%s', (_nom, bill, attendu) => expect(habitueAuDelaDuPlafond(bill, habitues)?.id).toBe(attendu));
@@ -135,8 +149,10 @@ describe('close of the evening', () => {
   const c = clotureDuSoir(FIXTURE, JOURNAL, JOUR);
 
   it('gathers the day', () => {
-    expect(c.nouvellesArdoises.map((f) => f.numero_ticket)).toEqual(['T2', 'T3']);
-    expect([c.caisse.entrees, c.caisse.sorties, c.caisse.net]).toEqual([20500, 8000, 12500]);
+    expect(c.nouvellesArdoises.map((a) => [a.addition.numero_ticket, a.parts.ardoise])).toEqual([['T2', 5000], ['T3', 6000], ['T8', 3000]]);
+    expect(c.enService.map((a) => a.addition.numero_ticket)).toEqual(['T9']);
+    expect(c.encaissements.reglements.map((f) => f.id)).toEqual(['c4', 'c5']);
+    expect([c.caisse.entrees, c.caisse.sorties, c.caisse.net]).toEqual([29500, 8000, 21500]);
     expect(c.alertesStock.map((f) => f.code_produit)).toEqual(['A1', 'A2']);
     expect(c.suppressions).toEqual([
       { horodatage: local(22, 10), utilisateur: 'gerante', registre: ADDITIONS.nom, nombre: 2 },
@@ -148,9 +164,13 @@ describe('close of the evening', () => {
     const d = descriptionCloture(c, structureParDefaut());
     const sections = Object.fromEntries(d.sections.map((s) => [s.titre, s]));
     expect(d.titre).toBe(`Clôture du soir — ${JOUR}`);
-    expect(sections['Encaissements par mode de paiement'].ligneTotaux?.[2]).toBe('20\u00A0500 FCFA');
+    expect(sections['Encaissements par mode de paiement'].ligneTotaux).toEqual(['TOTAL ENCAISSÉ', '6', '39\u00A0000 FCFA']);
+    expect(sections['Nouvelles ardoises du jour'].lignes[0]).toEqual(['T2', '', '7\u00A0000 FCFA (MTN Mobile Money)', '5\u00A0000 FCFA']);
+    expect(sections['Nouvelles ardoises du jour'].ligneTotaux?.[3]).toBe('14\u00A0000 FCFA');
+    expect(sections['Additions encore en service'].ligneTotaux).toEqual(['TOTAL (1)', '', '', '4\u00A0000 FCFA']);
+    expect(sections['Règlements encaissés (ardoises et restes)'].ligneTotaux?.[0]).toBe('TOTAL (2)');
     expect(sections['Suppressions du jour (journal d’audit)'].lignes[0]).toEqual(['22:10', 'gerante', ADDITIONS.nom, '2']);
-    expect(sections['Bilan de caisse'].ligneTotaux).toEqual(['SOLDE NET', '12\u00A0500 FCFA']);
+    expect(sections['Bilan de caisse'].ligneTotaux).toEqual(['SOLDE NET', '21\u00A0500 FCFA']);
     expect(nomFichierCloture(JOUR)).toBe('cloture-soir-2026-11-29.pdf');
 
     const sansRien = descriptionCloture(clotureDuSoir({}, [], '30/11/2026'), structureParDefaut());

@@ -5,6 +5,7 @@ import { normaliser } from '../engine/liste';
 import { dateAffichage, nombre } from '../engine/valeurs';
 import type { EntreeJournal } from '../store/base';
 import { texteOuVide } from '../texte';
+import { minutesFinSoiree, soireeDecalee, soireeDeFiche, soireeDuMoment, FIN_SOIREE_DEFAUT } from './soirees';
 
 const registre = (id: string): DefinitionModule => {
   const m = moduleParId(id);
@@ -30,6 +31,10 @@ function reelles(r: Registres, m: DefinitionModule): readonly Valeurs[] {
   return fiches.some((f) => f.est_formation === true) ? fiches.filter((f) => f.est_formation !== true) : fiches;
 }
 
+
+/** The cut-off when none is given: the default "Fin de soirée". */
+export const COUPURE_DEFAUT = minutesFinSoiree(FIN_SOIREE_DEFAUT);
+
 /** The label of a field, read from the catalogue. */
 export function libelle(m: DefinitionModule, cle: string): string {
   return champParCle(m, cle)?.libelle ?? cle;
@@ -46,48 +51,158 @@ export function jourDecale(reference: Date, decalage: number): string {
   return dateAffichage(d.getDate(), d.getMonth() + 1, d.getFullYear());
 }
 
+/** Modes money comes in by: the bill form's modes, the tab left out (it brings no money). */
+export function modesEncaissement(): readonly string[] {
+  return modesReglement().filter((m) => m !== MODE_ARDOISE);
+}
+
+// ---------- settlements ----------
+
+/**
+ * Money paid later (a regular paying back his tab, the rest of a bill) is a till operation of type
+ * "Entrée" dated on the evening it came in, whose reference is this prefix followed by the
+ * reference of the record it settles (the bill's ticket number, the regular's code).
+ */
+export const PREFIXE_REGLEMENT = 'REG-';
+export const referenceReglement = (source: unknown) => `${PREFIXE_REGLEMENT}${texteOuVide(source).trim()}`;
+
+export const estReglement = (f: Valeurs) =>
+  estEntree(f) && !estAnnulee(f) && texteOuVide(f.reference_mvt).startsWith(PREFIXE_REGLEMENT);
+
+/** Sums of the settlements per settled reference, all evenings together. */
+function reglementsParReference(r: Registres): Map<string, number> {
+  const m = new Map<string, number>();
+  for (const f of reelles(r, CAISSE)) {
+    if (!estReglement(f)) continue;
+    const ref = texteOuVide(f.reference_mvt);
+    m.set(ref, (m.get(ref) ?? 0) + nombre(f.montant_mvt));
+  }
+  return m;
+}
+
+// ---------- one bill ----------
+
+const totalAddition = (f: Valeurs) => nombre(champParCle(ADDITIONS, 'montant_total')?.calcule?.(f) ?? f.montant_total);
+
+export const STATUT_EN_SERVICE = 'En service';
+const enService = (f: Valeurs) => texteOuVide(f.statut) === STATUT_EN_SERVICE;
+
+export interface PartsAddition {
+  total: number;
+  /** Money that came in with the bill, on its own evening: change given back and later settlements left out. */
+  paye: number;
+  /** Handed over beyond the total: given back as change. */
+  monnaie: number;
+  /** What went on the tab that evening. */
+  ardoise: number;
+  /** The mode the paid part came in by. */
+  mode: string;
+}
+
+/** The money of one bill; `regle` is what later settlements of it brought. */
+export function partsAddition(f: Valeurs, regle = 0): PartsAddition {
+  const total = totalAddition(f);
+  const verse = nombre(f.montant_verse);
+  const paye = Math.max(0, Math.min(verse, total) - regle);
+  const mode = texteOuVide(f.mode_reglement).trim();
+  return {
+    total,
+    paye,
+    monnaie: Math.max(0, verse - total),
+    ardoise: Math.max(0, total - paye),
+    // A bill put on a tab with something paid names the mode of that part; older bills that kept
+    // the tab as their mode say nothing of how the part came in.
+    mode: mode === '' || mode === MODE_ARDOISE ? MODE_INCONNU : mode,
+  };
+}
+
 // ---------- takings ----------
 
 export interface LigneMode {
   mode: string;
+  /** Payments: bills with something paid, and settlements. */
   nombre: number;
   montant: number;
 }
 
 export interface Encaissements {
   jour: string;
-  /** Every catalogue mode (zero included), then any other mode found, in order of appearance. */
+  /** Every mode money comes in by (zero included), then any other mode found, in order of appearance. */
   parMode: LigneMode[];
   total: number;
-  /** What the day's bills left unpaid (their `reste_a_payer`). */
+  nombrePaiements: number;
+  /** What the evening's bills leave unpaid now (their `reste_a_payer`). */
   reste: number;
+  /** Change given back on the evening's bills. */
+  monnaie: number;
   nombreAdditions: number;
   nombreAnnulees: number;
+  /** Settlements of tabs and of older bills' rests that came in this evening. */
+  reglements: Valeurs[];
 }
 
-export function encaissementsDuJour(r: Registres, jour: string): Encaissements {
-  const lignes = new Map<string, LigneMode>(modesReglement().map((mode) => [mode, { mode, nombre: 0, montant: 0 }]));
-  let total = 0;
-  let reste = 0;
-  let nombreAdditions = 0;
-  let nombreAnnulees = 0;
+export interface Soiree {
+  coupure: number;
+}
+
+/** One pass over bills and settlements, calling `compter` for each payment with its evening. */
+function parcourirPaiements(
+  r: Registres,
+  coupure: number,
+  compter: (soiree: string, mode: string, montant: number) => void,
+  addition?: (soiree: string, f: Valeurs, p: PartsAddition | null) => void,
+  reglement?: (soiree: string, f: Valeurs) => void,
+) {
+  const regles = reglementsParReference(r);
   for (const f of reelles(r, ADDITIONS)) {
-    if (f.date_vente !== jour) continue;
+    const soiree = soireeDeFiche(ADDITIONS, f, coupure);
     if (estAnnulee(f)) {
-      nombreAnnulees++;
+      addition?.(soiree, f, null);
       continue;
     }
-    nombreAdditions++;
-    const mode = texteOuVide(f.mode_reglement).trim() || MODE_INCONNU;
-    let l = lignes.get(mode);
-    if (!l) lignes.set(mode, (l = { mode, nombre: 0, montant: 0 }));
-    const verse = nombre(f.montant_verse);
-    l.nombre++;
-    l.montant += verse;
-    total += verse;
-    reste += nombre(f.reste_a_payer);
+    const p = partsAddition(f, regles.get(referenceReglement(f.numero_ticket)) ?? 0);
+    addition?.(soiree, f, p);
+    if (p.paye > 0) compter(soiree, p.mode, p.paye);
   }
-  return { jour, parMode: [...lignes.values()], total, reste, nombreAdditions, nombreAnnulees };
+  for (const f of reelles(r, CAISSE)) {
+    if (!estReglement(f)) continue;
+    const soiree = soireeDeFiche(CAISSE, f, coupure);
+    reglement?.(soiree, f);
+    compter(soiree, texteOuVide(f.mode_paiement).trim() || MODE_INCONNU, nombre(f.montant_mvt));
+  }
+}
+
+export function encaissementsDuSoir(r: Registres, jour: string, coupure = COUPURE_DEFAUT): Encaissements {
+  const lignes = new Map<string, LigneMode>(modesEncaissement().map((mode) => [mode, { mode, nombre: 0, montant: 0 }]));
+  const e: Encaissements = {
+    jour, parMode: [], total: 0, nombrePaiements: 0, reste: 0, monnaie: 0, nombreAdditions: 0, nombreAnnulees: 0, reglements: [],
+  };
+  parcourirPaiements(
+    r,
+    coupure,
+    (soiree, mode, montant) => {
+      if (soiree !== jour) return;
+      let l = lignes.get(mode);
+      if (!l) lignes.set(mode, (l = { mode, nombre: 0, montant: 0 }));
+      l.nombre++;
+      l.montant += montant;
+      e.total += montant;
+      e.nombrePaiements++;
+    },
+    (soiree, f, p) => {
+      if (soiree !== jour) return;
+      if (!p) {
+        e.nombreAnnulees++;
+        return;
+      }
+      e.nombreAdditions++;
+      e.reste += nombre(f.reste_a_payer);
+      e.monnaie += p.monnaie;
+    },
+    (soiree, f) => soiree === jour && e.reglements.push(f),
+  );
+  e.parMode = [...lignes.values()];
+  return e;
 }
 
 export interface JourEncaisse {
@@ -95,14 +210,15 @@ export interface JourEncaisse {
   montant: number;
 }
 
-/** Takings of the 14 days ending on `reference`'s day, oldest first; one pass over the bills. */
-export function encaissements14Jours(r: Registres, reference: Date): JourEncaisse[] {
-  const jours = Array.from({ length: JOURS_GRAPHIQUE }, (_, i) => ({ jour: jourDecale(reference, i - JOURS_GRAPHIQUE + 1), montant: 0 }));
+/** Takings of the 14 evenings ending with the one running at `maintenant`, oldest first; one pass. */
+export function encaissements14Jours(r: Registres, maintenant: Date, coupure = COUPURE_DEFAUT): JourEncaisse[] {
+  const dernier = soireeDuMoment(maintenant, coupure);
+  const jours = Array.from({ length: JOURS_GRAPHIQUE }, (_, i) => ({ jour: soireeDecalee(dernier, i - JOURS_GRAPHIQUE + 1), montant: 0 }));
   const parJour = new Map(jours.map((j) => [j.jour, j]));
-  for (const f of reelles(r, ADDITIONS)) {
-    const j = parJour.get(f.date_vente as string);
-    if (j && !estAnnulee(f)) j.montant += nombre(f.montant_verse);
-  }
+  parcourirPaiements(r, coupure, (soiree, _mode, montant) => {
+    const j = parJour.get(soiree);
+    if (j) j.montant += montant;
+  });
   return jours;
 }
 
@@ -142,9 +258,15 @@ export function habitueNomme(habitues: readonly Valeurs[], nom: unknown): Valeur
   return habitues.find((h) => h.est_formation !== true && normaliser(texteOuVide(h.nom_complet)).replace(/\s+/g, ' ') === cherche);
 }
 
+export const STATUT_ARDOISE = 'Ardoise';
+
+/** A bill on a regular's tab: all of it (the tab as its mode), or its rest (status "Ardoise"). */
+export const surArdoise = (addition: Valeurs) =>
+  texteOuVide(addition.mode_reglement) === MODE_ARDOISE || texteOuVide(addition.statut) === STATUT_ARDOISE;
+
 /** A bill put on the tab of a regular already past the ceiling: the regular, else nothing. */
 export function habitueAuDelaDuPlafond(addition: Valeurs, habitues: readonly Valeurs[]): Valeurs | undefined {
-  if (texteOuVide(addition.mode_reglement) !== MODE_ARDOISE) return undefined;
+  if (!surArdoise(addition)) return undefined;
   const h = habitueNomme(habitues, addition.client_nom);
   return h && depassePlafond(h) ? h : undefined;
 }
@@ -165,12 +287,13 @@ export interface ChiffresAccueil {
   quatorzeJours: JourEncaisse[];
 }
 
-export function chiffresAccueil(r: Registres, maintenant: Date): ChiffresAccueil {
+/** The figures of the evening running at `maintenant`. */
+export function chiffresAccueil(r: Registres, maintenant: Date, coupure = COUPURE_DEFAUT): ChiffresAccueil {
   return {
-    encaissements: encaissementsDuJour(r, jourDecale(maintenant, 0)),
+    encaissements: encaissementsDuSoir(r, soireeDuMoment(maintenant, coupure), coupure),
     ardoises: ardoisesEnCours(r),
     alertesStock: articlesEnAlerte(r).length,
-    quatorzeJours: encaissements14Jours(r, maintenant),
+    quatorzeJours: encaissements14Jours(r, maintenant, coupure),
   };
 }
 
@@ -183,8 +306,8 @@ export interface Caisse {
   net: number;
 }
 
-export function caisseDuJour(r: Registres, jour: string): Caisse {
-  const mouvements = reelles(r, CAISSE).filter((f) => f.date_mvt === jour && !estAnnulee(f));
+export function caisseDuSoir(r: Registres, jour: string, coupure = COUPURE_DEFAUT): Caisse {
+  const mouvements = reelles(r, CAISSE).filter((f) => !estAnnulee(f) && soireeDeFiche(CAISSE, f, coupure) === jour);
   let entrees = 0;
   let sorties = 0;
   for (const f of mouvements) {
@@ -193,6 +316,9 @@ export function caisseDuJour(r: Registres, jour: string): Caisse {
   }
   return { mouvements, entrees, sorties, net: entrees - sorties };
 }
+
+/** The sign a till operation carries in the net. */
+export const signeMouvement = (f: Valeurs) => (estEntree(f) ? 1 : -1);
 
 export interface Suppression {
   horodatage: string;
@@ -204,16 +330,16 @@ export interface Suppression {
 
 const ACTIONS_SUPPRESSION = ['SUPPRESSION_GROUPEE', 'SYNC_TOMBSTONES'];
 
-/** Local display date of a journal instant. */
-export function jourInstant(horodatage: string): string {
+/** The evening of a journal instant ("" when unreadable). */
+export function soireeInstant(horodatage: string, coupure = COUPURE_DEFAUT): string {
   const d = new Date(horodatage);
-  return Number.isNaN(d.getTime()) ? '' : dateAffichage(d.getDate(), d.getMonth() + 1, d.getFullYear());
+  return Number.isNaN(d.getTime()) ? '' : soireeDuMoment(d, coupure);
 }
 
-/** Deletions of a local day as the journal lists them, oldest first. */
-export function suppressionsDuJour(journal: readonly EntreeJournal[], jour: string): Suppression[] {
+/** Deletions of an evening as the journal lists them, oldest first. */
+export function suppressionsDuSoir(journal: readonly EntreeJournal[], jour: string, coupure = COUPURE_DEFAUT): Suppression[] {
   return journal
-    .filter((e) => ACTIONS_SUPPRESSION.includes(e.action) && jourInstant(e.horodatage) === jour)
+    .filter((e) => ACTIONS_SUPPRESSION.includes(e.action) && soireeInstant(e.horodatage, coupure) === jour)
     .sort((a, b) => (a.horodatage < b.horodatage ? -1 : a.horodatage > b.horodatage ? 1 : 0))
     .map((e) => {
       const m = e.action === 'SUPPRESSION_GROUPEE' ? moduleParTable(e.cible) : undefined;
@@ -226,23 +352,40 @@ export function suppressionsDuJour(journal: readonly EntreeJournal[], jour: stri
     });
 }
 
+export interface ArdoiseDuSoir {
+  addition: Valeurs;
+  parts: PartsAddition;
+}
+
 export interface Cloture {
   jour: string;
   encaissements: Encaissements;
-  /** Bills of the day left (partly) unpaid: the tabs opened that day. */
-  nouvellesArdoises: Valeurs[];
+  /** Bills of the evening closed with something on the tab, with the part on the tab. */
+  nouvellesArdoises: ArdoiseDuSoir[];
+  /** Bills of the evening still "En service": money not yet in. */
+  enService: ArdoiseDuSoir[];
   caisse: Caisse;
   alertesStock: Valeurs[];
   suppressions: Suppression[];
 }
 
-export function clotureDuSoir(r: Registres, journal: readonly EntreeJournal[], jour: string): Cloture {
+export function clotureDuSoir(r: Registres, journal: readonly EntreeJournal[], jour: string, coupure = COUPURE_DEFAUT): Cloture {
+  const regles = reglementsParReference(r);
+  const nouvellesArdoises: ArdoiseDuSoir[] = [];
+  const enCours: ArdoiseDuSoir[] = [];
+  for (const addition of reelles(r, ADDITIONS)) {
+    if (estAnnulee(addition) || soireeDeFiche(ADDITIONS, addition, coupure) !== jour) continue;
+    const parts = partsAddition(addition, regles.get(referenceReglement(addition.numero_ticket)) ?? 0);
+    if (enService(addition)) enCours.push({ addition, parts });
+    else if (parts.ardoise > 0) nouvellesArdoises.push({ addition, parts });
+  }
   return {
     jour,
-    encaissements: encaissementsDuJour(r, jour),
-    nouvellesArdoises: reelles(r, ADDITIONS).filter((f) => f.date_vente === jour && !estAnnulee(f) && nombre(f.reste_a_payer) > 0),
-    caisse: caisseDuJour(r, jour),
+    encaissements: encaissementsDuSoir(r, jour, coupure),
+    nouvellesArdoises,
+    enService: enCours,
+    caisse: caisseDuSoir(r, jour, coupure),
     alertesStock: articlesEnAlerte(r),
-    suppressions: suppressionsDuJour(journal, jour),
+    suppressions: suppressionsDuSoir(journal, jour, coupure),
   };
 }

@@ -12,6 +12,7 @@ import {
 } from '../documents/orientation';
 import { SelecteurOrientation } from '../documents/SelecteurOrientation';
 import { BoutonCloture } from '../rapports/BoutonCloture';
+import { CLE_FIN_SOIREE, finSoiree } from '../rapports/soirees';
 import { effacerExemples, genererExemples } from '../store/fiches';
 import { texteErreur } from '../texte';
 import type { AffichageFormulaire } from './preferences';
@@ -301,6 +302,30 @@ export function EcranParametres(p: Props) {
       <div id="velmor-param-cloture" className="velmor-carte velmor-section">
         <h2>Clôture du soir (A4)</h2>
         <p>Encaissements par mode, ardoises du jour, caisse, alertes stock et suppressions de la journée, avec le bloc de signature.</p>
+        <div className="velmor-grille-champs">
+          <label className="velmor-champ">
+            <span>Fin de soirée</span>
+            <input
+              type="time"
+              step={60}
+              value={finSoiree(s[CLE_FIN_SOIREE])}
+              onChange={(e) => setS((x) => ({ ...x, [CLE_FIN_SOIREE]: e.target.value }))}
+            />
+          </label>
+        </div>
+        <p>Ce qui est vendu ou encaissé avant cette heure compte dans la soirée commencée la veille.</p>
+        <div className="velmor-actions">
+          <button
+            type="button"
+            className="velmor-bouton"
+            onClick={() => {
+              const heure = finSoiree(s[CLE_FIN_SOIREE]);
+              void enregistrer({ ...s, [CLE_FIN_SOIREE]: heure }, `Fin de soirée enregistrée : ${heure}.`);
+            }}
+          >
+            Enregistrer la fin de soirée
+          </button>
+        </div>
         <BoutonCloture structure={p.structure} />
       </div>
     </section>
