@@ -66,6 +66,14 @@ describe('list documents', () => {
     expect(nbsp(d.ligneTotaux![j])).toBe(total);
   });
 
+  it.each([
+    ['cancelled bills out of the count as of the sum', 'module2', ['Payé', 'Annulé', 'Ardoise'], 'TOTAL (2)'],
+    ['the till list sums a signed net', 'module5', ['Validé', 'Clôturé'], 'SOLDE NET (2)'],
+  ])('labels the totals row: %s', (_, id, statuts, libelle) => {
+    const fiches = statuts.map((statut, i) => ({ id: String(i), statut, quantite: 1, prix_unitaire: 10, montant_total: 10, montant_mvt: 10 }));
+    expect(descriptionListe(m(id), fiches, s, 'landscape', prefs, 'T').ligneTotaux![0]).toBe(libelle);
+  });
+
   it('never totals a unit price', () => {
     const d = descriptionListe(m('module1'), [{ id: '1', prix_unitaire: 100 }, { id: '2', prix_unitaire: 200 }], s, 'portrait', prefs, 'T');
     expect(d.entetes[4]).toBe('Prix de vente');

@@ -165,11 +165,22 @@ export function colonneTotalisable(c: DefinitionChamp | undefined): c is Definit
   return !!c && estMonetaire(c) && !c.cle.toLowerCase().startsWith('prix');
 }
 
+/** The records a totals row sums (and counts): cancelled ones left out. */
+export function fichesTotalisees(module: DefinitionModule, fiches: readonly Valeurs[]): Valeurs[] {
+  const exclus = statutsExclus(module);
+  return fiches.filter((f) => !estAnnulee(f, exclus));
+}
+
 /** The sum printed under a column: cancelled records left out, signed where the register says so. */
 export function totalColonne(module: DefinitionModule, cle: string, fiches: readonly Valeurs[]): number {
-  const exclus = statutsExclus(module);
   const signe = module.totaux?.signe ?? (() => 1);
-  return fiches.reduce((s, f) => (estAnnulee(f, exclus) ? s : s + signe(f) * nombre(f[cle])), 0);
+  return fichesTotalisees(module, fiches).reduce((s, f) => s + signe(f) * nombre(f[cle]), 0);
+}
+
+/** First cell of the totals row: a signed sum is a net balance, and both count the rows they sum. */
+export function libelleTotaux(module: DefinitionModule, fiches: readonly Valeurs[]): string {
+  const n = fichesTotalisees(module, fiches).length;
+  return module.totaux?.signe ? `SOLDE NET (${n})` : `TOTAL (${n})`;
 }
 
 export function descriptionListe(
@@ -197,7 +208,7 @@ export function descriptionListe(
     ligneTotaux = cles.map((k, j) =>
       colonneTotalisable(champs[j]) ? formaterMontant(totalColonne(module, k, fiches), devise) : '',
     );
-    ligneTotaux[0] = `TOTAL (${fiches.length})`;
+    ligneTotaux[0] = libelleTotaux(module, fiches);
   }
   return {
     titre,

@@ -49,4 +49,28 @@ describe('printable page', () => {
     expect(html).not.toContain('Ligne niveau');
     expect(pageImprimable({ ...base, signable: true })).toContain('Fait à Brazzaville, le 01/12/2026');
   });
+
+  it('prints the totals row once, after the last row, and no table footer', () => {
+    const d = { ...base, lignes: [['1'], ['2'], ['3'], ['4'], ['5']], ligneTotaux: ['TOTAL (5)'] };
+    for (const html of [pageImprimable(d), pageImprimable(d, [[0, 2], [2, 4], [4, 5]])]) {
+      expect(html).not.toContain('<tfoot');
+      expect(html.match(/TOTAL \(5\)/g)).toHaveLength(1);
+      expect(html.indexOf('TOTAL (5)')).toBeGreaterThan(html.lastIndexOf('>5</td>'));
+    }
+  });
+
+  it('cuts the page into numbered sheets for engines without page-margin boxes', () => {
+    const d = { ...base, signable: true, lignes: [['1'], ['2'], ['3']] };
+    const html = pageImprimable(d, [[0, 2], [2, 3]]);
+    expect(html.match(/class="feuille-imprimee"/g)).toHaveLength(2);
+    expect(html).toContain('A4 Portrait · Page 1 / 2');
+    expect(html).toContain('A4 Portrait · Page 2 / 2');
+    expect(html).not.toContain('counter(pages)');
+    // Letterhead on the first sheet, signature on the last, the header row on both.
+    expect(html.match(/class="entete"/g)).toHaveLength(1);
+    expect(html.match(/<thead>/g)).toHaveLength(2);
+    expect(html.indexOf('Fait à')).toBeGreaterThan(html.indexOf('Page 1 / 2'));
+    // Zebra rows follow the whole list, not each sheet.
+    expect(html.match(/class="zebre"/g)).toHaveLength(1);
+  });
 });

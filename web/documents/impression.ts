@@ -2,6 +2,8 @@
 import { texteErreur } from '../texte';
 import { imprimerPdfAndroid, pluginAndroid } from '../platform/android';
 import type { ResultatDocument } from './description';
+import { feuillesImpression, largeurImpression, margesDePage, mesurerImpression } from './feuillesImpression';
+import type { PageImprimee } from './html';
 import { libelleCourtOrientation, type Orientation } from './orientation';
 
 function imprimerFenetre(): ResultatDocument {
@@ -13,7 +15,27 @@ function imprimerFenetre(): ResultatDocument {
   return { ok: true, message: "Fenêtre d'impression ouverte." };
 }
 
-export async function imprimer(base64: string, html: string, titre: string, orientation: Orientation): Promise<ResultatDocument> {
+/**
+ * Where the engine has no page-margin boxes, lays the page out at print width, measures it and
+ * writes it again cut into numbered sheets.
+ */
+function feuilleter(cadre: HTMLIFrameElement, page: (feuilles?: readonly PageImprimee[]) => string, orientation: Orientation): boolean {
+  const doc = cadre.contentDocument;
+  if (!doc || margesDePage(doc)) return false;
+  const mesures = mesurerImpression(doc);
+  if (!mesures) return false;
+  doc.open();
+  doc.write(page(feuillesImpression(mesures, orientation)));
+  doc.close();
+  return true;
+}
+
+export async function imprimer(
+  base64: string,
+  page: (feuilles?: readonly PageImprimee[]) => string,
+  titre: string,
+  orientation: Orientation,
+): Promise<ResultatDocument> {
   const plugin = pluginAndroid();
   if (plugin) {
     try {
@@ -28,7 +50,10 @@ export async function imprimer(base64: string, html: string, titre: string, orie
     cadre = document.createElement('iframe');
     cadre.setAttribute('aria-hidden', 'true');
     cadre.title = titre;
-    Object.assign(cadre.style, { position: 'fixed', right: '0', bottom: '0', width: '0', height: '0', border: '0', visibility: 'hidden' });
+    // Laid out at the printed width, so that rows can be measured; hidden all the same.
+    Object.assign(cadre.style, {
+      position: 'fixed', right: '0', bottom: '0', width: largeurImpression(orientation), height: '10px', border: '0', visibility: 'hidden',
+    });
     document.body.appendChild(cadre);
     const doc = cadre.contentWindow?.document;
     if (!doc) {
@@ -36,17 +61,26 @@ export async function imprimer(base64: string, html: string, titre: string, orie
       return imprimerFenetre();
     }
     doc.open();
-    doc.write(html);
+    doc.write(page());
     doc.close();
     const f = cadre;
     setTimeout(() => {
+      let feuillete = false;
       try {
-        f.contentWindow!.focus();
-        f.contentWindow!.print();
+        feuillete = feuilleter(f, page, orientation);
       } catch {
-        imprimerFenetre();
+        /* the flowing page prints unnumbered */
       }
-      setTimeout(() => f.remove(), 3000);
+      // The page written again gets a moment to lay out its images.
+      setTimeout(() => {
+        try {
+          f.contentWindow!.focus();
+          f.contentWindow!.print();
+        } catch {
+          imprimerFenetre();
+        }
+        setTimeout(() => f.remove(), 3000);
+      }, feuillete ? 120 : 0);
     }, 180);
     return { ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." };
   } catch {

@@ -98,7 +98,7 @@ export async function imprimerDocument(description: DescriptionDocument): Promis
   const orientation = description.orientation ?? 'portrait';
   const d = { ...description, orientation };
   const base64 = await pdfEnBase64(d);
-  return imprimer(base64, pageImprimable(d), d.titre, orientation);
+  return imprimer(base64, (feuilles) => pageImprimable(d, feuilles), d.titre, orientation);
 }
 
 export async function genererFicheVierge(

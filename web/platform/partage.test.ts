@@ -46,10 +46,10 @@ describe('Android shell calls', () => {
   it('prints the PDF through the print service', async () => {
     const printPdf = vi.fn().mockResolvedValue(undefined);
     installer({ printPdf });
-    expect(await imprimer('QUJD', '<p>', 'Titre', 'landscape')).toEqual({ ok: true, message: "Service d'impression Android ouvert (Paysage)." });
+    expect(await imprimer('QUJD', () => '<p>', 'Titre', 'landscape')).toEqual({ ok: true, message: "Service d'impression Android ouvert (Paysage)." });
     expect(printPdf).toHaveBeenCalledWith({ filename: expect.stringMatching(/^print-\d+\.pdf$/), base64: 'QUJD', jobName: 'Titre', orientation: 'landscape' });
     installer({});
-    expect(await imprimer('QUJD', '<p>', 'Titre', 'portrait')).toEqual({ ok: false, message: 'Impression Android impossible : printPdf indisponible' });
+    expect(await imprimer('QUJD', () => '<p>', 'Titre', 'portrait')).toEqual({ ok: false, message: 'Impression Android impossible : printPdf indisponible' });
   });
 
   it('opens WhatsApp through the plugin, and reads the sharing documents sent as JSON text', async () => {
