@@ -1,7 +1,8 @@
 // Sheets of the printable page for engines that cannot number pages in the page margin: the page
 // is laid out once at print width, measured, then cut into sheets that each carry their footer.
-import { hauteurUtileMm, largeurUtileMm, type PageImprimee } from './html';
+import { hauteurUtileMm, largeurUtileMm } from './html';
 import type { Orientation } from './orientation';
+import { paginer, type PlagePage } from './pagination';
 
 const PX_PAR_MM = 96 / 25.4;
 
@@ -15,30 +16,10 @@ export interface MesuresImpression {
   pied: number;
 }
 
-/** Row ranges of the sheets: rows in order, as many as fit; the closing block never alone. */
-export function feuillesImpression(m: MesuresImpression, orientation: Orientation): PageImprimee[] {
+/** Row ranges of the sheets, as the preview cuts its pages: by measured height, the closing block never alone. */
+export function feuillesImpression(m: MesuresImpression, orientation: Orientation): PlagePage[] {
   const hauteur = hauteurUtileMm(orientation) * PX_PAR_MM - m.enteteTableau - m.pied - 4;
-  const place = (page: number) => (page === 0 ? hauteur - m.avantTableau : hauteur);
-  const feuilles: [number, number][] = [];
-  let debut = 0;
-  let utilise = 0;
-  m.lignes.forEach((h, i) => {
-    if (i > debut && utilise + h > place(feuilles.length)) {
-      feuilles.push([debut, i]);
-      debut = i;
-      utilise = 0;
-    }
-    utilise += h;
-  });
-  feuilles.push([debut, m.lignes.length]);
-  const derniere = feuilles.length - 1;
-  const [d, f] = feuilles[derniere];
-  // The totals and the signature go to a new sheet with the last row, never alone.
-  if (utilise + m.fin > place(derniere) && f - d >= 2) {
-    feuilles[derniere] = [d, f - 1];
-    feuilles.push([f - 1, f]);
-  }
-  return feuilles;
+  return paginer(m.lignes, { maxLignes: Infinity, disponible: hauteur, disponiblePremiere: hauteur - m.avantTableau, fin: m.fin });
 }
 
 /** Whether the engine draws page-margin boxes (where the page numbers go): it keeps them when parsing. */

@@ -3,6 +3,7 @@ import { texteOuVide } from '../texte';
 import { styleCellule, type AlignementResolu } from './alignement';
 import { geometrie, type DescriptionDocument } from './description';
 import { blocSignature, enTete } from './enTete';
+import type { PlagePage } from './pagination';
 
 const ENTITES: Readonly<Record<string, string>> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
@@ -16,9 +17,6 @@ function styleCelluleCss(a: Partial<AlignementResolu>, hDefaut: string, densite:
   return `text-align:${c.textAlign};vertical-align:${c.verticalAlign};padding:${c.padding}`;
 }
 
-/** Rows [debut, fin) of one printed sheet. */
-export type PageImprimee = readonly [debut: number, fin: number];
-
 /** Printed content height of an A4 sheet in millimetres, inside the page margins. */
 export const hauteurUtileMm = (orientation: 'portrait' | 'landscape') =>
   (orientation === 'landscape' ? 210 : 297) - 2 * geometrie(orientation).margeCssMm;
@@ -30,7 +28,7 @@ export const largeurUtileMm = (orientation: 'portrait' | 'landscape') =>
  * The page as one flow, numbered by the engine in the page margin; or, given the sheets' row
  * ranges (for engines without page-margin boxes), one block per sheet, each with its own footer.
  */
-export function pageImprimable(d: DescriptionDocument, feuilles?: readonly PageImprimee[]): string {
+export function pageImprimable(d: DescriptionDocument, feuilles?: readonly PlagePage[]): string {
   const orientation = d.orientation ?? 'portrait';
   const g = geometrie(orientation);
   const densite = d.densiteTableau ?? 'normal';

@@ -3,7 +3,7 @@ import { texteErreur } from '../texte';
 import { imprimerPdfAndroid, pluginAndroid } from '../platform/android';
 import type { ResultatDocument } from './description';
 import { feuillesImpression, largeurImpression, margesDePage, mesurerImpression } from './feuillesImpression';
-import type { PageImprimee } from './html';
+import type { PlagePage } from './pagination';
 import { libelleCourtOrientation, type Orientation } from './orientation';
 
 function imprimerFenetre(): ResultatDocument {
@@ -19,7 +19,7 @@ function imprimerFenetre(): ResultatDocument {
  * Where the engine has no page-margin boxes, lays the page out at print width, measures it and
  * writes it again cut into numbered sheets.
  */
-function feuilleter(cadre: HTMLIFrameElement, page: (feuilles?: readonly PageImprimee[]) => string, orientation: Orientation): boolean {
+function feuilleter(cadre: HTMLIFrameElement, page: (feuilles?: readonly PlagePage[]) => string, orientation: Orientation): boolean {
   const doc = cadre.contentDocument;
   if (!doc || margesDePage(doc)) return false;
   const mesures = mesurerImpression(doc);
@@ -32,7 +32,7 @@ function feuilleter(cadre: HTMLIFrameElement, page: (feuilles?: readonly PageImp
 
 export async function imprimer(
   base64: string,
-  page: (feuilles?: readonly PageImprimee[]) => string,
+  page: (feuilles?: readonly PlagePage[]) => string,
   titre: string,
   orientation: Orientation,
 ): Promise<ResultatDocument> {
