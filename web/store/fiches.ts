@@ -51,6 +51,39 @@ export function ligneeApres(...precedents: Valeurs[]): string[] {
 /** Whether `a` was written over `b` (directly or through versions in between). */
 export const descendDe = (a: Valeurs, b: Valeurs): boolean => typeof b.op_uuid === 'string' && ascendance(a).includes(b.op_uuid);
 
+/** One create-or-update inside the caller's transaction (which covers the table, journal and meta). */
+async function ecrireFiche(table: string, valeurs: Valeurs, utilisateur: string, formation: boolean, now: string): Promise<Fiche> {
+  const id = texteOuVide(valeurs.id) || uuid();
+  const op = texteOuVide(valeurs.op_uuid) || uuid();
+  const t = db.module(table);
+  const stocke = await t.get(id);
+  if (stocke && stocke.op_uuid === op) return stocke;
+  if (!stocke) valeurs = await codesLibres(table, valeurs);
+  const fiche: Fiche = {
+    ...stocke,
+    ...valeurs,
+    id,
+    op_uuid: op,
+    version_enregistrement: (Number(stocke?.version_enregistrement) || 0) + 1,
+    cree_le: stocke?.cree_le ?? now,
+    modifie_le: now,
+    est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple ?? false) === true,
+    est_formation: formation,
+  };
+  // A plain write descends from the stored version; only a settlement carries `arbitrage`.
+  if (stocke) fiche.ascendance = ligneeApres(stocke);
+  delete fiche.arbitrage;
+  await t.put(fiche);
+  await noterFichesFormation([fiche]);
+  if (!formation) {
+    const liste = await lireTombstones();
+    const reste = liste.filter((x) => !(x.table === table && x.id === id));
+    if (reste.length !== liste.length) await ecrireTombstones(reste);
+    await journaliser(utilisateur, stocke ? 'MODIFICATION' : 'CREATION', `${table}:${id}`, `version=${fiche.version_enregistrement}`);
+  }
+  return fiche;
+}
+
 /** Create-or-update of one register record; a replayed `op_uuid` returns the stored record untouched. */
 export async function enregistrerFiche(
   table: string,
@@ -59,36 +92,21 @@ export async function enregistrerFiche(
   formation = false,
 ): Promise<Fiche> {
   const now = new Date().toISOString();
-  const id = texteOuVide(valeurs.id) || uuid();
-  const op = texteOuVide(valeurs.op_uuid) || uuid();
-  const t = db.module(table);
-  return db.transaction('rw', [t, db.journal, db.meta], async () => {
-    const stocke = await t.get(id);
-    if (stocke && stocke.op_uuid === op) return stocke;
-    if (!stocke) valeurs = await codesLibres(table, valeurs);
-    const fiche: Fiche = {
-      ...stocke,
-      ...valeurs,
-      id,
-      op_uuid: op,
-      version_enregistrement: (Number(stocke?.version_enregistrement) || 0) + 1,
-      cree_le: stocke?.cree_le ?? now,
-      modifie_le: now,
-      est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple ?? false) === true,
-      est_formation: formation,
-    };
-    // A plain write descends from the stored version; only a settlement carries `arbitrage`.
-    if (stocke) fiche.ascendance = ligneeApres(stocke);
-    delete fiche.arbitrage;
-    await t.put(fiche);
-    await noterFichesFormation([fiche]);
-    if (!formation) {
-      const liste = await lireTombstones();
-      const reste = liste.filter((x) => !(x.table === table && x.id === id));
-      if (reste.length !== liste.length) await ecrireTombstones(reste);
-      await journaliser(utilisateur, stocke ? 'MODIFICATION' : 'CREATION', `${table}:${id}`, `version=${fiche.version_enregistrement}`);
-    }
-    return fiche;
+  return db.transaction('rw', [db.module(table), db.journal, db.meta], async () => await ecrireFiche(table, valeurs, utilisateur, formation, now));
+}
+
+/** Several records written together, each journaled: all of them or none. */
+export async function enregistrerFiches(
+  ecritures: readonly { table: string; valeurs: Valeurs }[],
+  utilisateur: string,
+  formation = false,
+): Promise<Fiche[]> {
+  const now = new Date().toISOString();
+  const tables = [...new Set(ecritures.map((e) => e.table))].map((t) => db.module(t));
+  return db.transaction('rw', [...tables, db.journal, db.meta], async () => {
+    const fiches: Fiche[] = [];
+    for (const e of ecritures) fiches.push(await ecrireFiche(e.table, e.valeurs, utilisateur, formation, now));
+    return fiches;
   });
 }
 
