@@ -102,11 +102,12 @@ test('tonight on the home screen, a tab past its ceiling, and the close-of-eveni
     const texte = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' }).replace(/\u00A0/g, ' ');
     const ligneDe = (debut) => texte.split('\n').find((l) => l.trim().startsWith(debut)) ?? '';
     assert.match(texte, new RegExp(`CLÔTURE DU SOIR — ${aujourdhui}`));
-    assert.match(ligneDe('TOTAL ENCAISSÉ'), /2\s+12 000 FCFA/);
+    assert.match(ligneDe('TOTAL ENCAISSÉ'), /1\s+12 000 FCFA/);
     assert.match(ligneDe('Espèces'), /1\s+12 000 FCFA/);
-    assert.match(ligneDe('Ardoise habitué'), /1\s+0 FCFA/);
+    // The tab brings no money: it is no payment mode, and the bill is among the new tabs.
+    assert.equal(ligneDe('Ardoise habitué'), '');
     assert.match(ligneDe('MTN Mobile Money'), /0\s+0 FCFA/);
-    assert.match(texte, /m\. armel nkounkou\s+Ardoise habitué\s+6 000 FCFA/);
+    assert.match(texte, /m\. armel nkounkou\s+0 FCFA\s+6 000 FCFA/);
     assert.match(texte, /\d\d:\d\d\s+Awa\s+Tables, additions et ventes\s+1/i);
     assert.match(texte, /Signature et cachet/);
     assert.deepEqual(erreurs, []);
