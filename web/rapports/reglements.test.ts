@@ -24,12 +24,12 @@ describe('settling a rest or a tab', () => {
     expect(erreurMontantReglement(r, 6000, 'FCFA')).toBe('Le montant dépasse le reste à payer (5\u00A0000 FCFA).');
     expect(erreurMontantReglement(r, 0, 'FCFA')).not.toBe('');
 
-    await enregistrerFiches(ecrituresReglement(ADDITIONS, bill, { montant: 5000, mode: 'Wave', responsable: 'gerante', soiree: CE_SOIR }), 'gerante');
+    await enregistrerFiches(ecrituresReglement(ADDITIONS, bill, { montant: 5000, mode: 'Wave', responsable: 'gerante', soiree: CE_SOIR, maintenant: new Date(2026, 11, 13, 23, 15) }), 'gerante');
     const [regle] = await lireTable(ADDITIONS.table);
     expect(regle).toMatchObject({ montant_verse: 12000, reste_a_payer: 0, statut: 'Payé', version_enregistrement: 2 });
     expect(reglementPropose(ADDITIONS, regle)).toBeUndefined();
     const [entree] = await lireTable(CAISSE.table);
-    expect(entree).toMatchObject({ reference_mvt: 'REG-TAB-7', date_mvt: CE_SOIR, type_mouvement: 'Entrée', mode_paiement: 'Wave', montant_mvt: 5000 });
+    expect(entree).toMatchObject({ reference_mvt: 'REG-TAB-7/2315', date_mvt: CE_SOIR, type_mouvement: 'Entrée', mode_paiement: 'Wave', montant_mvt: 5000 });
 
     const r2 = await lire();
     expect(encaissementsDuSoir(r2, HIER).total).toBe(7000);
@@ -41,7 +41,7 @@ describe('settling a rest or a tab', () => {
     const h = await enregistrerFiche(HABITUES.table, {
       code_client: 'CLI-1', nom_complet: 'Tonton', montant_attendu: 20000, montant_verse: 5000, statut: 'Ardoise en cours',
     }, 'gerante');
-    const ecritures = ecrituresReglement(HABITUES, h, { montant: 15000, mode: 'Espèces', responsable: 'awa', soiree: CE_SOIR });
+    const ecritures = ecrituresReglement(HABITUES, h, { montant: 15000, mode: 'Espèces', responsable: 'awa', soiree: CE_SOIR, maintenant: new Date(2026, 11, 13, 23, 15) });
 
     // The second journal entry (the till entry's) fails: the regular must not keep the raise.
     const ajouter = db.journal.add.bind(db.journal);

@@ -45,6 +45,7 @@ export interface DonneesReglement {
   responsable: string;
   /** The evening it came in (JJ/MM/AAAA). */
   soiree: string;
+  maintenant: Date;
 }
 
 /** The two writes of a settlement: the settled record, then the till entry. */
@@ -58,7 +59,7 @@ export function ecrituresReglement(module: DefinitionModule, fiche: Valeurs, d: 
   const source = addition ? fiche.numero_ticket : fiche.code_client;
   const qui = addition ? `${texteOuVide(fiche.numero_ticket)} — ${texteOuVide(fiche.client_nom)}` : texteOuVide(fiche.nom_complet);
   const entree: Valeurs = {
-    reference_mvt: referenceReglement(source),
+    reference_mvt: referenceReglement(source, d.maintenant),
     [champDate(CAISSE) ?? 'date_mvt']: d.soiree,
     type_mouvement: 'Entrée',
     designation: `${addition ? "Reste de l'addition" : 'Règlement ardoise'} ${qui}`.trim(),

@@ -57,7 +57,7 @@ const FIXTURE: Registres = {
     { id: 'c2', reference_mvt: 'C2', date_mvt: JOUR, type_mouvement: 'Paie équipe', designation: 'Per diem', montant_mvt: 8000 },
     { id: 'c3', reference_mvt: 'C3', date_mvt: VEILLE, type_mouvement: 'Sortie', designation: 'Glace', montant_mvt: 3000 },
     { id: 'c4', reference_mvt: 'REG-HAB-1', date_mvt: JOUR, type_mouvement: 'Entrée', designation: 'Règlement ardoise', mode_paiement: 'Espèces', montant_mvt: 5000 },
-    { id: 'c5', reference_mvt: 'REG-T6B', date_mvt: JOUR, type_mouvement: 'Entrée', designation: 'Reste T6B', mode_paiement: 'Wave', montant_mvt: 4000 },
+    { id: 'c5', reference_mvt: 'REG-T6B/0012', date_mvt: JOUR, type_mouvement: 'Entrée', designation: 'Reste T6B', mode_paiement: 'Wave', montant_mvt: 4000 },
   ],
 };
 

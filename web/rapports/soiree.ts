@@ -60,25 +60,40 @@ export function modesEncaissement(): readonly string[] {
 
 /**
  * Money paid later (a regular paying back his tab, the rest of a bill) is a till operation of type
- * "Entrée" dated on the evening it came in, whose reference is this prefix followed by the
- * reference of the record it settles (the bill's ticket number, the regular's code).
+ * "Entrée" dated on the evening it came in. Its reference names what it settles: this prefix, the
+ * settled record's reference (the bill's ticket number, the regular's code), then "/" and the time
+ * it came in, so that two settlements of one record keep two references of their own.
  */
 export const PREFIXE_REGLEMENT = 'REG-';
-export const referenceReglement = (source: unknown) => `${PREFIXE_REGLEMENT}${texteOuVide(source).trim()}`;
+
+export function referenceReglement(source: unknown, instant: Date): string {
+  const hhmm = `${String(instant.getHours()).padStart(2, '0')}${String(instant.getMinutes()).padStart(2, '0')}`;
+  return `${PREFIXE_REGLEMENT}${texteOuVide(source).trim()}/${hhmm}`;
+}
+
+/** The reference of the record a settlement settles. */
+export function sourceReglement(reference: unknown): string {
+  const r = texteOuVide(reference).slice(PREFIXE_REGLEMENT.length);
+  const barre = r.lastIndexOf('/');
+  return barre < 0 ? r : r.slice(0, barre);
+}
 
 export const estReglement = (f: Valeurs) =>
   estEntree(f) && !estAnnulee(f) && texteOuVide(f.reference_mvt).startsWith(PREFIXE_REGLEMENT);
 
 /** Sums of the settlements per settled reference, all evenings together. */
-function reglementsParReference(r: Registres): Map<string, number> {
+function reglementsParSource(r: Registres): Map<string, number> {
   const m = new Map<string, number>();
   for (const f of reelles(r, CAISSE)) {
     if (!estReglement(f)) continue;
-    const ref = texteOuVide(f.reference_mvt);
-    m.set(ref, (m.get(ref) ?? 0) + nombre(f.montant_mvt));
+    const source = sourceReglement(f.reference_mvt);
+    m.set(source, (m.get(source) ?? 0) + nombre(f.montant_mvt));
   }
   return m;
 }
+
+/** What later settlements brought to a bill. */
+const regleSur = (regles: Map<string, number>, addition: Valeurs) => regles.get(texteOuVide(addition.numero_ticket).trim()) ?? 0;
 
 // ---------- one bill ----------
 
@@ -153,14 +168,14 @@ function parcourirPaiements(
   addition?: (soiree: string, f: Valeurs, p: PartsAddition | null) => void,
   reglement?: (soiree: string, f: Valeurs) => void,
 ) {
-  const regles = reglementsParReference(r);
+  const regles = reglementsParSource(r);
   for (const f of reelles(r, ADDITIONS)) {
     const soiree = soireeDeFiche(ADDITIONS, f, coupure);
     if (estAnnulee(f)) {
       addition?.(soiree, f, null);
       continue;
     }
-    const p = partsAddition(f, regles.get(referenceReglement(f.numero_ticket)) ?? 0);
+    const p = partsAddition(f, regleSur(regles, f));
     addition?.(soiree, f, p);
     if (p.paye > 0) compter(soiree, p.mode, p.paye);
   }
@@ -370,12 +385,12 @@ export interface Cloture {
 }
 
 export function clotureDuSoir(r: Registres, journal: readonly EntreeJournal[], jour: string, coupure = COUPURE_DEFAUT): Cloture {
-  const regles = reglementsParReference(r);
+  const regles = reglementsParSource(r);
   const nouvellesArdoises: ArdoiseDuSoir[] = [];
   const enCours: ArdoiseDuSoir[] = [];
   for (const addition of reelles(r, ADDITIONS)) {
     if (estAnnulee(addition) || soireeDeFiche(ADDITIONS, addition, coupure) !== jour) continue;
-    const parts = partsAddition(addition, regles.get(referenceReglement(addition.numero_ticket)) ?? 0);
+    const parts = partsAddition(addition, regleSur(regles, addition));
     if (enService(addition)) enCours.push({ addition, parts });
     else if (parts.ardoise > 0) nouvellesArdoises.push({ addition, parts });
   }
