@@ -2,20 +2,29 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { db } from '../store/base';
 import { baseVide } from '../store/test-outils';
 import { lireRegistresAccueil } from './lecture';
-import { ADDITIONS, chiffresAccueil, jourDecale } from './soiree';
+import { ADDITIONS, CAISSE, chiffresAccueil, COUPURE_DEFAUT, jourDecale } from './soiree';
 
 beforeEach(baseVide);
 
 describe('home reading', () => {
-  it('reads only the bills of the chart days, and the figures over them equal those over every bill', async () => {
+  it('reads only the bills and till operations of the chart evenings, and the figures over them equal those over all', async () => {
     const maintenant = new Date(2026, 11, 13, 21);
-    const bills = [0, -3, -13, -14, -200].map((j, i) => ({
-      id: `b${i}`, op_uuid: `o${i}`, version_enregistrement: 1, cree_le: '', modifie_le: '', est_exemple: false, est_formation: false,
-      date_vente: jourDecale(maintenant, j), montant_verse: 1000, mode_reglement: 'Espèces', statut: 'Payé',
+    // The day after: a bill made after midnight carries it while still in tonight's evening.
+    const enveloppe = { version_enregistrement: 1, cree_le: '', modifie_le: '', est_exemple: false, est_formation: false };
+    const bills = [0, -3, -13, -14, -200, 1].map((j, i) => ({
+      ...enveloppe, id: `b${i}`, op_uuid: `o${i}`,
+      date_vente: jourDecale(maintenant, j), numero_ticket: `T${i}`, quantite: 1, prix_unitaire: 1000, montant_verse: 1000, mode_reglement: 'Espèces', statut: 'Payé',
+    }));
+    const caisse = [0, -30].map((j, i) => ({
+      ...enveloppe, id: `c${i}`, op_uuid: `p${i}`, date_mvt: jourDecale(maintenant, j), reference_mvt: `REG-T${i * 4}/2200`, type_mouvement: 'Entrée', mode_paiement: 'Wave', montant_mvt: 500,
     }));
     await db.module(ADDITIONS.table).bulkPut(bills);
-    const lus = await lireRegistresAccueil(maintenant);
-    expect(lus[ADDITIONS.table]!.map((f) => f.id).sort()).toEqual(['b0', 'b1', 'b2']);
-    expect(chiffresAccueil(lus, maintenant)).toEqual(chiffresAccueil({ ...lus, [ADDITIONS.table]: bills }, maintenant));
+    await db.module(CAISSE.table).bulkPut(caisse);
+    const lus = await lireRegistresAccueil(maintenant, COUPURE_DEFAUT);
+    expect(lus[ADDITIONS.table]!.map((f) => f.id).sort()).toEqual(['b0', 'b1', 'b2', 'b5']);
+    expect(lus[CAISSE.table]!.map((f) => f.id)).toEqual(['c0']);
+    const tout = { ...lus, [ADDITIONS.table]: bills, [CAISSE.table]: caisse };
+    expect(chiffresAccueil(lus, maintenant)).toEqual(chiffresAccueil(tout, maintenant));
+    expect(chiffresAccueil(lus, maintenant).encaissements.total).toBe(1000);
   });
 });
