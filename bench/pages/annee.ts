@@ -4,7 +4,7 @@
 import { moduleParId, type Valeurs } from '../../web/engine/catalogue';
 import { ecrireCsv, importerCsv } from '../../web/engine/csv';
 import { actionsCsv } from '../../web/registres/actionsCsv';
-import { cheminMagasin } from '../../web/engine/ecriture';
+import { cheminMagasin } from '../../web/store/cheminMagasin';
 import { comparateur } from '../../web/engine/liste';
 import { preferencesParDefaut } from '../../web/documents/alignement';
 import { descriptionListe } from '../../web/documents/description';
@@ -114,7 +114,12 @@ async function billsDuMois(): Promise<Valeurs[]> {
     textePaquet = JSON.stringify(await construirePaquet());
     return m;
   },
-  importPaquet: () => mesurer(() => importerTextePaquet(textePaquet, 'bench').then((r) => r.ajoutes + r.misAJour)),
+  importPaquet: () =>
+    mesurer(async () => {
+      const r = await importerTextePaquet(textePaquet, 'bench');
+      if ('erreur' in r) throw new Error(r.erreur);
+      return r.ajoutes + r.misAJour;
+    }),
   /** The journal check beside one plain ordered read of the same entries. */
   async journal(verifier: boolean) {
     if (!verifier) return mesurer(() => db.journal.orderBy('horodatage').toArray().then((e) => e.length));

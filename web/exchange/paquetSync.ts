@@ -1,14 +1,14 @@
 // Sync packages: plain JSON files carrying every working record and the recent deletions of one
 // device, merged into another device's registers record by record.
-import { enregistrerFichier, texteEnBase64, type ResultatFichier } from '../platform/fichiers';
+import { enregistrerFichier, morceauxEnBase64, type ResultatFichier } from '../platform/fichiers';
 import { catalogue, tablesModules } from '../engine/catalogue';
-import { db, lireMeta, lireTable, type Fiche, type Tombstone } from '../store/base';
+import { db, lireMeta, lireTable, lireTableParTranches, type Fiche, type Tombstone } from '../store/base';
 import { uuid } from '../store/crypto';
 import { appliquerTombstones, ecrireFichesRecues, lireTombstones } from '../store/fiches';
 import type { Conflit } from './conflits';
 import { retirerConflitsDepasses, stockerConflits } from './conflitsStockes';
 import { fusionnerTable, type DerniersEchanges } from './fusion';
-import { estObjet } from '../json';
+import { estObjet, morceauxJsonIndente } from '../json';
 
 export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
 const CLE_APPAREIL = 'appareil_sync';
@@ -35,7 +35,7 @@ export async function identifiantAppareil(): Promise<string> {
 
 export async function construirePaquet(maintenant = new Date()): Promise<PaquetSync> {
   const tables: Record<string, Fiche[]> = {};
-  for (const m of catalogue) tables[m.table] = (await lireTable(m.table)).filter((f) => f.est_formation !== true);
+  for (const m of catalogue) tables[m.table] = (await lireTableParTranches(m.table)).filter((f) => f.est_formation !== true);
   return {
     version_format: 1,
     appareil_emetteur: await identifiantAppareil(),
@@ -53,7 +53,8 @@ export async function exporterPaquetSync(): Promise<{ ok: boolean; message: stri
   const r: ResultatFichier = await enregistrerFichier(
     nomFichierPaquet(maintenant.getTime()),
     'application/json',
-    texteEnBase64(JSON.stringify(paquet, null, 2)),
+    // Written record by record with pauses: one stringify of a year of records holds the page.
+    await morceauxEnBase64(morceauxJsonIndente(paquet, 3), () => new Promise((ok) => setTimeout(ok, 0))),
     false,
   );
   return { ok: r.ok, message: r.ok ? `Paquet de synchronisation exporté (incluant ${paquet.tombstones.length} suppression(s)). ${r.message}` : r.message };

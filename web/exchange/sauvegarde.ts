@@ -3,7 +3,7 @@
 import { APPLICATION } from '../application';
 import { enregistrerFichier, type ResultatFichier } from '../platform/fichiers';
 import { catalogue } from '../engine/catalogue';
-import { lireTable } from '../store/base';
+import { lireTableParTranches } from '../store/base';
 import { octetsAleatoires } from '../store/crypto';
 import { restaurerSauvegarde, type ResultatRestauration } from '../store/fiches';
 import {
@@ -44,7 +44,7 @@ const cedeLaMain = () => new Promise<void>((ok) => setTimeout(ok, 0));
 /** The plain text that gets encrypted: profile and the five registers in catalogue order, every record. */
 export async function construirePayload(structure: Record<string, unknown>, maintenant = new Date()): Promise<Payload> {
   const payload: Payload = { application: APPLICATION.identifiantPaquet, exporte_le: maintenant.toISOString(), structure };
-  for (const m of catalogue) payload[m.table] = await lireTable(m.table);
+  for (const m of catalogue) payload[m.table] = await lireTableParTranches(m.table);
   return payload;
 }
 

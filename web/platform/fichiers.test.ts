@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { base64EnMorceaux, base64EnOctets, enregistrerFichier, nomDossierApp, octetsEnBase64, texteEnBase64 } from './fichiers';
+import { base64EnMorceaux, base64EnOctets, enregistrerFichier, morceauxEnBase64, nomDossierApp, octetsEnBase64, texteEnBase64 } from './fichiers';
 
 type Global = { __VELMOR_HOTE__?: unknown; Capacitor?: unknown };
 const g = window as unknown as Global;
@@ -9,6 +9,12 @@ describe('Base64 of a text', () => {
     expect(new TextDecoder().decode(base64EnOctets(texteEnBase64(t)))).toBe(t);
   });
   it('matches standard Base64', () => expect(texteEnBase64('é')).toBe('w6k='));
+  it('gives the same Base64 from pieces, accents split across slice edges, pausing on long texts', async () => {
+    const pieces = ['é', 'ab', 'x'.repeat(70000), 'déjà', '€'.repeat(300000), ''];
+    const pause = vi.fn(() => Promise.resolve());
+    expect(await morceauxEnBase64(pieces, pause)).toBe(texteEnBase64(pieces.join('')));
+    expect(pause).toHaveBeenCalled();
+  });
   it('decodes a large content in slices to the same bytes', async () => {
     const octets = new Uint8Array(3 * (1 << 20) + 7).map((_, i) => (i * 31) % 256);
     const morceaux = await base64EnMorceaux(octetsEnBase64(octets));

@@ -32,6 +32,40 @@ export function octetsEnBase64(octets: Uint8Array): string {
   return btoa(binaire);
 }
 
+/**
+ * The UTF-8 Base64 of text pieces, encoded as they come, with a pause after every quarter megabyte
+ * of text: a file of tens of megabytes is made without one long task.
+ */
+export async function morceauxEnBase64(morceaux: Iterable<string>, pause: () => Promise<void>): Promise<string> {
+  const encodeur = new TextEncoder();
+  const sortie: string[] = [];
+  let reste = new Uint8Array(0);
+  let texte = '';
+  let depuisPause = 0;
+  const vider = () => {
+    const o = encodeur.encode(texte);
+    texte = '';
+    const tout = new Uint8Array(reste.length + o.length);
+    tout.set(reste);
+    tout.set(o, reste.length);
+    const n = tout.length - (tout.length % 3);
+    sortie.push(octetsEnBase64(tout.subarray(0, n)));
+    reste = tout.slice(n);
+  };
+  for (const m of morceaux) {
+    texte += m;
+    depuisPause += m.length;
+    if (texte.length >= 1 << 16) vider();
+    if (depuisPause >= 1 << 18) {
+      depuisPause = 0;
+      await pause();
+    }
+  }
+  vider();
+  sortie.push(octetsEnBase64(reste));
+  return sortie.join('');
+}
+
 /** The text's UTF-8 bytes in standard Base64. */
 export function texteEnBase64(texte: string): string {
   return octetsEnBase64(new TextEncoder().encode(texte));

@@ -122,6 +122,24 @@ export function lireTable(table: string): Promise<Fiche[]> {
   return db.module(table).toArray();
 }
 
+/**
+ * A whole table read in slices by primary key, inside one read transaction (a consistent copy):
+ * each slice is copied into the page in its own short task, where one read of a year of records
+ * holds the page for a few hundred milliseconds.
+ */
+export function lireTableParTranches(table: string, taille = 2000): Promise<Fiche[]> {
+  const t = db.module(table);
+  return db.transaction('r', t, async () => {
+    const tout: Fiche[] = [];
+    let tranche = await t.orderBy(':id').limit(taille).toArray();
+    for (;;) {
+      for (const f of tranche) tout.push(f);
+      if (tranche.length < taille) return tout;
+      tranche = await t.where(':id').above(tranche[tranche.length - 1].id).limit(taille).toArray();
+    }
+  });
+}
+
 export function lireFiche(table: string, id: string): Promise<Fiche | undefined> {
   return db.module(table).get(id);
 }

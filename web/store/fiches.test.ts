@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { compterFiches, db, indexesModule, lireParametre, lireTable, NOM_BASE, schemaBase } from './base';
+import { compterFiches, db, indexesModule, lireParametre, lireTable, lireTableParTranches, NOM_BASE, schemaBase } from './base';
 import {
   appliquerTombstones, ecrireFichesRecues, effacerExemples, enregistrerFiche, fusionnerTombstones, genererExemples, lireTombstones,
   restaurerSauvegarde, supprimerFiches,
@@ -112,6 +112,13 @@ describe('tombstones', () => {
     expect((await actions()).at(-1)).toBe('SYNC_TOMBSTONES sync_locale nb=1');
     const fusion = await fusionnerTombstones([{ table: T, id: 'x', deleted_at: 't2', deleted_by: 'z' }]);
     expect(fusion[1]).toMatchObject({ id: 'x', deleted_at: 't2' });
+  });
+});
+
+describe('reading in slices', () => {
+  it.each([1, 2, 5, 7])('gives the whole table in key order with slices of %d', async (taille) => {
+    for (const id of ['e', 'a', 'd', 'b', 'c']) await enregistrerFiche(T, { id }, 'u');
+    expect((await lireTableParTranches(T, taille)).map((f) => f.id)).toEqual(['a', 'b', 'c', 'd', 'e']);
   });
 });
 
