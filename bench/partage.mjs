@@ -79,9 +79,10 @@ try {
 
   const { code, port } = await partagerEtInviter(principal);
 
-  // The invitation reaches the server with the next snapshot (10,000 records take a moment).
+  // The invitation reaches the server with the next snapshot (10,000 records take a moment). Its
+  // account is asked for, not the code: wrong codes are limited per address.
   for (let i = 0; i < 600; i++) {
-    const r = await fetch(`http://127.0.0.1:${port}/api/wifi/rejoindre`, { method: 'POST', body: JSON.stringify({ code }) }).then((x) => x.json());
+    const r = await fetch(`http://127.0.0.1:${port}/api/wifi/salt?identifiant=paul`).then((x) => x.json());
     if (r.ok) break;
     await new Promise((ok) => setTimeout(ok, 100));
   }

@@ -22,6 +22,9 @@ OptionsWifi completer(OptionsWifi options) {
   // End-to-end tests of the whole application keep the server on the loopback address.
   const char* adresse = std::getenv("VELMOR_WIFI_ECOUTE");
   if (adresse != nullptr && options.adresse_ecoute == "0.0.0.0" && lire_ipv4(adresse)) options.adresse_ecoute = adresse;
+  // Benchmarks measure the page's weight as it was, without caching nor compression.
+  const char* legeres = std::getenv("VELMOR_WIFI_PAGES_LEGERES");
+  if (legeres != nullptr && std::string_view(legeres) == "0") options.pages_legeres = false;
   return options;
 }
 

@@ -2,7 +2,7 @@
 import { useState } from 'react';
 import { libelleRole } from '../access/comptes';
 import { texteErreur, texteOuVide } from '../texte';
-import type { EtatWifi, SessionWifi } from './hoteWifi';
+import type { EtatWifi, SessionWifi, TentativeCode } from './hoteWifi';
 
 export interface PanneauPartageProps {
   etat: EtatWifi;
@@ -17,6 +17,42 @@ export function heureActivite(ms: unknown): string {
   if (typeof ms !== 'number' || !Number.isFinite(ms)) return '—';
   const d = new Date(ms);
   return `${deuxChiffres(d.getHours())}:${deuxChiffres(d.getMinutes())}:${deuxChiffres(d.getSeconds())}`;
+}
+
+/** Devices of the network that tried wrong invitation codes: the owner sees who is guessing. */
+function TentativesCode({ tentatives }: { tentatives: TentativeCode[] }) {
+  if (tentatives.length === 0) return null;
+  return (
+    <div className="velmor-tentatives-code">
+      <h3>{`Codes d'invitation erronés sur le réseau (${tentatives.length} ${tentatives.length > 1 ? 'adresses' : 'adresse'})`}</h3>
+      <p>
+        Au-delà de 10 codes erronés en 10 minutes, une adresse est refusée jusqu'à la fin de ce délai ; un code juste saisi pour la
+        première fois sur un autre appareil reste accepté.
+      </p>
+      <div className="velmor-table-defilante">
+        <table className="velmor-table velmor-table-equipe">
+          <thead>
+            <tr>
+              <th>Adresse</th>
+              <th>Codes erronés</th>
+              <th>Essais refusés</th>
+              <th>Dernier essai</th>
+            </tr>
+          </thead>
+          <tbody>
+            {tentatives.map((t) => (
+              <tr key={t.adresse}>
+                <td>{t.adresse}</td>
+                <td>{t.echecs}</td>
+                <td>{t.refusees}</td>
+                <td>{heureActivite(t.derniere_ms)}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+    </div>
+  );
 }
 
 export function PanneauPartage({ etat, enCours, onBasculer, onRevoquer }: PanneauPartageProps) {
@@ -72,6 +108,7 @@ export function PanneauPartage({ etat, enCours, onBasculer, onRevoquer }: Pannea
               </table>
             </div>
           )}
+          <TentativesCode tentatives={etat.tentatives_code ?? []} />
         </div>
       )}
     </div>

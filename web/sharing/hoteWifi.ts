@@ -4,6 +4,14 @@ import { pluginAndroid } from '../platform/android';
 import { hotePresent, invoquerHote } from '../platform/hote';
 import { objet } from '../json';
 
+/** Wrong or refused invitation codes from one address of the network, as the server counts them. */
+export interface TentativeCode {
+  adresse: string;
+  echecs: number;
+  refusees: number;
+  derniere_ms: number;
+}
+
 export interface EtatWifi {
   actif: boolean;
   ip: string;
@@ -11,12 +19,14 @@ export interface EtatWifi {
   url_base: string;
   sessions: unknown[];
   revision: number;
+  /** Empty when the server does not count them. */
+  tentatives_code: TentativeCode[];
 }
 
 export const PORT_WIFI = 47820;
 
 /** Not running, on the port the page always asks for. */
-export const ETAT_WIFI_INITIAL: EtatWifi = { actif: false, ip: '127.0.0.1', port: PORT_WIFI, url_base: '', sessions: [], revision: 0 };
+export const ETAT_WIFI_INITIAL: EtatWifi = { actif: false, ip: '127.0.0.1', port: PORT_WIFI, url_base: '', sessions: [], revision: 0, tentatives_code: [] };
 
 export interface SessionWifi {
   token: string;
@@ -42,6 +52,7 @@ export interface ReponseTirage {
   invitations_maj: unknown[] | null;
   sessions?: SessionWifi[];
   revision?: number;
+  tentatives_code?: TentativeCode[];
 }
 
 /** Commands answer JSON, as a value or as its text. */
@@ -55,6 +66,17 @@ export function lireJson(brut: unknown): unknown {
 }
 
 const champs = (v: unknown): Record<string, unknown> => objet(v) ?? {};
+const nombre = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+
+/** The entries that have an address; undefined when the server sent no list. */
+export function lireTentativesCode(v: unknown): TentativeCode[] | undefined {
+  if (!Array.isArray(v)) return undefined;
+  return v.flatMap((x) => {
+    const t = champs(x);
+    if (typeof t.adresse !== 'string' || t.adresse === '') return [];
+    return [{ adresse: t.adresse, echecs: nombre(t.echecs), refusees: nombre(t.refusees), derniere_ms: nombre(t.derniere_ms) }];
+  });
+}
 
 export function lireEtatWifi(brut: unknown): EtatWifi {
   const d = champs(lireJson(brut));
@@ -65,6 +87,7 @@ export function lireEtatWifi(brut: unknown): EtatWifi {
     url_base: typeof d.url_base === 'string' ? d.url_base : '',
     sessions: Array.isArray(d.sessions) ? d.sessions : [],
     revision: typeof d.revision === 'number' ? d.revision : 0,
+    tentatives_code: lireTentativesCode(d.tentatives_code) ?? [],
   };
 }
 
@@ -76,6 +99,7 @@ export function lireTirage(brut: unknown): ReponseTirage {
     invitations_maj: Array.isArray(d.invitations_maj) ? d.invitations_maj : null,
     sessions: Array.isArray(d.sessions) ? (d.sessions as SessionWifi[]) : undefined,
     revision: typeof d.revision === 'number' ? d.revision : undefined,
+    tentatives_code: lireTentativesCode(d.tentatives_code),
   };
 }
 

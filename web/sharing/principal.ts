@@ -20,6 +20,7 @@ import {
   type ReponseTirage,
   type EtatWifi,
   type SessionWifi,
+  type TentativeCode,
 } from './hoteWifi';
 import { objet } from '../json';
 import { construireSnapshot } from './snapshot';
@@ -131,7 +132,7 @@ export interface OptionsCycle {
   signalerConflit: (c: ConflitTire) => void;
   surComptes: (comptes: Compte[]) => void;
   surInvitations: (liste: Invitation[]) => void;
-  surTirage: (sessions: SessionWifi[] | undefined, revision: number | undefined) => void;
+  surTirage: (sessions: SessionWifi[] | undefined, revision: number | undefined, tentatives?: TentativeCode[]) => void;
   /** Records changed: recount the home screen. */
   surFichesAppliquees: () => void;
 }
@@ -242,7 +243,7 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
     await fusionnerComptes();
     await fusionnerInvitations();
     if (appliquees > 0) o.surFichesAppliquees();
-    o.surTirage(tirage.sessions, tirage.revision);
+    o.surTirage(tirage.sessions, tirage.revision, tirage.tentatives_code);
     // A refused change is still the server's copy: the phones must see the principal's version again.
     await publier(conflits > 0);
   }

@@ -271,7 +271,15 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
       return { ...e, etatWifi: a.etatWifi };
     case 'tirageWifi':
       if (!e.etatWifi.actif) return e;
-      return { ...e, etatWifi: { ...e.etatWifi, sessions: a.sessions ?? e.etatWifi.sessions, revision: a.revision ?? e.etatWifi.revision } };
+      return {
+        ...e,
+        etatWifi: {
+          ...e.etatWifi,
+          sessions: a.sessions ?? e.etatWifi.sessions,
+          revision: a.revision ?? e.etatWifi.revision,
+          tentatives_code: a.tentatives ?? e.etatWifi.tentatives_code,
+        },
+      };
     case 'sessionWifiRetiree':
       return {
         ...e,

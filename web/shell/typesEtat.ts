@@ -7,7 +7,7 @@ import type { DemandeSauvegarde } from '../exchange/DialogueSauvegarde';
 import type { AffichageFormulaire, Theme } from './preferences';
 import type { Structure } from '../profile/structure';
 import type { EtatClientEquipe } from '../sharing/clientEquipe';
-import type { EtatWifi } from '../sharing/hoteWifi';
+import type { EtatWifi, TentativeCode } from '../sharing/hoteWifi';
 import type { DetectionSecondaire } from '../sharing/detection';
 import type { SousVue } from '../registres/useVueModule';
 
@@ -95,7 +95,7 @@ export type Action =
   | { type: 'invitations'; invitations: Invitation[]; courante?: Invitation }
   | { type: 'telephoneCollaborateur'; telephone: string }
   | { type: 'etatWifi'; etatWifi: EtatWifi }
-  | { type: 'tirageWifi'; sessions?: unknown[]; revision?: number }
+  | { type: 'tirageWifi'; sessions?: unknown[]; revision?: number; tentatives?: TentativeCode[] }
   | { type: 'sessionWifiRetiree'; token: string }
   | { type: 'structure'; structure: Structure }
   | { type: 'comptesFiches'; comptesFiches: Record<string, number> }

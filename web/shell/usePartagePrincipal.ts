@@ -27,7 +27,7 @@ export function usePartagePrincipal(o: OptionsPartage) {
       signalerConflit: (c) => refO.current.signalerConflit(c),
       surComptes: (comptes) => refO.current.envoyer({ type: 'comptes', comptes }),
       surInvitations: (invitations) => refO.current.envoyer({ type: 'invitations', invitations }),
-      surTirage: (sessions, revision) => refO.current.envoyer({ type: 'tirageWifi', sessions, revision }),
+      surTirage: (sessions, revision, tentatives) => refO.current.envoyer({ type: 'tirageWifi', sessions, revision, tentatives }),
       surFichesAppliquees: () => void refO.current.recompter().catch(() => undefined),
     });
   }

@@ -1,0 +1,32 @@
+import { render, screen, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { lireEtatWifi, lireTirage } from './hoteWifi';
+import { PanneauPartage } from './PanneauPartage';
+
+const actif = { actif: true, ip: '192.168.1.20', port: 47820, url_base: 'http://192.168.1.20:47820', sessions: [], revision: 3 };
+
+function afficher(statut: unknown) {
+  return render(<PanneauPartage etat={lireEtatWifi(statut)} enCours={false} onBasculer={() => {}} onRevoquer={() => {}} />);
+}
+
+describe('the sharing card', () => {
+  it('lists the addresses that tried wrong invitation codes, latest first as the server sends them', () => {
+    const tentatives = [
+      { adresse: '192.168.1.66', echecs: 10, refusees: 4, derniere_ms: new Date(2026, 11, 13, 21, 5, 9).getTime() },
+      { adresse: '192.168.1.23', echecs: 1, refusees: 0, derniere_ms: new Date(2026, 11, 13, 20, 0, 0).getTime() },
+      { echecs: 3 },
+    ];
+    afficher({ ...actif, tentatives_code: tentatives });
+    const bloc = screen.getByRole('heading', { name: "Codes d'invitation erronés sur le réseau (2 adresses)" }).parentElement!;
+    const lignes = within(bloc).getAllByRole('row').slice(1).map((l) => l.textContent);
+    expect(lignes).toEqual(['192.168.1.6610421:05:09', '192.168.1.231020:00:00']);
+  });
+
+  it('shows nothing of the kind when nobody guessed or the server does not count attempts', () => {
+    afficher({ ...actif, tentatives_code: [] });
+    expect(screen.queryByText(/Codes d'invitation erronés/)).toBeNull();
+    afficher(actif);
+    expect(screen.queryByText(/Codes d'invitation erronés/)).toBeNull();
+    expect(lireTirage({ mutations: [] }).tentatives_code).toBeUndefined();
+  });
+});
