@@ -1,4 +1,4 @@
-import { render, screen, within } from '@testing-library/react';
+import { render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { lireEtatWifi, lireTirage } from './hoteWifi';
 import { PanneauPartage } from './PanneauPartage';
@@ -16,9 +16,9 @@ describe('the sharing card', () => {
       { adresse: '192.168.1.23', echecs: 1, refusees: 0, derniere_ms: new Date(2026, 11, 13, 20, 0, 0).getTime() },
       { echecs: 3 },
     ];
-    afficher({ ...actif, tentatives_code: tentatives });
-    const bloc = screen.getByRole('heading', { name: "Codes d'invitation erronés sur le réseau (2 adresses)" }).parentElement!;
-    const lignes = within(bloc).getAllByRole('row').slice(1).map((l) => l.textContent);
+    const { container } = afficher({ ...actif, tentatives_code: tentatives });
+    screen.getByText("Codes d'invitation erronés sur le réseau (2 adresses)");
+    const lignes = [...container.querySelectorAll('.velmor-tentatives-code tbody tr')].map((l) => l.textContent);
     expect(lignes).toEqual(['192.168.1.6610421:05:09', '192.168.1.231020:00:00']);
   });
 
