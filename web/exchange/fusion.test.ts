@@ -23,7 +23,8 @@ describe('fusionnerTable', () => {
   const cas: [string, Fiche | null, Fiche, Record<string, string>, Issue][] = [
     ['unknown id', null, fiche(), {}, 'ajoute'],
     ['higher version, local still the one last shared', fiche(), fiche({ version_enregistrement: 3, op_uuid: 'op-b', prix_unitaire: 900 }), { f1: 'op-a' }, 'remplace'],
-    ['higher version, no exchange of it known yet', fiche(), fiche({ version_enregistrement: 3, op_uuid: 'op-b', prix_unitaire: 900 }), {}, 'remplace'],
+    ['higher version, written on both sides with no exchange known', fiche(), fiche({ version_enregistrement: 3, op_uuid: 'op-b', prix_unitaire: 900 }), {}, 'conflit'],
+    ['higher version written over the local one, no exchange known', fiche(), fiche({ version_enregistrement: 3, op_uuid: 'op-b', prix_unitaire: 900, ascendance: ['op-a'] }), {}, 'remplace'],
     ['higher version, local modified later in time but unchanged since the exchange', fiche({ modifie_le: '2027-01-01T00:00:00.000Z' }), fiche({ version_enregistrement: 5, op_uuid: 'op-b' }), { f1: 'op-a' }, 'remplace'],
     ['higher version, local changed since the exchange', fiche(), fiche({ version_enregistrement: 3, op_uuid: 'op-b', prix_unitaire: 900 }), { f1: 'op-avant' }, 'conflit'],
     ['higher version, both changed to the same content', fiche(), fiche({ version_enregistrement: 3, op_uuid: 'op-b' }), { f1: 'op-avant' }, 'remplace'],

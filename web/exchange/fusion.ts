@@ -41,8 +41,8 @@ export function memeContenu(a: Valeurs, b: Valeurs, ignores: readonly string[] =
  *   stands on both, so the same conflict is never asked again;
  * - equal versions → nothing when the contents match, else a conflict;
  * - higher incoming version → replaces the local record only when nothing is lost: the local record
- *   is still the version last shared (or no exchange of it is known yet), or both hold the same
- *   content; otherwise both sides changed and the user decides;
+ *   is still the version last shared, or both hold the same content; otherwise both sides changed
+ *   (or wrote the same id on their own) and the user decides;
  * - lower incoming version → nothing.
  */
 export function fusionnerTable(
@@ -72,7 +72,8 @@ export function fusionnerTable(
       else conflit(local, entrant);
     } else if (Number(entrant.version_enregistrement) > Number(local.version_enregistrement)) {
       const dernier = derniers[local.id];
-      const localInchange = dernier === undefined || dernier === local.op_uuid;
+      // Never exchanged and not its ancestor: both sides wrote it on their own, the user decides.
+      const localInchange = dernier === local.op_uuid;
       if (localInchange || memeContenu(local, entrant, ['modifie_le', 'op_uuid', 'version_enregistrement', 'ascendance', 'arbitrage'])) {
         r.remplaces.push(entrant);
         r.enPhase[entrant.id] = entrant.op_uuid;

@@ -148,8 +148,14 @@ export async function importerTextePaquet(texte: string, utilisateur: string): P
       const portes = new Set(Object.entries(tables).flatMap(([t, liste]) => liste.map((f) => `${t}\u0000${f.id}`)));
       r.supprimes = await appliquerTombstones(tombstones.filter((t) => !portes.has(`${t.table}\u0000${t.id}`)), utilisateur);
     }
+    // A record deleted here comes back only when it was written after the deletion.
+    const supprimes = new Map((await lireTombstones()).map((t) => [`${t.table}\u0000${t.id}`, t.deleted_at]));
+    const apresSuppression = (table: string, f: Fiche) => {
+      const le = supprimes.get(`${table}\u0000${f.id}`);
+      return le === undefined || String(f.modifie_le ?? '') > le;
+    };
     for (const m of catalogue) {
-      const entrants = tables[m.table];
+      const entrants = tables[m.table]?.filter((f) => apresSuppression(m.table, f));
       if (!entrants) continue;
       const fusion = fusionnerTable(await lireTable(m.table), entrants, m.table, await derniersEchanges(m.table));
       const recus = [...fusion.ajoutes, ...fusion.remplaces];

@@ -6,7 +6,7 @@ import { tablesModules, type Valeurs } from '../engine/catalogue';
 import { compteurChangements, db, ecrireMeta, lireMeta } from '../store/base';
 import { enregistrerFiche, supprimerFiches } from '../store/fiches';
 import { journaliser } from '../store/journal';
-import { stockerConflits } from '../exchange/conflitsStockes';
+import { lireConflitsStockes, stockerConflits } from '../exchange/conflitsStockes';
 import { texteErreur, texteOuVide } from '../texte';
 import {
   arreterServeur,
@@ -114,7 +114,10 @@ export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: 
   return db.transaction('rw', [t, db.journal, db.meta], async () => {
     const stocke = await t.get(id);
     if (stocke && stocke.op_uuid === record.op_uuid) return 'deja';
-    if (stocke && !(Number(record.version_enregistrement) > Number(stocke.version_enregistrement))) {
+    // While a change of this record waits for the owner's choice, the server's copy has left the
+    // principal's: later changes built on it are conflicts too, never applied over the principal's.
+    const enAttente = stocke && (await lireConflitsStockes()).some((c) => c.source === 'wifi' && c.table === table && c.id === id);
+    if (stocke && (enAttente || !(Number(record.version_enregistrement) > Number(stocke.version_enregistrement)))) {
       await stockerConflits([{ table, id, local: stocke, distant: record, source: 'wifi', origine: utilisateur }]);
       signalerConflit({ table, id, local: stocke, distant: record, utilisateur });
       return 'conflit';

@@ -40,6 +40,8 @@ export class FauxServeur {
   sessions = new Map<string, string>([['jeton-awa', 'awa']]);
   roles: Record<string, string> = { awa: 'operateur', paul: 'gestionnaire' };
   appliques = new Set<string>();
+  /** Changes waiting for the principal's pull, as the server hands them over. */
+  tirables: Record<string, unknown>[] = [];
   /** The 401 text for a token without a session. */
   erreurSession = 'Session révoquée par le Propriétaire.';
   requetes: Requete[] = [];
@@ -91,18 +93,33 @@ export class FauxServeur {
         return json(200, { ok: true });
       case '/api/wifi/mutate':
         if (!compte) return json(401, { ok: false, erreur: this.erreurSession });
-        return this.muter(corps);
+        if (this.roles[compte] === 'operateur' && corps.type === 'delete')
+          return json(403, { ok: false, erreur: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' });
+        return this.muter(corps, compte);
     }
     return json(404, { ok: false, erreur: 'Adresse inconnue.' });
   };
 
-  private muter(c: Record<string, unknown>): Response {
+  /** The principal's side: a new snapshot from the window. */
+  publier(snapshotJson: string): number {
+    const s = JSON.parse(snapshotJson) as { tables: Record<string, Valeurs[]> };
+    this.tables = s.tables;
+    return ++this.revision;
+  }
+
+  /** The principal's side: each change handed over once. */
+  tirer() {
+    return { mutations: this.tirables.splice(0), comptes_maj: null, invitations_maj: null, sessions: [], revision: this.revision };
+  }
+
+  private muter(c: Record<string, unknown>, auteur = ''): Response {
     if (!c.table || !c.op_uuid) return json(400, { ok: false, erreur: 'Paramètres de mutation incomplets (table/op_uuid).' });
     const op = c.op_uuid as string;
     if (this.appliques.has(op)) return json(200, { ok: true, idempotent: true, revision: this.revision });
     const table = (this.tables[c.table as string] ??= []);
     if (c.type === 'delete') {
       this.tables[c.table as string] = table.filter((f) => f.id !== c.id);
+      this.tirables.push({ op_uuid: op, type: 'delete', table: c.table, id: c.id, utilisateur: auteur });
     } else {
       const record = c.record as Valeurs;
       const i = table.findIndex((f) => f.id === record.id);
@@ -113,6 +130,7 @@ export class FauxServeur {
       const stockee = { ...record, version_enregistrement: i >= 0 ? Math.max(courante, base ?? 0) + 1 : 1, op_uuid: op };
       if (i >= 0) table[i] = stockee;
       else table.push(stockee);
+      this.tirables.push({ op_uuid: op, type: 'upsert', table: c.table, record: stockee, utilisateur: auteur });
       this.appliques.add(op);
       this.revision++;
       return json(200, { ok: true, record: stockee, revision: this.revision });

@@ -1,0 +1,81 @@
+// Many devices, random histories: a principal, two phones over the sharing protocol and a second
+// site exchanging packages. After each history, once everyone has exchanged and every conflict is
+// settled, all hold the same records and no accepted change is lost unless a recorded choice set it
+// aside. Failing histories found so far are kept below and replayed first.
+import fc from 'fast-check';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import * as base from '../store/base';
+import * as fiches from '../store/fiches';
+import * as paquet from '../exchange/paquetSync';
+import * as resolution from '../exchange/resolution';
+import * as conflits from '../exchange/conflitsStockes';
+import * as cheminMagasin from '../store/cheminMagasin';
+import { histoire, Monde, type Etape, type Site } from './test-histoires';
+
+export const GRAINE = 20261213;
+export const HISTOIRES = Number(import.meta.env.VITE_VELMOR_HISTOIRES) || 200;
+
+/** Shrunk failing histories, kept as fixtures. */
+const FIXTURES: Etape[][] = [
+  // A record written on the second site under an id the window also wrote, never exchanged before:
+  // the window's higher version replaced the site's without asking.
+  [{ t: 'ecrirePrincipal', i: 0 }, { t: 'ecrirePrincipal', i: 0 }, { t: 'ecrireSite', i: 0 }],
+  // A phone change refused by the window's newer change, postponed, then a reload of the window.
+  [{ t: 'ecrirePrincipal', i: 0 }, { t: 'cycle' }, { t: 'echangeTel', p: 0 }, { t: 'ecrireTel', p: 0, i: 0 }, { t: 'ecrirePrincipal', i: 0 }, { t: 'cycle' }, { t: 'regler', ou: 'principal', choix: 'reporter' }, { t: 'rechargerPrincipal' }],
+  // A record deleted by a phone came back from the second site's package with its old content.
+  [{ t: 'ecrireTel', p: 0, i: 1 }, { t: 'supprimerTel', i: 1 }, { t: 'cycle' }, { t: 'paquetDuSite' }],
+  // A phone's second change, built on its first one that met the window's change, was applied over
+  // the window's change without asking.
+  [{ t: 'ecrireTel', p: 0, i: 0 }, { t: 'ecrirePrincipal', i: 0 }, { t: 'ecrireTel', p: 0, i: 0 }],
+];
+
+let site: Site;
+
+beforeAll(async () => {
+  // The second site: the same code bound to a database of its own.
+  vi.resetModules();
+  vi.doMock('../application', async (original) => {
+    const a = await original<typeof import('../application')>();
+    return { ...a, APPLICATION: { ...a.APPLICATION, identifiantPaquet: `${a.APPLICATION.identifiantPaquet}.site2` } };
+  });
+  site = {
+    base: await import('../store/base'),
+    fiches: await import('../store/fiches'),
+    paquet: await import('../exchange/paquetSync'),
+    resolution: await import('../exchange/resolution'),
+    conflits: await import('../exchange/conflitsStockes'),
+    cheminMagasin: await import('../store/cheminMagasin'),
+  };
+  vi.doUnmock('../application');
+  expect(site.base.NOM_BASE).not.toBe(base.NOM_BASE);
+});
+
+async function jouerHistoire(etapes: readonly Etape[], choix: readonly boolean[]): Promise<string[]> {
+  const monde = new Monde({ base, fiches, paquet, resolution, conflits, cheminMagasin }, site);
+  try {
+    await monde.initialiser();
+    for (const e of etapes) await monde.jouer(e);
+    await monde.stabiliser((i) => (choix[i % Math.max(choix.length, 1)] ? 'local' : 'distant'));
+    return await monde.fautes();
+  } finally {
+    monde.terminer();
+  }
+}
+
+afterAll(() => vi.restoreAllMocks());
+
+describe('random histories over a principal, two phones and a second site', () => {
+  it.each(FIXTURES.map((f, i) => [i, f] as const))('fixture %i still holds', async (_i, etapes) => {
+    expect(await jouerHistoire(etapes, [true, false])).toEqual([]);
+  });
+
+  it(`holds over ${HISTOIRES} seeded histories`, { timeout: 600_000 }, async () => {
+    await fc.assert(
+      fc.asyncProperty(histoire, fc.array(fc.boolean(), { minLength: 1, maxLength: 6 }), async (etapes, choix) => {
+        const fautes = await jouerHistoire(etapes, choix);
+        if (fautes.length) throw new Error(fautes.join('\n'));
+      }),
+      { numRuns: HISTOIRES, seed: GRAINE, endOnFailure: false },
+    );
+  });
+});
