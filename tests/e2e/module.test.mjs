@@ -2,7 +2,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { environnement, premierDemarrage } from './outils.mjs';
+import { demarrerAvecExemples, environnement, ouvrirModule } from './outils.mjs';
 
 let env;
 before(async () => {
@@ -13,18 +13,6 @@ after(async () => {
 });
 
 const montant = (n) => `${String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\u00A0')} FCFA`;
-
-/** First-run assistant from step 1, then the sample records; ends on the home screen. */
-async function demarrerAvecExemples(page) {
-  await premierDemarrage(page, { identifiant: 'gerante' });
-  await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
-  await page.getByTestId('total-enregistrements').filter({ hasText: '16' }).waitFor();
-}
-
-async function ouvrirModule(page, nom) {
-  await page.getByRole('button', { name: new RegExp(`^${nom}`) }).first().click();
-  await page.getByRole('heading', { level: 1, name: nom }).waitFor();
-}
 
 const valeurIndicateur = (page, libelle) =>
   page.locator('.velmor-indicateur', { has: page.getByText(libelle, { exact: true }) }).locator('.velmor-indicateur-valeur');

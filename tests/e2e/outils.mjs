@@ -119,3 +119,15 @@ export async function defautsCibles(locator) {
     return defauts;
   });
 }
+
+/** First-run assistant from step 1, then the sample records; ends on the home screen. */
+export async function demarrerAvecExemples(page) {
+  await premierDemarrage(page, { identifiant: 'gerante' });
+  await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
+  await page.getByTestId('total-enregistrements').filter({ hasText: '16' }).waitFor();
+}
+
+export async function ouvrirModule(page, nom) {
+  await page.getByRole('button', { name: new RegExp(`^${nom}`) }).first().click();
+  await page.getByRole('heading', { level: 1, name: nom }).waitFor();
+}

@@ -143,7 +143,8 @@ test('theme and form settings follow the account through a lock', async () => {
     await page.getByRole('button', { name: 'Verrouiller la session' }).click();
     await page.getByLabel('Code PIN (6 chiffres) *').fill(PIN);
     await page.getByRole('button', { name: "Déverrouiller l'application" }).click();
-    await page.getByRole('heading', { name: 'Tableau de bord — Mon Entreprise' }).waitFor();
+    // Unlocking goes back to the screen left under the lock.
+    await page.getByText('Hauteur (46 px)').waitFor();
     const racine = await page.evaluate(() => [
       document.documentElement.dataset.theme,
       document.documentElement.style.getPropertyValue('--velmor-field-height'),

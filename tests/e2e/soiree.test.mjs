@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { environnement, premierDemarrage } from './outils.mjs';
+import { environnement, ouvrirModule, premierDemarrage } from './outils.mjs';
 
 let env;
 let dossier;
@@ -20,11 +20,6 @@ after(async () => {
 });
 
 const montant = (n) => `${String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\u00A0')} FCFA`;
-
-async function ouvrirModule(page, nom) {
-  await page.getByRole('button', { name: new RegExp(`^${nom}`) }).first().click();
-  await page.getByRole('heading', { level: 1, name: nom }).waitFor();
-}
 
 async function accueil(page) {
   await page.getByRole('button', { name: 'Accueil', exact: true }).first().click();

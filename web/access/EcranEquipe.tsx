@@ -10,6 +10,7 @@ import { ChampPin } from './ChampPin';
 import { basculerActifCompte, creerCompteCollaborateur, filtrerPin, libelleRole, lireComptes, type Compte } from './comptes';
 import {
   ajouterInvitation,
+  annulerInvitationsDe,
   creerInvitation,
   destinataireInvitation,
   modifierInvitations,
@@ -49,6 +50,8 @@ const ROLES: readonly [string, string][] = [
   ['lecteur', 'Lecteur (consultation seule)'],
 ];
 
+// While sharing is off the link points to 127.0.0.1, which no phone can reach.
+const NOTE_LIEN_LOCAL = 'Démarrez le partage Wi-Fi pour que ce lien fonctionne sur un téléphone';
 const MESSAGE_SANS_NUMERO =
   ' Aucun numéro WhatsApp enregistré pour ce collaborateur : choisissez vous-même le contact dans WhatsApp.';
 
@@ -119,6 +122,7 @@ export function EcranEquipe(p: EcranEquipeProps) {
     action(async () => {
       const r = await basculerActifCompte(c, p.compte.identifiant);
       if (!r) return;
+      if (!r.compte.actif) p.onInvitations(await modifierInvitations((l) => annulerInvitationsDe(l, c.id), p.invitations));
       await recharger();
       p.onEquipeModifiee?.();
       return r.message;
@@ -139,7 +143,11 @@ export function EcranEquipe(p: EcranEquipeProps) {
       return r.message;
     });
 
-  const courante = p.invitationCourante;
+  // The invitation shown is read in the stored list: once cancelled (its collaborator revoked), it goes.
+  const courante =
+    p.invitationCourante && p.invitations.find((i) => i.code === p.invitationCourante!.code)?.statut !== 'annulee'
+      ? p.invitationCourante
+      : null;
   // A server started after the invitation gives the phones a reachable address.
   const lien = courante ? (p.urlServeur ? lienInvitation(p.urlServeur, courante.code) : courante.lien_local) : '';
   const texteWhatsApp = courante
@@ -237,6 +245,7 @@ export function EcranEquipe(p: EcranEquipeProps) {
             <p>
               Lien exact : <code className="velmor-lien-invitation">{lien}</code>
             </p>
+            {!p.urlServeur && <p className="velmor-note-lien">{NOTE_LIEN_LOCAL}</p>}
             <pre className="velmor-message-invitation">{texteWhatsApp}</pre>
             <div className="velmor-actions">
               <button type="button" className="velmor-bouton" onClick={() => void copier(lien, "Lien d'invitation exact copié dans le presse-papiers.")}>

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   ajouterInvitation,
+  annulerInvitationsDe,
   codeDepuisEntier,
   creerInvitation,
   destinataireInvitation,
@@ -89,6 +90,17 @@ describe('validating an invitation', () => {
     expect(r.message).toBe('Invitation 000042 vérifiée et validée pour Paul Mba (paul). Ce collaborateur peut se connecter.');
     expect(validerCodeManuel(r.liste, '000042', T0)).toEqual({ ok: false, message: 'Cette invitation a déjà été utilisée.' });
   });
+});
+
+it("revoking a collaborator cancels their open invitations only, and their code no longer validates", () => {
+  const ouverte = inviter();
+  const reservee = inviter({ code: '000043', statut: 'reservee' });
+  const utilisee = inviter({ code: '000044', statut: 'consommee' });
+  const autre = inviter({ code: '000045', collaborateur_id: 'c2' });
+  const liste = annulerInvitationsDe([ouverte, reservee, utilisee, autre], 'c1')!;
+  expect(liste.map((i) => libelleStatutInvitation(i, T0))).toEqual(['Annulée', 'Annulée', 'Utilisée', 'Active']);
+  expect(validerCodeManuel(liste, '000042', T0)).toEqual({ ok: false, message: 'Cette invitation a été annulée.' });
+  expect(annulerInvitationsDe(liste, 'c1')).toBeNull();
 });
 
 it.each([

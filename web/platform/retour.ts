@@ -1,5 +1,7 @@
 // The back request every in-page back button sends; a host may send the same for a hardware key.
 import { useEffect, useRef } from 'react';
+import { pluginAndroid } from './android';
+import { hotePresent } from './hote';
 
 declare global {
   interface Window {
@@ -31,4 +33,43 @@ export function useRetourModule(consommer: () => boolean): void {
     window.addEventListener(EVENEMENT_RETOUR_MODULE, ecouter);
     return () => window.removeEventListener(EVENEMENT_RETOUR_MODULE, ecouter);
   }, []);
+}
+
+/**
+ * In a plain browser the browser's own Back would leave the page, unsaved form and all. While the
+ * frame is shown, one history entry of ours sits on top: Back pops it, becomes an in-page back
+ * step, and the entry is put back whenever the page still had something to close or go back to.
+ * With nothing left, the next Back leaves as usual. A changed form also guards closing the tab.
+ * `position` changes with every in-page move, so the entry comes back after one.
+ */
+export function useRetourNavigateur(actif: boolean, position: unknown, formulaireModifie: boolean): void {
+  const arme = useRef(false);
+  const navigateur = actif && !hotePresent() && !pluginAndroid();
+  useEffect(() => {
+    if (!navigateur || arme.current) return;
+    history.pushState({ velmorRetour: true }, '');
+    arme.current = true;
+  }, [navigateur, position]);
+  useEffect(() => {
+    if (!navigateur) return;
+    const surPop = () => {
+      arme.current = false;
+      demanderRetour();
+      if (window.__velmorBackHandled) {
+        history.pushState({ velmorRetour: true }, '');
+        arme.current = true;
+      }
+    };
+    window.addEventListener('popstate', surPop);
+    return () => window.removeEventListener('popstate', surPop);
+  }, [navigateur]);
+  useEffect(() => {
+    if (!navigateur || !formulaireModifie) return;
+    const surDepart = (e: BeforeUnloadEvent) => {
+      e.preventDefault();
+      e.returnValue = '';
+    };
+    window.addEventListener('beforeunload', surDepart);
+    return () => window.removeEventListener('beforeunload', surDepart);
+  }, [navigateur, formulaireModifie]);
 }

@@ -27,7 +27,8 @@ export function useDialogueModal(boite: RefObject<HTMLElement>, onEchap: () => v
     ouverts.push(el);
     (premier?.current ?? focalisables(el)[0] ?? el).focus();
     const surTouche = (e: KeyboardEvent) => {
-      if (ouverts[ouverts.length - 1] !== el || e.defaultPrevented) return;
+      // A dialog left under the lock screen (inert) does not take the lock screen's keys.
+      if (ouverts[ouverts.length - 1] !== el || e.defaultPrevented || el.closest('[inert]')) return;
       if (e.key === 'Escape') {
         e.preventDefault();
         e.stopPropagation();

@@ -1,5 +1,5 @@
 // Field controls and the row grid shared by the record form and the quick-create dialog.
-import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useState, type CSSProperties, type ReactNode } from 'react';
 import { texteOuVide } from '../texte';
 import type { DefinitionChamp } from '../engine/catalogue';
 import { ChampDate } from './ChampDate';
@@ -74,8 +74,9 @@ interface ChampSaisieProps {
 
 
 /**
- * A whole-number input: raw digits while focused, grouped otherwise. Focusing redraws the digits,
- * which drops the browser's select-all made by Tab; it is put back so typing replaces the value.
+ * A whole-number input: raw digits while focused, grouped otherwise. The raw digits are written
+ * in the focus handler itself, before anything (Tab, a click, a script) selects the text, and a
+ * select-all made by Tab is carried over; React's own redraw then finds nothing to change.
  */
 function ChampNombre(p: {
   commun: { id: string; 'aria-invalid'?: true; 'aria-describedby'?: string };
@@ -85,16 +86,9 @@ function ChampNombre(p: {
   onChange: (texte: string) => void;
 }) {
   const [focus, setFocus] = useState(false);
-  const champ = useRef<HTMLInputElement>(null);
-  const toutChoisi = useRef(false);
-  useLayoutEffect(() => {
-    if (focus && toutChoisi.current) champ.current?.select();
-    toutChoisi.current = false;
-  }, [focus]);
   return (
     <input
       {...p.commun}
-      ref={champ}
       type="text"
       inputMode="numeric"
       autoComplete="off"
@@ -102,7 +96,12 @@ function ChampNombre(p: {
       value={afficherNombreSaisi(p.valeur, p.type, focus)}
       onFocus={(e) => {
         const el = e.currentTarget;
-        toutChoisi.current = el.value !== '' && el.selectionStart === 0 && el.selectionEnd === el.value.length;
+        const brut = afficherNombreSaisi(p.valeur, p.type, true);
+        if (el.value !== brut) {
+          const tout = el.value !== '' && el.selectionStart === 0 && el.selectionEnd === el.value.length;
+          el.value = brut;
+          if (tout) el.select();
+        }
         setFocus(true);
       }}
       onBlur={() => setFocus(false)}

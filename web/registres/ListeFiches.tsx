@@ -231,6 +231,22 @@ function LigneFiche({ p, f, children }: { p: TableProps; f: Valeurs; children: R
 }
 
 /** Inline alignment and padding of a head or cell, from the register's table layout preferences. */
+/**
+ * The first cell: the sample badge and the value may be cut with an ellipsis, the check badges
+ * ("Plafond dépassé") never are: they keep their width beside the value.
+ */
+function PremiereCellule({ p, f, exemple, children }: { p: TableProps; f: Valeurs; exemple?: string; children: ReactNode }) {
+  return (
+    <span className="velmor-cellule-marquee">
+      <span className="velmor-cellule-texte">
+        {exemple && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">{exemple}</span>}
+        {children}
+      </span>
+      <Marques marques={p.marques?.(f)} />
+    </span>
+  );
+}
+
 function styleAligne(p: TableProps, ligne: string, cle: string, champ: DefinitionChamp | undefined) {
   const a = resoudreAlignement(p.preferences, ligne, cle, champ);
   return { textAlign: a.h, verticalAlign: a.v, padding: PADDING_CSS[a.pad] } as const;
@@ -287,9 +303,13 @@ function TableLarge(p: TableProps) {
                   onClick={() => p.modeAlignement && p.onCibler(f, cle, it.index + 1, false)}
                   onDoubleClick={() => p.onCibler(f, cle, it.index + 1, true)}
                 >
-                  {j === 0 && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EXEMPLE</span>}
-                  {contenuCellule(champ, f, p.devise)}
-                  {j === 0 && <Marques marques={p.marques?.(f)} />}
+                  {j === 0 ? (
+                    <PremiereCellule p={p} f={f} exemple="EXEMPLE">
+                      {contenuCellule(champ, f, p.devise)}
+                    </PremiereCellule>
+                  ) : (
+                    contenuCellule(champ, f, p.devise)
+                  )}
                 </td>
               ))}
               <td className="velmor-col-actions">
@@ -365,9 +385,13 @@ function TableTelephone(p: TableProps) {
                   className={`velmor-al-${c.alignement} velmor-cellule-ouvrir`}
                   onClick={() => p.onOuvrir(f)}
                 >
-                  {j === 0 && !identite && estExemple(f) && <span className="velmor-badge velmor-badge-exemple">EX</span>}
-                  {j === 0 && identite ? <Identite p={p} f={f} sousLigne={sousLigne} /> : contenuCellule(champParCle(module, c.cle), f, p.devise)}
-                  {j === 0 && <Marques marques={p.marques?.(f)} />}
+                  {j === 0 ? (
+                    <PremiereCellule p={p} f={f} exemple={identite ? undefined : 'EX'}>
+                      {identite ? <Identite p={p} f={f} sousLigne={sousLigne} /> : contenuCellule(champParCle(module, c.cle), f, p.devise)}
+                    </PremiereCellule>
+                  ) : (
+                    contenuCellule(champParCle(module, c.cle), f, p.devise)
+                  )}
                 </td>
               ))}
               <td className="velmor-col-menu">

@@ -23,6 +23,7 @@ import type { Structure } from '../profile/structure';
 import { useAppareil, useClavier } from '../platform/useAppareil';
 import { usePreferencesShell } from './usePreferencesShell';
 import { useRetourShell } from './useRetourShell';
+import { useRetourNavigateur } from '../platform/retour';
 import { usePartagePrincipal } from './usePartagePrincipal';
 import { useClientEquipe } from './useClientEquipe';
 import { detecterModeSecondaire } from '../sharing/detection';
@@ -56,6 +57,8 @@ export function Application() {
     return { ...e, theme: lireTheme(), affichage: lireAffichage(appareil.telephone) };
   });
   const [erreurDemarrage, setErreurDemarrage] = useState('');
+  // The account whose frame was last drawn: a lock keeps that frame under the sign-in screen.
+  const cadreMonte = useRef<string | null>(null);
   const refEtat = useRef<EtatShell>(etat);
   refEtat.current = etat;
 
@@ -155,6 +158,7 @@ export function Application() {
     [clientEquipe],
   );
   useRetourShell(refEtat, envoyer, reporterConflits);
+  useRetourNavigateur(vue === 'cadre', `${etat.navigation.numero}:${etat.sousVue}`, etat.formulaireModifie);
 
   // Phones write through the sharing client (a fresh path per received tables reloads the list);
   // their conflicts are settled with the principal, the principal's own ones in its store.
@@ -208,14 +212,15 @@ export function Application() {
     );
   }
 
-  if (vue === 'connexion') {
-    return (
-      <>
-        <EnteteSimple />
-        <EcranConnexion comptes={etat.comptes} raisonVerrouillage={etat.raisonVerrouillage} onConnecte={ouvrirSession} />
-      </>
-    );
-  }
+  const connexion = (
+    <>
+      <EnteteSimple />
+      <EcranConnexion comptes={etat.comptes} raisonVerrouillage={etat.raisonVerrouillage} onConnecte={ouvrirSession} />
+    </>
+  );
+  // A lock over a frame already shown keeps it mounted and hidden, so nothing typed is lost.
+  const sousVerrou = vue === 'connexion' && cadreMonte.current === etat.compte?.id;
+  if (vue === 'connexion' && !sousVerrou) return connexion;
 
   if (vue === 'rejoindre') {
     const messageRejoindre = etat.clientEquipe?.messageRejoindre ?? '';
@@ -261,7 +266,8 @@ export function Application() {
     cheminTelephone,
   };
 
-  return (
+  cadreMonte.current = etat.compte?.id ?? null;
+  const cadre = (
     <ContexteSauvegarde.Provider value={ouvrirSauvegarde}>
       <Cadre
         etat={etat}
@@ -295,6 +301,15 @@ export function Application() {
         {ECRANS[ecranDessine(etat)].dessiner?.(contexte)}
       </Cadre>
     </ContexteSauvegarde.Provider>
+  );
+  // Another account gets a fresh frame (key); the same one finds its own again.
+  return (
+    <>
+      <div key={etat.compte?.id} className="velmor-sous-verrou" hidden={sousVerrou} {...(sousVerrou ? { inert: '' } : {})}>
+        {cadre}
+      </div>
+      {sousVerrou && connexion}
+    </>
   );
 }
 

@@ -135,13 +135,13 @@ describe('back step', () => {
 });
 
 describe('session changes', () => {
-  it('locking drops the open menus and the pending move; signing in shows home and keeps the history', () => {
-    const e = suite(principal(), module('module2'), { type: 'basculerTiroirModules' });
+  it('locking closes the open menus; the same account unlocking finds its screen and open form as they were', () => {
+    const e = suite(principal(), module('module2'), { type: 'sousVue', sousVue: 'formulaire' }, { type: 'formulaireModifie', modifie: true }, { type: 'basculerTiroirModules' });
     const verrouille = reducteur(e, { type: 'verrouiller', raison: 'Session verrouillée manuellement.' });
     expect(verrouille).toMatchObject({ verrouille: true, tiroirModules: false, raisonVerrouillage: 'Session verrouillée manuellement.' });
     expect(porte(verrouille)).toBe('connexion');
     const ouvert = reducteur(verrouille, { type: 'sessionOuverte', compte: compte('gestionnaire') });
-    expect(ouvert).toMatchObject({ verrouille: false, raisonVerrouillage: '', ecran: 'accueil', historique: e.historique });
+    expect(ouvert).toMatchObject({ verrouille: false, raisonVerrouillage: '', ecran: 'module', moduleId: 'module2', sousVue: 'formulaire', formulaireModifie: true, historique: e.historique });
   });
 
   it("rights follow the account: another account starts with no history and cannot step back into the owner's screens", () => {

@@ -245,6 +245,10 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
         navigation: suivante(e, true),
       };
     case 'sessionOuverte':
+      // The same account unlocking finds its screen as it left it, open form included.
+      if (e.verrouille && a.compte.id === e.compte?.id) {
+        return { ...e, compte: a.compte, verrouille: false, raisonVerrouillage: '' };
+      }
       return {
         ...e,
         compte: a.compte,
@@ -259,8 +263,8 @@ export function reducteur(e: EtatShell, a: Action): EtatShell {
         navigation: suivante(e, true),
       };
     case 'verrouiller':
-      // The frame unmounts: open menus, the pending move and unsaved form state go with it.
-      return { ...e, ...fermerTiroirs, verrouille: true, raisonVerrouillage: a.raison, navigationEnAttente: null, formulaireModifie: false, sousVue: 'liste' };
+      // The frame stays under the lock as it was (open form included); only the menus close.
+      return { ...e, ...fermerTiroirs, verrouille: true, raisonVerrouillage: a.raison };
     case 'comptes':
       return { ...e, comptes: a.comptes };
     case 'invitations':
