@@ -1,6 +1,7 @@
 // Loads pdfmake and its fonts once, on the first document, and renders page descriptions to Base64.
 // Runs inside the PDF worker (or on the main thread where workers are missing).
-import { definitionPdf, definitionRapportPdf } from './pagePdf';
+import { definitionPdf, definitionRapportPdf, observateurSignature } from './pagePdf';
+import { textesDessinables } from './glyphesPdf';
 import type { DescriptionDocument, DescriptionRapport } from './description';
 
 /** A message to the PDF worker and its answer. */
@@ -64,14 +65,26 @@ export function chargerMoteur(): Promise<Moteur> {
   return chargement;
 }
 
+/**
+ * Lays a document out; when the signature ends alone on the last page, lays it out again with the
+ * last row kept with it. Every text handed to pdfmake loses the characters its font cannot draw.
+ */
+async function rendreAvecSignature(definition: (finGroupee: boolean) => Record<string, unknown>): Promise<string> {
+  const m = await chargerMoteur();
+  const observateur = observateurSignature();
+  const premier = await m.createPdf({ ...textesDessinables(definition(false)), pageBreakBefore: observateur.pageBreakBefore }).getBase64();
+  if (!observateur.seule()) return premier;
+  return m.createPdf(textesDessinables(definition(true))).getBase64();
+}
+
 export async function rendreDescription(d: DescriptionDocument): Promise<string> {
   const m = await chargerMoteur();
-  return m.createPdf(definitionPdf(d, m.famille)).getBase64();
+  return rendreAvecSignature((fin) => definitionPdf(d, m.famille, fin));
 }
 
 export async function rendreRapport(r: DescriptionRapport): Promise<string> {
   const m = await chargerMoteur();
-  return m.createPdf(definitionRapportPdf(r, m.famille)).getBase64();
+  return rendreAvecSignature((fin) => definitionRapportPdf(r, m.famille, fin));
 }
 
 /**
@@ -93,6 +106,6 @@ export function misesEnPageConstantes(noeud: unknown): unknown {
 export async function rendreDefinition(definition: Record<string, unknown>): Promise<string> {
   const m = await chargerMoteur();
   const style = (definition.defaultStyle ?? {}) as Record<string, unknown>;
-  const d = misesEnPageConstantes(definition) as Record<string, unknown>;
+  const d = textesDessinables(misesEnPageConstantes(definition) as Record<string, unknown>);
   return m.createPdf({ ...d, defaultStyle: { font: m.famille, ...style } }).getBase64();
 }

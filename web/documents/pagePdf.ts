@@ -227,29 +227,75 @@ function page(orientation: Orientation, titre: string, contenu: Noeud[], famille
   };
 }
 
+export const ID_DERNIERE_LIGNE = 'velmor-derniere-ligne';
+export const ID_SIGNATURE = 'velmor-signature';
+
+/**
+ * The last table and the signature. Laid out once, pdfmake may leave the signature alone on the
+ * last page (or with the totals only): then (`finGroupee`) the last row, the totals and the signature start that page
+ * together under a repeated header, and the rows before close the previous one.
+ */
+function finDocument(d: DescriptionDocument, orientation: Orientation, utile: number, finGroupee: boolean): Noeud[] {
+  if (!d.signable) return [tableau(d, orientation, utile)];
+  if (!finGroupee || d.lignes.length < 2) {
+    const t = tableau(d, orientation, utile);
+    // The last record's first cell (after the header row): where the signature must not part from.
+    const corps = (t.table as { body: Noeud[][] }).body;
+    if (d.lignes.length > 0) corps[d.lignes.length][0] = { ...corps[d.lignes.length][0], id: ID_DERNIERE_LIGNE };
+    return [t, { ...signature(d), id: ID_SIGNATURE }];
+  }
+  const n = d.lignes.length - 1;
+  const avant = { ...d, lignes: d.lignes.slice(0, n), alignementsCellules: d.alignementsCellules?.slice(0, n), ligneTotaux: undefined };
+  const fin = { ...d, lignes: d.lignes.slice(n), alignementsCellules: d.alignementsCellules?.slice(n) };
+  return [
+    tableau(avant, orientation, utile),
+    { stack: [tableau(fin, orientation, utile), signature(d)], unbreakable: true, pageBreak: 'before' },
+  ];
+}
+
 /** pdfmake's page description; `famille` is the font family the loader chose. */
-export function definitionPdf(d: DescriptionDocument, famille = 'Roboto'): Noeud {
+export function definitionPdf(d: DescriptionDocument, famille = 'Roboto', finGroupee = false): Noeud {
   const orientation = d.orientation ?? 'portrait';
   const utile = geometrie(orientation).largeurUtilePt;
-  const contenu: Noeud[] = [...entete(d, utile), tableau(d, orientation, utile)];
-  if (d.signable) contenu.push(signature(d));
+  const contenu: Noeud[] = [...entete(d, utile), ...finDocument(d, orientation, utile, finGroupee)];
   return page(orientation, d.titre, contenu, famille);
 }
 
+/**
+ * Watches a layout for a signature pushed alone onto a page of its own; the answer is read after
+ * the document is built. Given to pdfmake as `pageBreakBefore`, it never adds a break itself.
+ */
+export function observateurSignature(): { pageBreakBefore: (n: { id?: string; pageNumbers?: number[] }) => boolean; seule: () => boolean } {
+  let derniereLigne = 0;
+  let signature = 0;
+  return {
+    pageBreakBefore(n) {
+      const pages = n.pageNumbers ?? [];
+      if (n.id === ID_DERNIERE_LIGNE) derniereLigne = Math.max(...pages);
+      if (n.id === ID_SIGNATURE) signature = Math.min(...pages);
+      return false;
+    },
+    seule: () => derniereLigne > 0 && signature > derniereLigne,
+  };
+}
+
 /** A report: the same letterhead, footer and signature, with one titled table per section. */
-export function definitionRapportPdf(r: DescriptionRapport, famille = 'Roboto'): Noeud {
+export function definitionRapportPdf(r: DescriptionRapport, famille = 'Roboto', finGroupee = false): Noeud {
   const orientation = r.orientation ?? 'portrait';
   const utile = geometrie(orientation).largeurUtilePt;
   const contenu: Noeud[] = entete(r, utile);
-  for (const s of r.sections) {
+  r.sections.forEach((s, i) => {
     const titre = { text: textePdf(s.titre), fontSize: 10.5, bold: true, color: COULEURS.marine, margin: [0, 10, 0, 5] };
+    const derniere = i === r.sections.length - 1;
     if (s.lignes.length === 0) {
-      // The heading stays with what follows it.
-      contenu.push({ stack: [titre, { text: textePdf(s.vide ?? ''), italics: true, color: COULEURS.pied }], unbreakable: true });
-      continue;
+      // The heading stays with what follows it (and with the signature after the last section).
+      const bloc = [titre, { text: textePdf(s.vide ?? ''), italics: true, color: COULEURS.pied }];
+      contenu.push({ stack: derniere && r.signable ? [...bloc, signature(r)] : bloc, unbreakable: true });
+      return;
     }
-    contenu.push(titre, tableau({ ...r, ...s, densiteTableau: r.densiteTableau ?? 'normal' }, orientation, utile));
-  }
-  if (r.signable) contenu.push(signature(r));
+    const d = { ...r, ...s, densiteTableau: r.densiteTableau ?? 'normal', signable: derniere && r.signable };
+    contenu.push(titre, ...finDocument(d, orientation, utile, finGroupee));
+  });
+  if (r.signable && r.sections.length === 0) contenu.push(signature(r));
   return page(orientation, r.titre, contenu, famille);
 }
