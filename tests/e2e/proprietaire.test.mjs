@@ -94,8 +94,8 @@ test("at 390 px: the browser's Back closes a changed form through the question a
     const adresse = page.url();
     await page.getByRole('navigation', { name: 'Modules principaux' }).getByRole('button', { name: 'Additions' }).click();
     await page.getByRole('heading', { level: 1, name: 'Tables, additions et ventes' }).waitFor();
-    await page.getByRole('button', { name: 'Actions pour KPR-ART-002' }).click();
-    await page.getByRole('dialog', { name: 'KPR-ART-002' }).getByRole('button', { name: "Modifier l'enregistrement" }).click();
+    await page.getByRole('button', { name: 'Actions pour Addition ADD-…-102 · Table 4' }).click();
+    await page.getByRole('dialog', { name: 'Addition ADD-…-102 · Table 4' }).getByRole('button', { name: "Modifier l'enregistrement" }).click();
     await page.getByText('Modifier · Addition table').waitFor();
     await page.getByLabel('Montant encaissé (FCFA) *').click();
     await page.keyboard.press('Control+A');
