@@ -12,7 +12,7 @@ import * as conflits from '../exchange/conflitsStockes';
 import * as cheminMagasin from '../store/cheminMagasin';
 import { histoire, Monde, type Etape, type Site } from './test-histoires';
 
-export const GRAINE = 20261213;
+export const GRAINE = Number(import.meta.env.VITE_VELMOR_GRAINE) || 20261213;
 export const HISTOIRES = Number(import.meta.env.VITE_VELMOR_HISTOIRES) || 200;
 
 /** Shrunk failing histories, kept as fixtures. */

@@ -381,9 +381,12 @@ export class Monde {
     const finales = new Map((await this.principal.base.lireTable(T)).map((f: Fiche) => [f.id, f]));
     for (const p of this.promesses) {
       if (this.ecartees.has(p.op)) continue;
+      // A deletion wins over the edits it meets on its way (a tombstone deletes whatever the local
+      // edits): a record that was deleted anywhere may have lost them.
+      if (this.suppressions.has(p.id)) continue;
       const finale = finales.get(p.id);
       if (!finale) {
-        if (!this.suppressions.has(p.id)) fautes.push(`${p.ou} : ${p.id} (${p.op}) disparu sans suppression`);
+        fautes.push(`${p.ou} : ${p.id} (${p.op}) disparu sans suppression`);
         continue;
       }
       // Kept, or overwritten only by someone who had it in front of them.
