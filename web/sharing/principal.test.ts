@@ -131,6 +131,17 @@ describe('pull cycle', () => {
     expect((await lireInvitations()).map((i) => [i.code, i.statut])).toEqual([['1', 'consommee'], ['2', 'active']]);
   });
 
+  it('sends a refused snapshot again at the next cycle instead of counting it as published', async () => {
+    const { appels, invoke } = hote();
+    const { c } = cycle();
+    c.publie(compteurChangements());
+    await enregistrerFiche('carte_boissons', article('a'), 'awa');
+    invoke.mockImplementation(async (commande: string) => (commande === 'maj_snapshot_wifi' ? (appels.push(commande), { ok: false }) : { mutations: [] }));
+    await c.executer();
+    await c.executer();
+    expect(appels.filter((x) => x === 'maj_snapshot_wifi')).toHaveLength(2);
+  });
+
   it('never runs two cycles at once, and runs again once when asked during a cycle', async () => {
     const { invoke } = hote();
     const { c } = cycle();

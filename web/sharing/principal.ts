@@ -163,6 +163,8 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
     const compteur = compteurChangements();
     if (!force && compteur === dernierPublie) return;
     const r = await majSnapshot(await construireSnapshot(o.invitations()));
+    // A refused snapshot (the Android plugin answers ok: false) is sent again at the next cycle.
+    if (!r.ok) return;
     dernierPublie = compteur;
     o.surTirage(undefined, r.revision || undefined);
   }
