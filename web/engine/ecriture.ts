@@ -23,6 +23,8 @@ export interface CheminEcriture {
   /** Create (no id) or update; `versionBase` is the edited record's version. Faults throw. */
   ecrire(table: string, valeurs: Valeurs, versionBase?: number): Promise<ResultatEcriture>;
   supprimer(table: string, ids: readonly string[]): Promise<ResultatSuppression>;
+  /** Several records written together, all or none; absent where the path cannot promise that. */
+  ecrireEnsemble?(ecritures: readonly { table: string; valeurs: Valeurs; versionBase?: number }[]): Promise<Valeurs[]>;
   /** Writes the path accepts at once, still applied in order (bulk import); 1 when absent. */
   ecrituresSimultanees?: number;
 }

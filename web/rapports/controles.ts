@@ -1,10 +1,16 @@
-// What the register screens check for the evening: the ceiling badge on regulars and the warning
-// after a bill put on the tab of a regular already past the ceiling.
-import type { ControlesModule } from '../registres/controles';
-import type { DefinitionModule } from '../engine/catalogue';
+// What the register screens check for the evening: the ceiling badge on regulars, the warning after
+// a bill put on the tab of a regular already past the ceiling, change to give back and the mode of
+// the part paid of a bill on tab while typing, and money taken in later on a sheet.
+import type { ControlesModule, Encaissement } from '../registres/controles';
+import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { formaterMontant } from '../engine/valeurs';
 import { texteOuVide } from '../texte';
-import { ADDITIONS, depassePlafond, habitueAuDelaDuPlafond, HABITUES, MARQUE_PLAFOND } from './soiree';
+import { confirmationReglement, ecrituresReglement, erreurMontantReglement, reglementPropose } from './reglements';
+import {
+  ADDITIONS, COUPURE_DEFAUT, depassePlafond, habitueAuDelaDuPlafond, HABITUES, MARQUE_PLAFOND, MODE_ARDOISE, modesEncaissement,
+  partsAddition, STATUT_ARDOISE,
+} from './soiree';
+import { soireeDuMoment } from './soirees';
 
 const AUCUNE: readonly string[] = [];
 const PLAFOND: readonly string[] = [MARQUE_PLAFOND];
@@ -13,22 +19,69 @@ export function messagePlafond(nom: string, reste: unknown, plafond: unknown, de
   return `Attention : l'ardoise de ${nom} (${formaterMontant(reste, devise)}) dépasse déjà son plafond de ${formaterMontant(plafond, devise)}. L'addition est bien enregistrée.`;
 }
 
+/** What the bill form says while typing: change to give back, what goes on the tab. */
+export function notesAddition(v: Valeurs, devise: string): string[] {
+  const p = partsAddition(calculerChamps(ADDITIONS, v));
+  const notes: string[] = [];
+  if (p.monnaie > 0) notes.push(`Monnaie à rendre : ${formaterMontant(p.monnaie, devise)}`);
+  if (texteOuVide(v.statut) === STATUT_ARDOISE && p.ardoise > 0 && p.total > 0)
+    notes.push(`Sur l'ardoise : ${formaterMontant(p.ardoise, devise)}${p.paye > 0 ? ` (payé ${formaterMontant(p.paye, devise)} en ${p.mode})` : ''}`);
+  return notes;
+}
+
+/** The tab is no way money comes in: a bill on tab with something paid asks how that part was paid. */
+export function questionAddition(v: Valeurs, devise: string) {
+  if (texteOuVide(v.mode_reglement) !== MODE_ARDOISE) return undefined;
+  const paye = partsAddition(calculerChamps(ADDITIONS, v)).paye;
+  if (paye <= 0) return undefined;
+  return {
+    libelle: `Partie payée (${formaterMontant(paye, devise)}) réglée en`,
+    options: modesEncaissement(),
+    reponse: (mode: string): Valeurs => ({ mode_reglement: mode, statut: STATUT_ARDOISE }),
+  };
+}
+
+function encaissement(module: DefinitionModule, fiche: Valeurs, devise: string, coupure: number): Encaissement | undefined {
+  const r = reglementPropose(module, fiche);
+  if (!r) return undefined;
+  return {
+    libelle: r.libelle,
+    montantDefaut: r.montantDefaut,
+    modes: r.modes,
+    erreur: (montant) => erreurMontantReglement(r, montant, devise),
+    ecritures: (montant, mode, utilisateur) => {
+      const maintenant = new Date();
+      return ecrituresReglement(module, fiche, { montant, mode, responsable: utilisateur, soiree: soireeDuMoment(maintenant, coupure), maintenant });
+    },
+    confirmation: (montant, mode) => confirmationReglement(montant, mode, devise),
+  };
+}
+
 /** The checks of one register; the same object each time, so screens need not re-render for it. */
-export function controlesRegistre(module: DefinitionModule, devise: string): ControlesModule | undefined {
-  if (module.id === HABITUES.id) return CONTROLES_HABITUES;
-  if (module.id !== ADDITIONS.id) return undefined;
-  let c = parDevise.get(devise);
+export function controlesRegistre(module: DefinitionModule, devise: string, coupure = COUPURE_DEFAUT): ControlesModule | undefined {
+  if (module.id !== HABITUES.id && module.id !== ADDITIONS.id) return undefined;
+  const cle = `${module.id}|${devise}|${coupure}`;
+  let c = memoire.get(cle);
   if (!c) {
-    c = {
-      async avertissementApresEnregistrement(addition, lire) {
-        const h = habitueAuDelaDuPlafond(addition, await lire(HABITUES.table));
-        return h && messagePlafond(texteOuVide(h.nom_complet), h.reste_a_payer, h.plafond_ardoise, devise);
-      },
-    };
-    parDevise.set(devise, c);
+    c =
+      module.id === HABITUES.id
+        ? {
+            marques: (f) => (depassePlafond(f) ? PLAFOND : AUCUNE),
+            encaissement: (f) => encaissement(HABITUES, f, devise, coupure),
+          }
+        : {
+            async avertissementApresEnregistrement(addition, lire) {
+              const h = habitueAuDelaDuPlafond(addition, await lire(HABITUES.table));
+              return h && messagePlafond(texteOuVide(h.nom_complet), h.reste_a_payer, h.plafond_ardoise, devise);
+            },
+            encaissement: (f) => encaissement(ADDITIONS, f, devise, coupure),
+            notesSaisie: (v) => notesAddition(v, devise),
+            questionSaisie: (v) => questionAddition(v, devise),
+          };
+    memoire.set(cle, c);
   }
   return c;
 }
 
-const CONTROLES_HABITUES: ControlesModule = { marques: (f) => (depassePlafond(f) ? PLAFOND : AUCUNE) };
-const parDevise = new Map<string, ControlesModule>();
+const memoire = new Map<string, ControlesModule>();
+

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { db, lireTable } from '../store/base';
 import { enregistrerFiche, enregistrerFiches } from '../store/fiches';
 import { baseVide } from '../store/test-outils';
+import { notesAddition, questionAddition } from './controles';
 import { ecrituresReglement, erreurMontantReglement, reglementPropose } from './reglements';
 import { ADDITIONS, CAISSE, encaissementsDuSoir, HABITUES } from './soiree';
 
@@ -56,5 +57,25 @@ describe('settling a rest or a tab', () => {
     await enregistrerFiches(ecritures, 'awa');
     expect((await lireTable(HABITUES.table))[0]).toMatchObject({ montant_verse: 20000, reste_a_payer: 0, statut: 'À jour' });
     expect(encaissementsDuSoir(await lire(), CE_SOIR)).toMatchObject({ total: 15000, nombrePaiements: 1 });
+  });
+});
+
+describe('the bill form while typing', () => {
+  const bill = (v: Record<string, unknown>) => ({ quantite: 1, prix_unitaire: 7500, mode_reglement: 'Espèces', statut: 'Payé', ...v });
+  it.each([
+    ['cash handed over above the total', bill({ montant_verse: 10000 }), ['Monnaie à rendre : 2\u00A0500 FCFA'], undefined],
+    ['exact amount', bill({ montant_verse: 7500 }), [], undefined],
+    ['part paid, the rest on the tab, mode named', bill({ montant_verse: 5000, statut: 'Ardoise', mode_reglement: 'Wave' }), ["Sur l'ardoise : 2\u00A0500 FCFA (payé 5\u00A0000 FCFA en Wave)"], undefined],
+    ['part paid with the tab as the mode: asks how', bill({ montant_verse: 5000, mode_reglement: 'Ardoise habitué' }), [], 'Partie payée (5\u00A0000 FCFA) réglée en'],
+    ['all on the tab: nothing to ask', bill({ montant_verse: 0, mode_reglement: 'Ardoise habitué', statut: 'Ardoise' }), ["Sur l'ardoise : 7\u00A0500 FCFA"], undefined],
+  ])('%s', (_nom, v, notes, question) => {
+    expect(notesAddition(v, 'FCFA')).toEqual(notes);
+    expect(questionAddition(v, 'FCFA')?.libelle).toBe(question);
+  });
+
+  it('answers the question with the mode and the tab as the status', () => {
+    const q = questionAddition(bill({ montant_verse: 5000, mode_reglement: 'Ardoise habitué' }), 'FCFA')!;
+    expect(q.options).not.toContain('Ardoise habitué');
+    expect(q.reponse('Espèces')).toEqual({ mode_reglement: 'Espèces', statut: 'Ardoise' });
   });
 });

@@ -36,6 +36,8 @@ export function erreurMontantReglement(r: Reglement, montant: number, devise: st
 export interface EcritureReglement {
   table: string;
   valeurs: Valeurs;
+  /** The version the write was computed from: refused if the record moved meanwhile. */
+  versionBase?: number;
 }
 
 export interface DonneesReglement {
@@ -70,7 +72,7 @@ export function ecrituresReglement(module: DefinitionModule, fiche: Valeurs, d: 
     observations: '',
   };
   return [
-    { table: module.table, valeurs: regle },
+    { table: module.table, valeurs: regle, versionBase: Number(fiche.version_enregistrement) || undefined },
     { table: CAISSE.table, valeurs: entree },
   ];
 }

@@ -1,5 +1,6 @@
 // Modal dialogs of the register screen.
-import { useId, useRef, type ReactNode } from 'react';
+import { useId, useRef, useState, type ReactNode } from 'react';
+import { lireNombreSaisi } from '../engine/valeurs';
 import { useDialogueModal } from '../platform/useDialogueModal';
 
 interface DialogueProps {
@@ -157,6 +158,70 @@ export function FeuilleActions({
           </button>
         )}
       </div>
+    </Dialogue>
+  );
+}
+
+/** Money taken in on a record: amount and payment mode, both written together by the caller. */
+export function DialogueEncaissement({
+  titre,
+  montantDefaut,
+  modes,
+  devise,
+  enCours,
+  erreur,
+  onAnnuler,
+  onConfirmer,
+}: {
+  titre: string;
+  montantDefaut: number;
+  modes: readonly string[];
+  devise: string;
+  enCours: boolean;
+  erreur: string;
+  onAnnuler: () => void;
+  onConfirmer: (montant: number, mode: string) => void;
+}) {
+  const [montant, setMontant] = useState(montantDefaut > 0 ? String(montantDefaut) : '');
+  const [mode, setMode] = useState(modes[0] ?? '');
+  const lu = lireNombreSaisi(montant);
+  return (
+    <Dialogue titre={titre} onFermer={onAnnuler}>
+      <form
+        noValidate
+        onSubmit={(e) => {
+          e.preventDefault();
+          onConfirmer(typeof lu === 'number' ? lu : NaN, mode);
+        }}
+      >
+        <label className="velmor-champ">
+          <span>{`Montant (${devise})`}</span>
+          <input type="text" inputMode="numeric" value={montant} onChange={(e) => setMontant(e.target.value)} />
+        </label>
+        <label className="velmor-champ">
+          <span>Mode paiement</span>
+          <select value={mode} onChange={(e) => setMode(e.target.value)}>
+            {modes.map((m) => (
+              <option key={m} value={m}>
+                {m}
+              </option>
+            ))}
+          </select>
+        </label>
+        {erreur && (
+          <p className="velmor-erreur" role="alert">
+            {erreur}
+          </p>
+        )}
+        <div className="velmor-dialogue-actions">
+          <button type="button" className="velmor-bouton" onClick={onAnnuler}>
+            Annuler
+          </button>
+          <button type="submit" className="velmor-bouton primaire" disabled={enCours}>
+            {titre}
+          </button>
+        </div>
+      </form>
     </Dialogue>
   );
 }

@@ -11,9 +11,9 @@ import { actionsCsv } from './actionsCsv';
 import { BarreAlignement } from './BarreAlignement';
 import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { dispositionPour } from './ChampsFormulaire';
-import type { ControlesModule } from './controles';
+import type { ControlesModule, Encaissement } from './controles';
 import { CreationRapide } from './CreationRapide';
-import { DialogueNonEnregistre, DialogueSuppression, FeuilleActions } from './Dialogue';
+import { DialogueEncaissement, DialogueNonEnregistre, DialogueSuppression, FeuilleActions } from './Dialogue';
 import { EnTeteModule } from './EnTeteModule';
 import type { CheminEcriture } from '../engine/ecriture';
 import { cheminMagasin } from '../store/cheminMagasin';
@@ -30,6 +30,7 @@ import { useDocumentsModule } from './useDocumentsModule';
 import { useListeModule, useRetourPosition } from './useListeModule';
 import { useSuppressionModule } from './useSuppressionModule';
 import { useVueModule, type SousVue } from './useVueModule';
+import { texteErreur } from '../texte';
 import './module.css';
 
 export type { SousVue } from './useVueModule';
@@ -68,6 +69,9 @@ export function EcranModule(props: EcranModuleProps) {
   const [feuille, setFeuille] = useState<Valeurs | null>(null);
   const [outils, setOutils] = useState(false);
   const [creationRapide, setCreationRapide] = useState<string | null>(null);
+  const [encaissement, setEncaissement] = useState<Encaissement | null>(null);
+  const [erreurEncaissement, setErreurEncaissement] = useState('');
+  const [encaissementEnCours, setEncaissementEnCours] = useState(false);
 
   const donnees = useFichesModule(module, chemin, setMessage);
   const liste = useListeModule(module, donnees.fiches, devise);
@@ -163,6 +167,26 @@ export function EcranModule(props: EcranModuleProps) {
   const titreBarre =
     vue === 'formulaire' ? `${form.edition ? 'Modifier' : 'Nouveau'} · ${module.objetCentral}` : `Fiche · ${module.objetCentral}`;
   const fiche = vues.ficheCourante;
+  // Money taken in later needs both records written together: offered where the path can.
+  const encaissementFiche =
+    fiche && droits.peutEcrire && chemin.ecrireEnsemble ? props.controles?.encaissement?.(fiche) : undefined;
+
+  async function encaisser(e: Encaissement, montant: number, mode: string) {
+    const erreur = e.erreur(montant);
+    if (erreur) return setErreurEncaissement(erreur);
+    setEncaissementEnCours(true);
+    try {
+      const [fiche] = await chemin.ecrireEnsemble!(e.ecritures(montant, mode, identifiant));
+      setEncaissement(null);
+      vues.setFicheCourante(fiche);
+      setMessage(e.confirmation(montant, mode));
+      recharger();
+    } catch (err) {
+      setErreurEncaissement(`Encaissement impossible : ${texteErreur(err)}`);
+    } finally {
+      setEncaissementEnCours(false);
+    }
+  }
 
   return (
     <section className={`velmor-module${telephone ? ' velmor-module-telephone' : ''}`} aria-label={module.nom}>
@@ -265,6 +289,9 @@ export function EcranModule(props: EcranModuleProps) {
           onAnnuler={() => form.quitter()}
           onEntrainer={() => props.onFormationDemandee(module.id)}
           onCreationRapide={setCreationRapide}
+          notes={props.controles?.notesSaisie?.(form.valeurs)}
+          question={props.controles?.questionSaisie?.(form.valeurs)}
+          onReponse={(v) => Object.entries(v).forEach(([cle, x]) => form.changer(cle, x))}
         />
       )}
 
@@ -273,6 +300,11 @@ export function EcranModule(props: EcranModuleProps) {
           module={module}
           fiche={fiche}
           marques={props.controles?.marques?.(fiche)}
+          encaissement={encaissementFiche?.libelle}
+          onEncaisser={() => {
+            setErreurEncaissement('');
+            setEncaissement(encaissementFiche ?? null);
+          }}
           devise={devise}
           peutEcrire={droits.peutEcrire}
           peutSupprimer={droits.peutSupprimer}
@@ -319,6 +351,19 @@ export function EcranModule(props: EcranModuleProps) {
           onEnregistrer={docs.apercuEnregistrer}
           onPartager={docs.apercuUnique ? () => docs.whatsappFiche(docs.apercuUnique!) : undefined}
           onFermer={docs.fermerApercu}
+        />
+      )}
+
+      {encaissement && (
+        <DialogueEncaissement
+          titre={encaissement.libelle}
+          montantDefaut={encaissement.montantDefaut}
+          modes={encaissement.modes}
+          devise={devise}
+          enCours={encaissementEnCours}
+          erreur={erreurEncaissement}
+          onAnnuler={() => setEncaissement(null)}
+          onConfirmer={(montant, mode) => void encaisser(encaissement, montant, mode)}
         />
       )}
 

@@ -25,6 +25,8 @@ export function FicheDetail({
   module,
   fiche,
   marques,
+  encaissement,
+  onEncaisser,
   devise,
   peutEcrire,
   peutSupprimer,
@@ -41,6 +43,9 @@ export function FicheDetail({
   module: DefinitionModule;
   fiche: Valeurs;
   marques?: readonly string[];
+  /** Label of the money-in action the register's checks offer on this record. */
+  encaissement?: string;
+  onEncaisser?: () => void;
   devise: string;
   peutEcrire: boolean;
   peutSupprimer: boolean;
@@ -88,6 +93,11 @@ export function FicheDetail({
         {peutEcrire && (
           <button type="button" className="velmor-bouton primaire" onClick={onModifier}>
             Modifier
+          </button>
+        )}
+        {encaissement && (
+          <button type="button" className="velmor-bouton primaire" onClick={onEncaisser}>
+            {encaissement}
           </button>
         )}
         <button type="button" className="velmor-bouton" onClick={onWhatsApp}>

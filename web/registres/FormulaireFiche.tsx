@@ -3,6 +3,7 @@
 import { useEffect, useId, useMemo, useState, type CSSProperties } from 'react';
 import type { DefinitionChamp, DefinitionModule, Valeurs } from '../engine/catalogue';
 import { ChampSaisie, GrilleChamps, type Disposition } from './ChampsFormulaire';
+import type { QuestionSaisie } from './controles';
 import { referenceAffichage } from '../engine/catalogue';
 import { moduleReference } from '../engine/formulaire';
 import { partagerSaisieRapide } from '../engine/saisieRapide';
@@ -26,6 +27,11 @@ export interface FormulaireFicheProps {
   onAnnuler: () => void;
   onEntrainer: () => void;
   onCreationRapide: (cle: string) => void;
+  /** Notes the register's checks give on the values typed. */
+  notes?: readonly string[];
+  /** A question the register's checks ask on the values typed; answering changes them. */
+  question?: QuestionSaisie;
+  onReponse?: (valeurs: Valeurs) => void;
 }
 
 export function FormulaireFiche(p: FormulaireFicheProps) {
@@ -102,6 +108,28 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
             {details && <GrilleChamps champs={rapide.details} disposition={p.disposition} devise={p.devise} rendre={rendre} />}
           </div>
         </>
+      )}
+      {(p.notes?.length || p.question) && (
+        <div className="velmor-formulaire-notes">
+          {p.notes?.map((n) => (
+            <p key={n} role="status">
+              {n}
+            </p>
+          ))}
+          {p.question && (
+            <label className="velmor-champ">
+              <span>{p.question.libelle}</span>
+              <select value="" onChange={(e) => e.target.value && p.onReponse?.(p.question!.reponse(e.target.value))}>
+                <option value="">Choisir le mode…</option>
+                {p.question.options.map((o) => (
+                  <option key={o} value={o}>
+                    {o}
+                  </option>
+                ))}
+              </select>
+            </label>
+          )}
+        </div>
       )}
       <div className="velmor-formulaire-actions">
         <button type="button" className="velmor-bouton" onClick={p.onAnnuler}>

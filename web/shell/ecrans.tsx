@@ -16,6 +16,7 @@ import { EcranFormation } from './formation/EcranFormation';
 import { Accueil } from './Accueil';
 import { EcranParametres } from './EcranParametres';
 import { controlesRegistre } from '../rapports/controles';
+import { coupureDe } from '../rapports/soirees';
 import { SoireeAccueil } from '../rapports/SoireeAccueil';
 import type { Action, EtatShell, IdEcran } from './typesEtat';
 import type { AffichageFormulaire } from './preferences';
@@ -112,7 +113,7 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         formation={c.etat.formation}
         ouverture={c.etat.ouvertureModule}
         chemin={c.etat.formation ? undefined : c.cheminTelephone}
-        controles={controlesRegistre(moduleParId(c.etat.moduleId) ?? catalogue[0], c.etat.structure.devise)}
+        controles={controlesRegistre(moduleParId(c.etat.moduleId) ?? catalogue[0], c.etat.structure.devise, coupureDe(c.etat.structure))}
         onDirtyChange={(modifie) => c.envoyer({ type: 'formulaireModifie', modifie })}
         onSousVueChange={(sousVue) => c.envoyer({ type: 'sousVue', sousVue })}
         onFormationDemandee={(moduleId) => c.envoyer({ type: 'formation', active: true, moduleId })}

@@ -3,7 +3,7 @@ import type { Valeurs } from '../engine/catalogue';
 import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
 import { texteOuVide } from '../texte';
 import { db, lireTable, type Fiche } from './base';
-import { enregistrerFiche, supprimerFiches } from './fiches';
+import { enregistrerFiche, enregistrerFiches, supprimerFiches } from './fiches';
 
 export const MESSAGE_FICHE_MODIFIEE =
   'Cette fiche a été modifiée ailleurs pendant votre saisie : rien n’est écrasé, choisissez la version à conserver.';
@@ -33,6 +33,18 @@ export function cheminMagasin(utilisateur: string, formation: boolean, surConfli
           return { ok: false, conflit: true, message: MESSAGE_FICHE_MODIFIEE };
         }
         return { ok: true, record: (await enregistrerFiche(table, valeurs, utilisateur, formation)) as Valeurs };
+      });
+    },
+    async ecrireEnsemble(ecritures) {
+      const tables = [...new Set(ecritures.map((e) => db.module(e.table)))];
+      // Written over the versions they were computed from, or not at all.
+      return db.transaction('rw', [...tables, db.journal, db.meta], async () => {
+        for (const e of ecritures) {
+          if (e.versionBase === undefined) continue;
+          const stocke = await db.module(e.table).get(texteOuVide(e.valeurs.id));
+          if (stocke && Number(stocke.version_enregistrement) !== e.versionBase) throw new Error(MESSAGE_FICHE_MODIFIEE);
+        }
+        return (await enregistrerFiches(ecritures, utilisateur, formation)) as Valeurs[];
       });
     },
     async supprimer(table, ids) {
