@@ -110,3 +110,62 @@ test('tonight on the home screen, a tab past its ceiling, and the close-of-eveni
     await contexte.close();
   }
 });
+
+test('an evening past midnight: bills at 23:50 and 00:20, change given and a tab paid back close together', async () => {
+  const { contexte, page, erreurs } = await env.ouvrirPage({ acceptDownloads: true });
+  try {
+    await page.clock.install({ time: new Date(2026, 11, 13, 23, 50) });
+    await premierDemarrage(page);
+    await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
+    await page.getByTestId('total-enregistrements').filter({ hasText: '16' }).waitFor();
+
+    await ouvrirModule(page, 'Tables, additions et ventes');
+    // 10 000 handed over for a 6 000 bill: 4 000 go back, the takings count 6 000.
+    await page.getByRole('button', { name: 'Ajouter Addition table' }).click();
+    await page.getByLabel('Client / Habitué *').fill('Table de 23 h 50');
+    await page.getByLabel('Article principal *').fill('Poulet DG maison spécial maquis');
+    await page.getByLabel('Serveuse / Bar *').fill('Grâce');
+    await page.getByLabel('Quantité servie *').fill('1');
+    await page.getByLabel('Montant encaissé (FCFA) *').fill('10000');
+    await page.getByText(`Monnaie à rendre : ${montant(4000)}`).waitFor();
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await page.getByText('Enregistrement créé avec succès.', { exact: true }).waitFor();
+
+    await page.clock.setSystemTime(new Date(2026, 11, 14, 0, 20));
+    await nouvelleAddition(page, { client: 'Table de 0 h 20', quantite: 1, encaisse: 6000, mode: 'MTN Mobile Money', statut: 'Payé' });
+    await page.getByText('Enregistrement créé avec succès.', { exact: true }).waitFor();
+
+    // A regular pays back his 5 000 tab in Wave.
+    await ouvrirModule(page, 'Habitués, ardoises et réservations');
+    await page.locator('tr', { hasText: 'HAB-KPR-002' }).getByRole('button', { name: 'Ouvrir' }).click();
+    await page.getByRole('button', { name: 'Encaisser un règlement' }).click();
+    const dialogue = page.getByRole('dialog', { name: 'Encaisser un règlement' });
+    assert.equal(await dialogue.getByLabel('Montant (FCFA)').inputValue(), '5000');
+    await dialogue.getByLabel('Mode paiement').selectOption('Wave');
+    await dialogue.getByRole('button', { name: 'Encaisser un règlement' }).click();
+    await page.getByText(`Règlement de ${montant(5000)} (Wave) encaissé et inscrit en caisse.`).waitFor();
+
+    await accueil(page);
+    await page.getByRole('heading', { name: 'Soirée du 13/12/2026' }).waitFor();
+    await page.getByTestId('encaisse-jour').filter({ hasText: montant(17000) }).waitFor();
+
+    const [telechargement] = await Promise.all([
+      page.waitForEvent('download', { timeout: 30000 }),
+      page.getByRole('button', { name: 'Clôture du soir', exact: true }).click(),
+    ]);
+    assert.equal(telechargement.suggestedFilename(), 'cloture-soir-2026-12-13.pdf');
+    const chemin = join(dossier, 'minuit.pdf');
+    await telechargement.saveAs(chemin);
+    const texte = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' }).replace(/\u00A0/g, ' ');
+    const ligneDe = (debut) => texte.split('\n').find((l) => l.trim().startsWith(debut)) ?? '';
+    assert.match(ligneDe('TOTAL ENCAISSÉ'), /3\s+17 000 FCFA/);
+    assert.match(ligneDe('Espèces'), /1\s+6 000 FCFA/);
+    assert.match(ligneDe('MTN Mobile Money'), /1\s+6 000 FCFA/);
+    assert.match(ligneDe('Wave'), /1\s+5 000 FCFA/);
+    assert.match(texte, /REG-HAB-KPR-002\/\d{4}\s+Règlement ardoise M\. Armel Nkounkou\s+Wave\s+5 000 FCFA/);
+    assert.match(ligneDe('Monnaie rendue'), /4 000 FCFA/);
+    assert.deepEqual(erreurs, []);
+  } finally {
+    await contexte.close();
+  }
+});
