@@ -58,6 +58,12 @@ const profils = { an: await profil(AN), dix: await profil(DIX), vide: await prof
 const ordre = (tour, cles = ['an', 'dix']) => (tour % 2 ? [...cles].reverse() : cles);
 const resultats = {};
 const noter = (cle, profil, valeur) => ((resultats[cle] ??= {})[profil] ??= []).push(valeur);
+for (const signal of ['SIGINT', 'SIGTERM'])
+  process.on(signal, () => {
+    console.log(`(arrêté par ${signal} : figures mesurées jusque-là)`);
+    imprimer();
+    process.exit(1);
+  });
 
 async function allerA(p, chemin) {
   await p.page.goto(`${serveur.url}${chemin}`);
@@ -145,9 +151,13 @@ try {
     noter('restaurerSauvegarde', cle, await page.evaluate(() => window.__bench.restaurerSauvegarde()));
     noter('exportPaquet', cle, await page.evaluate(() => window.__bench.exportPaquet()));
     noter('importPaquet', cle, await page.evaluate(() => window.__bench.importPaquet()));
-    journal(`import CSV, ${cle}`);
-    noter('importCsv', cle, await page.evaluate(() => window.__bench.importCsv()));
   }
+  // Last, the longest: each import doubles the bills it reads.
+  for (const cle of PARTIES.has('echanges') ? ['dix', 'an'] : []) {
+    journal(`import CSV, ${cle}`);
+    noter('importCsv', cle, await profils[cle].page.evaluate(() => window.__bench.importCsv()));
+  }
+  imprimer();
 } finally {
   await navigateur.close();
   await serveur.arreter();
@@ -155,42 +165,44 @@ try {
   await rm(join(racine, 'annee.html'), { force: true });
 }
 
-// ---- The table. ----
-const nombres = (cle, p) => (resultats[cle]?.[p] ?? []).map((x) => (typeof x === 'number' ? x : x.ms));
-const med = (cle, p) => (nombres(cle, p).length ? mediane(nombres(cle, p)) : NaN);
-const max = (cle, p) => Math.max(...nombres(cle, p));
-const tacheMax = (cle, p) => Math.max(0, ...(resultats[cle]?.[p] ?? []).map((x) => x.tache ?? 0));
-const ms = (x) => (Number.isFinite(x) ? (x >= 10000 ? `${(x / 1000).toFixed(1)} s` : `${x.toFixed(x < 100 ? 1 : 0)} ms`) : '—');
-const tache = (x) => (x > 0 ? ms(x) : '< 50 ms');
-const lignes = [];
-const ligne = (figure, an, dix, reference, cible, tenu) => lignes.push({ figure, an, dix, reference, cible, tenu: tenu === undefined ? '' : tenu ? 'oui' : 'NON' });
+// ---- The table: printed at the end, or at once when the run is stopped (SIGINT, SIGTERM) with what it measured. ----
+function imprimer() {
+  const nombres = (cle, p) => (resultats[cle]?.[p] ?? []).map((x) => (typeof x === 'number' ? x : x.ms));
+  const med = (cle, p) => (nombres(cle, p).length ? mediane(nombres(cle, p)) : NaN);
+  const max = (cle, p) => Math.max(...nombres(cle, p));
+  const tacheMax = (cle, p) => Math.max(0, ...(resultats[cle]?.[p] ?? []).map((x) => x.tache ?? 0));
+  const ms = (x) => (Number.isFinite(x) ? (x >= 10000 ? `${(x / 1000).toFixed(1)} s` : `${x.toFixed(x < 100 ? 1 : 0)} ms`) : '—');
+  const tache = (x) => (x > 0 ? ms(x) : '< 50 ms');
+  const lignes = [];
+  const ligne = (figure, an, dix, reference, cible, tenu) => lignes.push({ figure, an, dix, reference, cible, tenu: tenu === undefined ? '' : tenu ? 'oui' : 'NON' });
 
-ligne('démarrage → accueil peint (chiffres du soir compris)', ms(med('demarrage', 'an')), ms(med('demarrage', 'dix')), `${ms(med('demarrage', 'vide'))} (registres vides)`, '< 1 s', med('demarrage', 'an') < 1000);
-ligne('ouverture du registre des additions', ms(med('ouverture', 'an')), ms(med('ouverture', 'dix')), `${ms(med('ouverture', 'vide'))} (registre vide)`, '< 1 s', med('ouverture', 'an') < 1000);
-ligne('frappe dans la recherche → peinte, médiane', ms(med('frappe', 'an')), ms(med('frappe', 'dix')), '', '< 34 ms', med('frappe', 'an') < 34);
-ligne('frappe dans la recherche → peinte, pire', ms(max('frappe', 'an')), ms(max('frappe', 'dix')), '', '< 100 ms', max('frappe', 'an') < 100);
-ligne('chiffres du soir et graphique 14 jours : calcul et peinture', ms(med('soiree', 'an')), ms(med('soiree', 'dix')), `calcul seul ${ms(med('soireeCalcul', 'an'))}`, '< 34 ms', med('soiree', 'an') < 34);
-ligne('  lecture des registres pour la section du soir', ms(med('soireeLecture', 'an')), ms(med('soireeLecture', 'dix')), '', '', undefined);
-ligne(`aperçu A4 de toute la liste : ouverture (${med('pagesApercu', 'an')} / ${med('pagesApercu', 'dix')} pages)`, ms(med('apercu', 'an')), ms(med('apercu', 'dix')), '', '< 1 s', med('apercu', 'an') < 1000);
-ligne('aperçu A4 : page suivante', ms(med('pageSuivante', 'an')), ms(med('pageSuivante', 'dix')), `pire ${ms(max('pageSuivante', 'an'))}`, '< 100 ms', max('pageSuivante', 'an') < 100);
-const extra = (cle, p) => resultats[cle]?.[p]?.[0]?.extra ?? '?';
-ligne(`PDF liste d'un mois dans le worker (${extra('pdfMois', 'an')} / ${extra('pdfMois', 'dix')} lignes)`, ms(med('pdfMois', 'an')), ms(med('pdfMois', 'dix')), '', '< 5 s', med('pdfMois', 'an') < 5000);
-ligne('  PDF du mois : plus longue tâche du fil principal', tache(tacheMax('pdfMois', 'an')), tache(tacheMax('pdfMois', 'dix')), '', '< 50 ms', tacheMax('pdfMois', 'an') < 50);
-for (const [cle, nom] of [['exportSauvegarde', 'export de la sauvegarde'], ['restaurerSauvegarde', 'restauration de la sauvegarde'], ['exportPaquet', 'export du paquet de synchronisation'], ['importPaquet', 'import du paquet de synchronisation'], ['exportCsv', 'export CSV des additions'], ['importCsv', `import CSV (${extra('importCsv', 'an')} / ${extra('importCsv', 'dix')} lignes)`]]) {
-  const etapes = (p) => Math.min(...(resultats[cle]?.[p] ?? []).map((x) => x.etapes));
-  ligne(`${nom} : durée`, ms(med(cle, 'an')), ms(med(cle, 'dix')), cle === 'exportCsv' ? '' : `progression : ${etapes('an')} / ${etapes('dix')} messages`, cle === 'exportCsv' ? '< 3 s' : '', cle === 'exportCsv' ? med(cle, 'an') < 3000 : undefined);
-  ligne(`  ${nom} : plus longue tâche`, tache(tacheMax(cle, 'an')), tache(tacheMax(cle, 'dix')), '', '≤ 100 ms', tacheMax(cle, 'an') <= 100);
+  ligne('démarrage → accueil peint (chiffres du soir compris)', ms(med('demarrage', 'an')), ms(med('demarrage', 'dix')), `${ms(med('demarrage', 'vide'))} (registres vides)`, '< 1 s', med('demarrage', 'an') < 1000);
+  ligne('ouverture du registre des additions', ms(med('ouverture', 'an')), ms(med('ouverture', 'dix')), `${ms(med('ouverture', 'vide'))} (registre vide)`, '< 1 s', med('ouverture', 'an') < 1000);
+  ligne('frappe dans la recherche → peinte, médiane', ms(med('frappe', 'an')), ms(med('frappe', 'dix')), '', '< 34 ms', med('frappe', 'an') < 34);
+  ligne('frappe dans la recherche → peinte, pire', ms(max('frappe', 'an')), ms(max('frappe', 'dix')), '', '< 100 ms', max('frappe', 'an') < 100);
+  ligne('chiffres du soir et graphique 14 jours : calcul et peinture', ms(med('soiree', 'an')), ms(med('soiree', 'dix')), `calcul seul ${ms(med('soireeCalcul', 'an'))}`, '< 34 ms', med('soiree', 'an') < 34);
+  ligne('  lecture des registres pour la section du soir', ms(med('soireeLecture', 'an')), ms(med('soireeLecture', 'dix')), '', '', undefined);
+  ligne(`aperçu A4 de toute la liste : ouverture (${med('pagesApercu', 'an')} / ${med('pagesApercu', 'dix')} pages)`, ms(med('apercu', 'an')), ms(med('apercu', 'dix')), '', '< 1 s', med('apercu', 'an') < 1000);
+  ligne('aperçu A4 : page suivante', ms(med('pageSuivante', 'an')), ms(med('pageSuivante', 'dix')), `pire ${ms(max('pageSuivante', 'an'))}`, '< 100 ms', max('pageSuivante', 'an') < 100);
+  const extra = (cle, p) => resultats[cle]?.[p]?.[0]?.extra ?? '?';
+  ligne(`PDF liste d'un mois dans le worker (${extra('pdfMois', 'an')} / ${extra('pdfMois', 'dix')} lignes)`, ms(med('pdfMois', 'an')), ms(med('pdfMois', 'dix')), '', '< 5 s', med('pdfMois', 'an') < 5000);
+  ligne('  PDF du mois : plus longue tâche du fil principal', tache(tacheMax('pdfMois', 'an')), tache(tacheMax('pdfMois', 'dix')), '', '< 50 ms', tacheMax('pdfMois', 'an') < 50);
+  for (const [cle, nom] of [['exportSauvegarde', 'export de la sauvegarde'], ['restaurerSauvegarde', 'restauration de la sauvegarde'], ['exportPaquet', 'export du paquet de synchronisation'], ['importPaquet', 'import du paquet de synchronisation'], ['exportCsv', 'export CSV des additions'], ['importCsv', `import CSV (${extra('importCsv', 'an')} / ${extra('importCsv', 'dix')} lignes)`]]) {
+    const etapes = (p) => Math.min(...(resultats[cle]?.[p] ?? []).map((x) => x.etapes));
+    ligne(`${nom} : durée`, ms(med(cle, 'an')), ms(med(cle, 'dix')), cle === 'exportCsv' ? '' : `progression : ${etapes('an')} / ${etapes('dix')} messages`, cle === 'exportCsv' ? '< 3 s' : '', cle === 'exportCsv' ? med(cle, 'an') < 3000 : undefined);
+    ligne(`  ${nom} : plus longue tâche`, tache(tacheMax(cle, 'an')), tache(tacheMax(cle, 'dix')), '', '≤ 100 ms', tacheMax(cle, 'an') <= 100);
+  }
+  ligne(`vérification du journal (${extra('journal', 'an')} / ${extra('journal', 'dix')} entrées)`, ms(med('journal', 'an')), ms(med('journal', 'dix')), `lecture seule ${ms(med('journalLecture', 'an'))} / ${ms(med('journalLecture', 'dix'))}`, '≤ 1,15 × lecture', med('journal', 'an') <= 1.15 * med('journalLecture', 'an'));
+
+  const largeur = (k) => Math.max(k.length, ...lignes.map((l) => l[k].length));
+  const entetes = { figure: 'figure', an: `année (${AN})`, dix: `${DIX} additions`, reference: 'référence (même exécution)', cible: 'cible (année)', tenu: 'tenue' };
+  const cles = Object.keys(entetes);
+  const w = Object.fromEntries(cles.map((k) => [k, Math.max(entetes[k].length, largeur(k))]));
+  const rangee = (l) => `| ${cles.map((k) => String(l[k]).padEnd(w[k])).join(' | ')} |`;
+  console.log(rangee(entetes));
+  console.log(`|${cles.map((k) => '-'.repeat(w[k] + 2)).join('|')}|`);
+  for (const l of lignes) console.log(rangee(l));
+  console.log(`\nMédianes sur ${TOURS} tours (2 démarrages et 10 frappes par tour), ordre alterné ; sauvegarde, paquet et import CSV une fois.`);
+  const sources = Object.entries(resultats).flatMap(([cle, v]) => Object.entries(v).flatMap(([p, xs]) => xs.filter((x) => x?.source).map((x) => `  ${cle} (${p}) : ${ms(x.tache)} — ${x.source}`)));
+  if (sources.length) console.log(`Tâches de plus de 100 ms et le script que le navigateur en accuse :\n${[...new Set(sources)].join('\n')}`);
 }
-ligne(`vérification du journal (${extra('journal', 'an')} / ${extra('journal', 'dix')} entrées)`, ms(med('journal', 'an')), ms(med('journal', 'dix')), `lecture seule ${ms(med('journalLecture', 'an'))} / ${ms(med('journalLecture', 'dix'))}`, '≤ 1,15 × lecture', med('journal', 'an') <= 1.15 * med('journalLecture', 'an'));
-
-const largeur = (k) => Math.max(k.length, ...lignes.map((l) => l[k].length));
-const entetes = { figure: 'figure', an: `année (${AN})`, dix: `${DIX} additions`, reference: 'référence (même exécution)', cible: 'cible (année)', tenu: 'tenue' };
-const cles = Object.keys(entetes);
-const w = Object.fromEntries(cles.map((k) => [k, Math.max(entetes[k].length, largeur(k))]));
-const rangee = (l) => `| ${cles.map((k) => String(l[k]).padEnd(w[k])).join(' | ')} |`;
-console.log(rangee(entetes));
-console.log(`|${cles.map((k) => '-'.repeat(w[k] + 2)).join('|')}|`);
-for (const l of lignes) console.log(rangee(l));
-console.log(`\nMédianes sur ${TOURS} tours (2 démarrages et 10 frappes par tour), ordre alterné ; sauvegarde, paquet et import CSV une fois.`);
-const sources = Object.entries(resultats).flatMap(([cle, v]) => Object.entries(v).flatMap(([p, xs]) => xs.filter((x) => x?.source).map((x) => `  ${cle} (${p}) : ${ms(x.tache)} — ${x.source}`)));
-if (sources.length) console.log(`Tâches de plus de 100 ms et le script que le navigateur en accuse :\n${[...new Set(sources)].join('\n')}`);
