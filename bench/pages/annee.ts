@@ -140,6 +140,6 @@ async function billsDuMois(): Promise<Valeurs[]> {
   /** Imports as many rows as the bills register holds, written back as new records. */
   async importCsv() {
     const texte = ecrireCsv(ADD, (await lireTable(ADD.table)) as Valeurs[]);
-    return mesurer(async () => (await importerCsv(ADD, texte, cheminMagasin('bench', false))).n);
+    return mesurer(async (suivi) => (await importerCsv(ADD, texte, cheminMagasin('bench', false), () => suivi(''))).n);
   },
 };

@@ -72,6 +72,13 @@ describe('CSV import', () => {
     );
   });
 
+  it('reports progress every 250 rows written', async () => {
+    const t = 'Plat ou boisson\r\n' + Array.from({ length: 600 }, (_, i) => `Plat ${i}`).join('\r\n');
+    const progression = vi.fn();
+    expect((await importerCsv(m1, t, { ecrire: async () => ({ ok: true }), ecrituresSimultanees: 8 }, progression)).n).toBe(600);
+    expect(progression.mock.calls).toEqual([[250, 600], [500, 600]]);
+  });
+
   it('maps "prix_unitaire" and a BOM-prefixed header too', () => {
     const [a] = lireCsv(m1, '\uFEFFprix_unitaire;Plat ou boisson\r\n2 000;Eau\r\n')!.fiches;
     expect(a).toMatchObject({ prix_unitaire: 2000, designation: 'Eau' });

@@ -15,10 +15,14 @@ export function celluleCsv(v: unknown): string {
   return /[;"\r\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
 }
 
+/** The CSV text in pieces, one line each, so a long export can pause between them. */
+export function* morceauxCsv(module: DefinitionModule, fiches: readonly Valeurs[]): Generator<string, void, undefined> {
+  yield BOM + module.champs.map((c) => celluleCsv(c.libelle)).join(';');
+  for (const f of fiches) yield '\r\n' + module.champs.map((c) => celluleCsv(f[c.cle])).join(';');
+}
+
 export function ecrireCsv(module: DefinitionModule, fiches: readonly Valeurs[]): string {
-  const lignes = [module.champs.map((c) => celluleCsv(c.libelle)).join(';')];
-  for (const f of fiches) lignes.push(module.champs.map((c) => celluleCsv(f[c.cle])).join(';'));
-  return BOM + lignes.join('\r\n');
+  return [...morceauxCsv(module, fiches)].join('');
 }
 
 export const nomFichierCsv = (module: DefinitionModule) => `${module.id}-${aujourdhui().replace(/\//g, '-')}.csv`;
@@ -146,6 +150,8 @@ export async function importerCsv(
   module: DefinitionModule,
   texte: string,
   chemin: Pick<CheminEcriture, 'ecrire' | 'ecrituresSimultanees'>,
+  /** Called every 250 rows written, with the rows written and the rows read. */
+  progression?: (faites: number, total: number) => void,
 ): Promise<{ n: number; message: string }> {
   let n = 0;
   let panne = false;
@@ -162,7 +168,7 @@ export async function importerCsv(
         .ecrire(module.table, f)
         .then(
           (r) => {
-            if (r.ok) n++;
+            if (r.ok && ++n % 250 === 0) progression?.(n, lu.fiches.length);
           },
           () => {
             panne = true;

@@ -1,7 +1,7 @@
 // CSV export of the shown records and CSV import through the write path.
-import { enregistrerFichier, texteEnBase64 } from '../platform/fichiers';
+import { enregistrerFichier, morceauxEnBase64 } from '../platform/fichiers';
 import type { DefinitionModule, Valeurs } from '../engine/catalogue';
-import { ecrireCsv, importerCsv, MESSAGE_CSV_ILLISIBLE, nomFichierCsv } from '../engine/csv';
+import { importerCsv, MESSAGE_CSV_ILLISIBLE, morceauxCsv, nomFichierCsv } from '../engine/csv';
 import type { CheminEcriture } from '../engine/ecriture';
 
 export interface OptionsCsv {
@@ -17,12 +17,19 @@ export function actionsCsv(o: OptionsCsv) {
   return {
     async exporter(lignes: readonly Valeurs[]) {
       if (!lignes.length) return;
-      const r = await enregistrerFichier(
-        nomFichierCsv(o.module),
-        'text/csv;charset=utf-8',
-        texteEnBase64(ecrireCsv(o.module, lignes)),
-        false,
-      );
+      // Written line by line with pauses and a progress line: a year of bills in one go holds the page.
+      let faites = 0;
+      const suivies = (function* (morceaux: Iterable<string>) {
+        for (const m of morceaux) {
+          faites++;
+          yield m;
+        }
+      })(morceauxCsv(o.module, lignes));
+      const pause = () => {
+        o.signaler(`Export CSV en cours… ${Math.min(100, Math.round((faites * 100) / (lignes.length + 1)))} %`);
+        return new Promise<void>((ok) => setTimeout(ok, 0));
+      };
+      const r = await enregistrerFichier(nomFichierCsv(o.module), 'text/csv;charset=utf-8', await morceauxEnBase64(suivies, pause), false);
       o.signaler(r.ok ? `${lignes.length} ligne(s) CSV exportée(s). ${r.message}` : r.message);
     },
     async importer(fichier: File | undefined) {
@@ -34,7 +41,7 @@ export function actionsCsv(o: OptionsCsv) {
       } catch {
         return o.signaler(MESSAGE_CSV_ILLISIBLE);
       }
-      const r = await importerCsv(o.module, texte, o.chemin);
+      const r = await importerCsv(o.module, texte, o.chemin, (n, total) => o.signaler(`Import CSV en cours… ${n} / ${total} ligne(s)`));
       o.apresImport(r.n);
       o.signaler(r.message);
     },
