@@ -582,8 +582,11 @@ TEST_F(ServeurReel, ASlowReaderDoesNotHoldTheStateLocked) {
   int fd = connecter(port, 4096);
   ASSERT_GE(fd, 0);
   envoyer(fd, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n");
+  // The answer is being written (encoding 6.4 MB takes long under ThreadSanitizer on a busy machine).
   char octet;
-  ASSERT_EQ(::recv(fd, &octet, 1, MSG_PEEK), 1);  // the answer is being written
+  ssize_t lu = -1;
+  for (int essai = 0; essai < 6 && lu < 0; ++essai) lu = ::recv(fd, &octet, 1, MSG_PEEK);
+  ASSERT_EQ(lu, 1);
 
   ASSERT_TRUE(runtime->verrou.try_lock());
   runtime->verrou.unlock();
