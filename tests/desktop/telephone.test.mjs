@@ -143,6 +143,8 @@ describe('phones on the bar Wi-Fi', () => {
         cliquer('Équipe');
         await attendre(() => bouton('Révoquer cet appareil'), 'appareil connecté');
         cliquer('Révoquer cet appareil');
+        await attendre(() => bouton('Confirmer'), 'confirmation');
+        cliquer('Confirmer');
         await attendre(() => texte().includes('déconnecté et révoqué immédiatement'), 'révoqué');`);
       await telephone.getByRole('button', { name: "Valider le code d'invitation" }).waitFor({ timeout: 45000 });
       await telephone.getByText('Session révoquée par le Propriétaire.').waitFor();

@@ -80,6 +80,9 @@ test('the owner creates a collaborator, reads and sends the invitation, validate
     const ligne = page.getByRole('row').filter({ hasText: 'Paul Mba' });
     await ligne.getByText('À personnaliser').waitFor();
     await ligne.getByRole('button', { name: 'Révoquer' }).click();
+    // Asked once more before anything changes.
+    await ligne.getByText("Révoquer l'accès de paul ?").waitFor();
+    await ligne.getByRole('button', { name: 'Confirmer' }).click();
     await statut.filter({ hasText: 'Accès de paul révoqué immédiatement.' }).waitFor();
     await ligne.getByText('Révoqué').waitFor();
     assert.equal(await ligne.getByRole('button', { name: 'Inviter (15 min)' }).count(), 0);

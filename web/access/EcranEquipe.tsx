@@ -1,5 +1,6 @@
 // Team screen: collaborator accounts, their 15-minute invitations (code, link, QR code, WhatsApp
 // message), the check of a code by hand, and revocation.
+import { BoutonConfirme } from './BoutonConfirme';
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { APPLICATION } from '../application';
 import { ouvrirWhatsApp } from '../documents/whatsapp';
@@ -335,9 +336,13 @@ export function EcranEquipe(p: EcranEquipeProps) {
                               Inviter (15 min)
                             </button>
                           )}
-                          <button type="button" className={`velmor-bouton${c.actif ? ' destructif' : ''}`} disabled={enCours} onClick={() => void basculer(c)}>
-                            {c.actif ? 'Révoquer' : 'Réactiver'}
-                          </button>
+                          {c.actif ? (
+                            <BoutonConfirme libelle="Révoquer" question={`Révoquer l'accès de ${c.identifiant} ?`} disabled={enCours} onConfirmer={() => void basculer(c)} />
+                          ) : (
+                            <button type="button" className="velmor-bouton" disabled={enCours} onClick={() => void basculer(c)}>
+                              Réactiver
+                            </button>
+                          )}
                         </div>
                       )}
                     </td>

@@ -1,4 +1,5 @@
 // The sharing card of the Équipe screen: start or stop the server, the connected devices.
+import { BoutonConfirme } from '../access/BoutonConfirme';
 import { useState } from 'react';
 import { libelleRole } from '../access/comptes';
 import { texteErreur, texteOuVide } from '../texte';
@@ -98,9 +99,12 @@ export function PanneauPartage({ etat, enCours, onBasculer, onRevoquer }: Pannea
                       <td>{texteOuVide(s.device_label)}</td>
                       <td>{heureActivite(s.derniere_activite_ms)}</td>
                       <td>
-                        <button type="button" className="velmor-bouton destructif" disabled={enCours} onClick={() => onRevoquer(s)}>
-                          Révoquer cet appareil
-                        </button>
+                        <BoutonConfirme
+                          libelle="Révoquer cet appareil"
+                          question={`Déconnecter et révoquer l'appareil de ${texteOuVide(s.identifiant)} ?`}
+                          disabled={enCours}
+                          onConfirmer={() => onRevoquer(s)}
+                        />
                       </td>
                     </tr>
                   ))}
