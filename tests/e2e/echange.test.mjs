@@ -173,11 +173,13 @@ test('two devices exchange sync packages; conflicting records are settled one by
     await dialogue.getByRole('button', { name: 'Reporter' }).click();
     await dialogue.waitFor({ state: 'detached' });
 
-    // The two settled records now carry version 2 and stay out of the conflicts of a second import.
+    // The two settled records stay out of a second import, and the 14 postponed ones are not raised twice.
     await b.page.getByLabel('Importer paquet sync (.json)', { exact: true }).and(b.page.locator('input')).setInputFiles(paquet.chemin);
-    await b.page.getByText('Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 14 conflit(s) à arbitrer.').waitFor();
+    await b.page.getByText('Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.').waitFor();
+    // Postponed is kept: a reload shows them again.
+    await b.page.reload();
     await dialogue.getByRole('heading', { name: 'Conflit de synchronisation (14 restants)' }).waitFor();
-    // The back key empties the pending list too.
+    // The back key puts them off too (they stay stored).
     await b.page.keyboard.press('Escape');
     await dialogue.waitFor({ state: 'detached' });
     assert.deepEqual(b.erreurs, []);
