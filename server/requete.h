@@ -18,6 +18,8 @@ struct Requete {
   std::string corps;
   bool accepte_gzip = false;       // `accept-encoding` names gzip
   std::uint32_t adresse_client = 0;  // IPv4, host byte order; 0 when unknown
+  std::string hote = {};     // Host header, empty when absent
+  std::string origine = {};  // Origin header, empty when absent
 };
 
 struct ReponseHttp {

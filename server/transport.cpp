@@ -19,7 +19,7 @@ std::string minuscules_ascii(std::string_view texte) {
   return sortie;
 }
 
-// The head, blank line included: request line, then the two headers used.
+// The head, blank line included: request line, then the headers used.
 std::optional<Requete> analyser_tete(std::string_view brute) {
   std::string tete = utf8_repare(brute);
   Requete requete;
@@ -61,6 +61,10 @@ std::optional<Requete> analyser_tete(std::string_view brute) {
       requete.longueur_contenu = lire_longueur(valeur);
     } else if (nom == "accept-encoding") {
       requete.accepte_gzip = accepte_gzip(valeur);
+    } else if (nom == "host") {
+      requete.hote = std::move(valeur);
+    } else if (nom == "origin") {
+      requete.origine = std::move(valeur);
     }
   }
   return requete;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace velmor {
 
@@ -17,5 +19,10 @@ std::filesystem::path dossier_temporaire();
 // Where files saved for the user go: the documents folder, else the local
 // application-data folder, else the temporary folder.
 std::filesystem::path dossier_base_enregistrement();
+
+// Paths from and to our UTF-8 texts. On Windows, narrow paths use the ANSI code page,
+// so a plain std::string would garble any accented name.
+std::filesystem::path chemin_utf8(std::string_view texte);
+std::string texte_utf8(const std::filesystem::path& chemin);
 
 }  // namespace velmor

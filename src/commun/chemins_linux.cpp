@@ -73,10 +73,4 @@ std::filesystem::path dossier_temporaire() {
   return fs::path("/tmp");
 }
 
-std::filesystem::path dossier_base_enregistrement() {
-  if (fs::path documents = dossier_documents(); !documents.empty()) return documents;
-  if (fs::path donnees = dossier_donnees_locales(); !donnees.empty()) return donnees;
-  return dossier_temporaire();
-}
-
 }  // namespace velmor

@@ -9,6 +9,7 @@ namespace velmor {
 
 struct ConfigurationFenetre {
   bool automation = false;
+  bool afficher_adresse = false;
   std::filesystem::path dossier_donnees;
   const TableCommandes* commandes = nullptr;
 };

@@ -111,6 +111,10 @@ void activer_fonction(WebKitSettings* reglages, const char* identifiant) {
 }  // namespace
 
 bool lancer_fenetre(const ConfigurationFenetre& configuration, std::string& erreur) {
+  if (configuration.afficher_adresse) {
+    erreur = "L'option --print-address ne sert qu'à la fenêtre de navigateur (Windows).";
+    return false;
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     erreur =
         "Aucun affichage graphique (DISPLAY) : sans écran, lancez l'application sous Xvfb, par exemple "

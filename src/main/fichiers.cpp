@@ -20,7 +20,11 @@ namespace {
 // including a failed flush at close (a full disk shows up there).
 std::optional<std::string> ecrire_fichier(const fs::path& chemin, const std::string& octets) {
   errno = 0;
+#ifdef _WIN32
+  std::FILE* fichier = ::_wfopen(chemin.c_str(), L"wb");
+#else
   std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
+#endif
   if (fichier == nullptr) return std::generic_category().message(errno);
   const std::size_t ecrits = octets.empty() ? 0 : std::fwrite(octets.data(), 1, octets.size(), fichier);
   const int erreur_ecriture = ecrits == octets.size() ? 0 : (errno != 0 ? errno : EIO);
@@ -40,17 +44,17 @@ nlohmann::json enregistrer_fichier_local(const nlohmann::json& args, const Lance
   const auto octets = decoder_base64(args.at("contenuBase64").get_ref<const std::string&>());
   if (!octets) throw RefusCommande("Caractère base64 invalide");
 
-  const fs::path cible_dossier = dossier_base_enregistrement() / dossier;
+  const fs::path cible_dossier = dossier_base_enregistrement() / chemin_utf8(dossier);
   std::error_code code;
   fs::create_directories(cible_dossier, code);
   if (code) throw RefusCommande("Création dossier impossible : " + code.message());
 
-  const fs::path cible = cible_dossier / nom;
+  const fs::path cible = cible_dossier / chemin_utf8(nom);
   if (auto erreur = ecrire_fichier(cible, *octets)) throw RefusCommande("Écriture fichier impossible : " + *erreur);
 
   // The save stands even when no handler can show the file.
-  if (args.at("ouvrirApres").get<bool>()) (void)lanceur(cible.string());
-  return cible.string();
+  if (args.at("ouvrirApres").get<bool>()) (void)lanceur(texte_utf8(cible));
+  return texte_utf8(cible);
 }
 
 nlohmann::json ouvrir_url_externe(const nlohmann::json& args, const Lanceur& lanceur) {

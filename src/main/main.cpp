@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commandes_hote.h"
+#include "commun/chemins.h"
 #include "fenetre.h"
 #include "identite.h"
 #include "options.h"
@@ -22,6 +23,7 @@ namespace {
 
 int echec(const std::string& cause) {
   std::cerr << velmor::message_erreur_demarrage << "\n" << cause << "\n";
+  velmor::signaler_erreur_demarrage(std::string(velmor::message_erreur_demarrage) + "\n" + cause);
   return 1;
 }
 
@@ -48,7 +50,8 @@ int main(int argc, char** argv) {
     auto verrou = velmor::VerrouInstance::prendre(dossier, deja_pris, erreur);
     if (!verrou) {
       if (deja_pris) {
-        return echec("VELMOR Kadro Pro est déjà ouvert avec ce dossier de données : " + dossier.string());
+        if (velmor::amener_instance_au_premier_plan(dossier)) return 0;
+        return echec("VELMOR Kadro Pro est déjà ouvert avec ce dossier de données : " + velmor::texte_utf8(dossier));
       }
       return echec("Verrouillage du dossier de données impossible : " + erreur);
     }
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
 
     velmor::ConfigurationFenetre configuration;
     configuration.automation = options->automation;
+    configuration.afficher_adresse = options->afficher_adresse;
     configuration.dossier_donnees = dossier;
     configuration.commandes = &commandes;
     if (!velmor::lancer_fenetre(configuration, erreur)) return echec(erreur);

@@ -11,6 +11,8 @@ std::optional<OptionsHote> lire_options(const std::vector<std::string>& argument
     const std::string& argument = arguments[i];
     if (argument == "--automation") {
       options.automation = true;
+    } else if (argument == "--print-address") {
+      options.afficher_adresse = true;
     } else if (argument.rfind(prefixe, 0) == 0) {
       options.dossier_donnees = argument.substr(prefixe.size());
     } else if (argument == "--data-dir" && i + 1 < arguments.size()) {

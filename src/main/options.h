@@ -10,11 +10,14 @@ namespace velmor {
 struct OptionsHote {
   // Lets WebKitWebDriver drive the window.
   bool automation = false;
+  // Tests of the browser window: print the page's address instead of opening a browser,
+  // and end when standard input ends.
+  bool afficher_adresse = false;
   // The web view's profile folder; empty: the default under the local data folder.
   std::filesystem::path dossier_donnees;
 };
 
-// Reads --automation, --data-dir=<folder> and --data-dir <folder>. Anything else gives
+// Reads --automation, --print-address, --data-dir=<folder> and --data-dir <folder>. Anything else gives
 // the French error text in `erreur`.
 std::optional<OptionsHote> lire_options(const std::vector<std::string>& arguments, std::string& erreur);
 

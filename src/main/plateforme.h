@@ -3,6 +3,7 @@
 // What the host needs from the operating system beyond files and folders
 // (those are in commun/chemins.h). One implementation file per platform.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,9 +26,21 @@ class VerrouInstance {
   ~VerrouInstance();
 
  private:
-  explicit VerrouInstance(int descripteur) : descripteur_(descripteur) {}
-  int descripteur_;
+  explicit VerrouInstance(std::intptr_t descripteur) : descripteur_(descripteur) {}
+  // A descriptor on Linux, a file handle on Windows.
+  std::intptr_t descripteur_;
 };
+
+// A second launch on a held data folder: brings the first instance's window forward.
+// False when the system cannot (Linux: the second launch is refused instead).
+bool amener_instance_au_premier_plan(const std::filesystem::path& dossier);
+
+// Windows: records the browser process showing this instance's window, for the above.
+void noter_processus_fenetre(const std::filesystem::path& dossier, unsigned long processus);
+
+// Shows a start-up error where the user sees it (stderr already has it). Windows: a
+// message box when the program has no console.
+void signaler_erreur_demarrage(const std::string& texte);
 
 // Removes environment variables that would open a debugging port to the web view.
 void retirer_variables_inspecteur();

@@ -60,8 +60,12 @@ VerrouInstance::VerrouInstance(VerrouInstance&& autre) noexcept : descripteur_(a
 }
 
 VerrouInstance::~VerrouInstance() {
-  if (descripteur_ >= 0) ::close(descripteur_);
+  if (descripteur_ >= 0) ::close(static_cast<int>(descripteur_));
 }
+
+bool amener_instance_au_premier_plan(const std::filesystem::path&) { return false; }
+
+void signaler_erreur_demarrage(const std::string&) {}
 
 void retirer_variables_inspecteur() {
   ::unsetenv("WEBKIT_INSPECTOR_SERVER");

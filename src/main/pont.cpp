@@ -10,6 +10,10 @@ ReponsePont traiter_message_pont(const TableCommandes& table, std::string_view u
   if (uri_page.substr(0, origine_page.size()) != origine_page) {
     return {false, "Commande refusée : cette page n'est pas celle de l'application"};
   }
+  return executer_message_pont(table, message);
+}
+
+ReponsePont executer_message_pont(const TableCommandes& table, std::string_view message) {
   const json demande = json::parse(message, nullptr, false);
   if (demande.is_discarded() || !demande.is_object() || !demande.contains("commande") ||
       !demande["commande"].is_string()) {

@@ -21,6 +21,9 @@ struct ReponsePont {
 // call the host.
 ReponsePont traiter_message_pont(const TableCommandes& table, std::string_view uri_page, std::string_view message);
 
+// The same without the page check, for a transport that checked its caller itself.
+ReponsePont executer_message_pont(const TableCommandes& table, std::string_view message);
+
 // Script injected at document start: defines the frozen window.__VELMOR_HOTE__.
 std::string script_pont();
 

@@ -1,6 +1,7 @@
-// Build-time tool: compresses every file of the built page with Brotli into a C++ source
-// holding the sorted resource table. Usage: generer_ressources <dist folder> <output .cpp>
-#include <brotli/encode.h>
+// Build-time tool: compresses every file of the built page (gzip, zlib's best level) into
+// a C++ source holding the sorted resource table. Runs on the build machine, also when the
+// table is for Windows. Usage: generer_ressources <dist folder> <output .cpp>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,14 +31,23 @@ std::string lire(const fs::path& chemin) {
   return tampon.str();
 }
 
+// gzip rather than a bare zlib stream: the same bytes can go to a browser as they are.
 std::string compresser(const std::string& brut) {
-  std::vector<uint8_t> sortie(BrotliEncoderMaxCompressedSize(brut.size()) + 16);
-  std::size_t taille = sortie.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, brut.size(),
-                             reinterpret_cast<const uint8_t*>(brut.data()), &taille, sortie.data())) {
-    throw std::runtime_error("compression Brotli impossible");
+  z_stream flux{};
+  if (deflateInit2(&flux, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("compression gzip impossible");
   }
-  return std::string(reinterpret_cast<const char*>(sortie.data()), taille);
+  std::string sortie(deflateBound(&flux, brut.size()) + 32, '\0');
+  flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(brut.data()));
+  flux.avail_in = static_cast<uInt>(brut.size());
+  flux.next_out = reinterpret_cast<Bytef*>(sortie.data());
+  flux.avail_out = static_cast<uInt>(sortie.size());
+  const int resultat = deflate(&flux, Z_FINISH);
+  const std::size_t taille = flux.total_out;
+  deflateEnd(&flux);
+  if (resultat != Z_STREAM_END) throw std::runtime_error("compression gzip impossible");
+  sortie.resize(taille);
+  return sortie;
 }
 
 // Octal escapes always take three digits, so a following digit can never join them.

@@ -1,6 +1,6 @@
 #include "ressources.h"
 
-#include <brotli/decode.h>
+#include <zlib.h>
 
 #include <algorithm>
 
@@ -17,11 +17,17 @@ std::optional<Ressource> trouver_ressource(std::string_view chemin) {
   Ressource ressource;
   ressource.type_media = std::string(it->type_media);
   ressource.octets.resize(it->taille);
-  std::size_t taille = it->taille;
-  const auto resultat = BrotliDecoderDecompress(it->taille_compressee, reinterpret_cast<const uint8_t*>(it->compresse),
-                                                &taille, reinterpret_cast<uint8_t*>(ressource.octets.data()));
+  z_stream flux{};
+  if (inflateInit2(&flux, 15 + 16) != Z_OK) return std::nullopt;
+  flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(it->compresse));
+  flux.avail_in = static_cast<uInt>(it->taille_compressee);
+  flux.next_out = reinterpret_cast<Bytef*>(ressource.octets.data());
+  flux.avail_out = static_cast<uInt>(ressource.octets.size());
+  const int resultat = inflate(&flux, Z_FINISH);
+  const std::size_t taille = flux.total_out;
+  inflateEnd(&flux);
   // The table is produced by our own build; a mismatch is a build fault, not user input.
-  if (resultat != BROTLI_DECODER_RESULT_SUCCESS || taille != it->taille) return std::nullopt;
+  if (resultat != Z_STREAM_END || taille != it->taille) return std::nullopt;
   return ressource;
 }
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "../portabilite.h"
+
 namespace velmor::test {
 
 class DossierTemporaire {
@@ -34,9 +36,9 @@ class Environnement {
   ~Environnement() {
     for (const auto& [nom, valeur] : anciennes_) {
       if (valeur) {
-        ::setenv(nom.c_str(), valeur->c_str(), 1);
+        definir_variable(nom, *valeur);
       } else {
-        ::unsetenv(nom.c_str());
+        retirer_variable(nom);
       }
     }
   }
@@ -47,9 +49,9 @@ class Environnement {
       anciennes_[nom] = ancienne ? std::optional<std::string>(ancienne) : std::nullopt;
     }
     if (valeur) {
-      ::setenv(nom.c_str(), valeur->c_str(), 1);
+      definir_variable(nom, *valeur);
     } else {
-      ::unsetenv(nom.c_str());
+      retirer_variable(nom);
     }
   }
 

@@ -43,19 +43,31 @@ std::string refus(const std::function<void()>& action) {
   return "(aucun refus)";
 }
 
+// Linux: the documents folder of a scratch HOME. Windows asks the known-folder API (under
+// Wine, a link to the test's scratch HOME).
 class Enregistrement : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifndef _WIN32
     env.definir("HOME", (tmp.chemin() / "maison").string());
     env.definir("XDG_CONFIG_HOME", std::nullopt);
     env.definir("XDG_DATA_HOME", std::nullopt);
     env.definir("TMPDIR", (tmp.chemin() / "tmp").string());
+#endif
+  }
+  fs::path documents() const {
+#ifdef _WIN32
+    return velmor::dossier_documents();
+#else
+    return tmp.chemin() / "maison" / "Documents";
+#endif
   }
   DossierTemporaire tmp;
   Environnement env;
   LanceurEnregistreur lanceur;
 };
 
+#ifndef _WIN32
 TEST_F(Enregistrement, DossierDeBaseSelonLEnvironnement) {
   const fs::path t = tmp.chemin();
   fs::create_directories(t / "config");
@@ -95,7 +107,9 @@ TEST_F(Enregistrement, DossierDeBaseSelonLEnvironnement) {
   }
   EXPECT_TRUE(lanceur.cibles.empty());
 }
+#endif
 
+#ifndef _WIN32
 TEST(CheminsLinux, DonneesLocales) {
   Environnement env;
   env.definir("HOME", "/maison");
@@ -108,28 +122,31 @@ TEST(CheminsLinux, DonneesLocales) {
   env.definir("HOME", std::nullopt);
   EXPECT_TRUE(velmor::dossier_donnees_locales().empty());
 }
+#endif
 
 TEST_F(Enregistrement, NomsNettoyesEtRemplacement) {
-  const fs::path documents = tmp.chemin() / "maison" / "Documents";
+  const fs::path documents = this->documents();
   auto chemin =
       velmor::enregistrer_fichier_local(arguments("", "Récapitulatif été (2024).pdf", "AAEC"), lanceur.lanceur());
-  EXPECT_EQ(chemin, (documents / "VELMOR" / "R_capitulatif _t_ _2024_.pdf").string());
+  EXPECT_EQ(chemin, velmor::texte_utf8(documents / "VELMOR" / "R_capitulatif _t_ _2024_.pdf"));
   EXPECT_EQ(lire_fichier(chemin.get<std::string>()), std::string("\x00\x01\x02", 3));
 
   chemin = velmor::enregistrer_fichier_local(arguments("..", "a..b", "QQ=="), lanceur.lanceur());
-  EXPECT_EQ(chemin, (documents / "VELMOR" / "document-velmor.pdf").string());
+  EXPECT_EQ(chemin, velmor::texte_utf8(documents / "VELMOR" / "document-velmor.pdf"));
   // Same name again: replaced without asking, shorter content leaves nothing behind.
   chemin = velmor::enregistrer_fichier_local(arguments("..", "...", "Qg"), lanceur.lanceur());
-  EXPECT_EQ(chemin, (documents / "VELMOR" / "document-velmor.pdf").string());
+  EXPECT_EQ(chemin, velmor::texte_utf8(documents / "VELMOR" / "document-velmor.pdf"));
   EXPECT_EQ(lire_fichier(chemin.get<std::string>()), "B");
 }
 
 TEST_F(Enregistrement, Base64InvalideNeCreeRien) {
   EXPECT_EQ(refus([&] { velmor::enregistrer_fichier_local(arguments("Neuf", "x.pdf", "QQ-_"), lanceur.lanceur()); }),
             "Caractère base64 invalide");
-  EXPECT_FALSE(fs::exists(tmp.chemin() / "maison" / "Documents" / "Neuf"));
+  EXPECT_FALSE(fs::exists(documents() / "Neuf"));
 }
 
+// Replaces the documents folder by a file: only in the scratch HOME.
+#ifndef _WIN32
 TEST_F(Enregistrement, EchecsDuSystemeDeFichiers) {
   // A file where the documents folder should be: the folder cannot be made.
   fs::create_directories(tmp.chemin() / "maison");
@@ -147,6 +164,7 @@ TEST_F(Enregistrement, EchecsDuSystemeDeFichiers) {
   EXPECT_EQ(fichier.rfind("Écriture fichier impossible : ", 0), 0u) << fichier;
   EXPECT_GT(fichier.size(), std::string("Écriture fichier impossible : ").size());
 }
+#endif
 
 TEST_F(Enregistrement, OuvrirApresEtEchecIgnore) {
   lanceur.erreur = "No such file or directory";

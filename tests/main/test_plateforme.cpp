@@ -1,6 +1,8 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -33,6 +35,7 @@ TEST(VerrouInstance, UnSeulDetenteurParDossier) {
   EXPECT_FALSE(erreur.empty());
 }
 
+#ifndef _WIN32
 // The real launcher with a stand-in xdg-open on PATH: the target arrives as one argument,
 // untouched by any shell, and the handler inherits none of our descriptors.
 TEST(OuvrirAvecGestionnaire, VecteurDArgumentsSansShell) {
@@ -68,6 +71,7 @@ TEST(OuvrirAvecGestionnaire, VecteurDArgumentsSansShell) {
   ASSERT_TRUE(erreur);
   EXPECT_FALSE(erreur->empty());
 }
+#endif
 
 TEST(Options, LigneDeCommande) {
   std::string erreur;
@@ -90,9 +94,11 @@ TEST(Options, LigneDeCommande) {
     EXPECT_FALSE(erreur.empty());
   }
 
+#ifndef _WIN32
   Environnement env;
   env.definir("XDG_DATA_HOME", "/donnees");
   EXPECT_EQ(velmor::dossier_donnees_par_defaut(), fs::path("/donnees/velmor-kadro-pro"));
+#endif
 }
 
 }  // namespace

@@ -2,21 +2,19 @@
 // Shared fixtures of the server tests: a temporary folder, a hand-driven clock, calls to
 // the API as plain functions, and a raw HTTP client on 127.0.0.1.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "../portabilite.h"
 #include "server/api_wifi.h"
 #include "server/wifi_runtime.h"
 
@@ -27,8 +25,9 @@ using nlohmann::json;
 class DossierTemporaire {
  public:
   DossierTemporaire() {
-    std::string modele = (std::filesystem::temp_directory_path() / "velmor-wifi-XXXXXX").string();
-    chemin_ = ::mkdtemp(modele.data());
+    std::random_device aleatoire;
+    chemin_ = std::filesystem::temp_directory_path() / ("velmor-wifi-" + std::to_string(aleatoire()));
+    std::filesystem::create_directories(chemin_);
   }
   ~DossierTemporaire() {
     std::error_code ec;
@@ -136,9 +135,8 @@ inline json identifiants(std::string identifiant, std::string pin = std::string(
 // A small `tampon_reception` plays a phone on weak Wi-Fi: the server's writes soon block.
 inline int connecter(std::uint16_t port, int tampon_reception = 0, std::uint32_t depuis = 0) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  timeval attente{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &attente, sizeof attente);
-  if (tampon_reception > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &tampon_reception, sizeof tampon_reception);
+  delai_reception(fd, 10);
+  if (tampon_reception > 0) option_socket(fd, SOL_SOCKET, SO_RCVBUF, tampon_reception);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
@@ -154,7 +152,7 @@ inline int connecter(std::uint16_t port, int tampon_reception = 0, std::uint32_t
     }
   }
   if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-    ::close(fd);
+    fermer_socket(fd);
     return -1;
   }
   return fd;
@@ -198,7 +196,7 @@ inline ReponseBrute http(std::uint16_t port, const std::string& requete, std::ui
   if (fd < 0) return {};
   envoyer(fd, requete);
   std::string brut = lire_tout(fd);
-  ::close(fd);
+  fermer_socket(fd);
   return decouper(brut);
 }
 

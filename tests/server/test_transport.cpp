@@ -1,7 +1,5 @@
 // Request parsing and static serving through a memory stream; then the real server on
 // 127.0.0.1, spoken to in raw HTTP.
-#include <netinet/tcp.h>
-#include <poll.h>
 
 #include <chrono>
 #include <fstream>
@@ -362,13 +360,13 @@ std::uint16_t port_au_hasard() {
 int occuper(std::uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int un = 1;  // as the server does: old connections in TIME_WAIT do not count
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
+  option_socket(fd, SOL_SOCKET, SO_REUSEADDR, un);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 1) != 0) {
-    ::close(fd);
+    fermer_socket(fd);
     return -1;
   }
   return fd;
@@ -466,14 +464,14 @@ TEST_F(ServeurReel, HeadSentInSmallPacketsIsAssembled) {
   int fd = connecter(port);
   ASSERT_GE(fd, 0);
   int un = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+  option_socket(fd, IPPROTO_TCP, TCP_NODELAY, un);
   std::string requete = "GET /api/wifi/salt?identifiant=Caisse%20Bar HTTP/1.1\r\nHost: equipe.test\r\n\r\n";
   for (std::size_t i = 0; i < requete.size(); i += 3) {
     envoyer(fd, std::string_view(requete).substr(i, 3));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ReponseBrute r = decouper(lire_tout(fd));
-  ::close(fd);
+  fermer_socket(fd);
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(json::parse(r.corps)["a_mot_de_passe"], true);
 }
@@ -485,7 +483,7 @@ TEST_F(ServeurReel, HeadThatNeverEndsIsClosedWithoutAnswerAfterTheTimeOut) {
   ASSERT_GE(fd, 0);
   envoyer(fd, "GET / HTTP/1.1\r\nHost: x\r\n");
   EXPECT_EQ(lire_tout(fd), "");
-  ::close(fd);
+  fermer_socket(fd);
   // The server is still there for the next one.
   EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);
 }
@@ -499,7 +497,7 @@ TEST_F(ServeurReel, ClosingTheHostEndsOpenConnections) {
   EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);  // threads stay ready
   runtime.reset();  // returns without waiting for the silent client's time-out
   EXPECT_EQ(lire_tout(muet), "");
-  ::close(muet);
+  fermer_socket(muet);
 }
 
 TEST_F(ServeurReel, TakenPortsFallBackToTheNineNextThenToAFreeOne) {
@@ -515,11 +513,11 @@ TEST_F(ServeurReel, TakenPortsFallBackToTheNineNextThenToAFreeOne) {
     if (occupes.size() == 10)
       base = b;
     else
-      for (int fd : std::exchange(occupes, {})) ::close(fd);
+      for (int fd : std::exchange(occupes, {})) fermer_socket(fd);
   }
   ASSERT_NE(base, 0);
 
-  ::close(occupes[4]);
+  fermer_socket(occupes[4]);
   EXPECT_EQ(demarrer(base)["port"], base + 4);
   arreter_serveur_wifi(*runtime, json::object());
   occupes[4] = occuper(static_cast<std::uint16_t>(base + 4));
@@ -530,13 +528,13 @@ TEST_F(ServeurReel, TakenPortsFallBackToTheNineNextThenToAFreeOne) {
   EXPECT_EQ(statut["url_base"].get<std::string>().substr(statut["url_base"].get<std::string>().rfind(':') + 1),
             std::to_string(port));
   EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);
-  for (int fd : occupes) ::close(fd);
+  for (int fd : occupes) fermer_socket(fd);
 }
 
 TEST_F(ServeurReel, PortZeroMeansTheDefaultPort) {
   int essai = occuper(47820);
   if (essai < 0) GTEST_SKIP() << "47820 is taken on this machine";
-  ::close(essai);
+  fermer_socket(essai);
   EXPECT_EQ(demarrer(0)["port"], 47820);
 }
 
@@ -591,7 +589,7 @@ TEST_F(ServeurReel, ASlowReaderDoesNotHoldTheStateLocked) {
   ASSERT_TRUE(runtime->verrou.try_lock());
   runtime->verrou.unlock();
   EXPECT_EQ(etat_serveur_wifi(*runtime, json::object())["actif"], true);
-  ::close(fd);
+  fermer_socket(fd);
 }
 
 // Whether the server closed `fd` within `ms` milliseconds (end of stream or reset).
@@ -634,13 +632,13 @@ TEST_F(ServeurReel, AFloodingAddressHoldsItsShareAndAnotherIsServed) {
   int refusee = connecter(port, 0, kLocal2);
   envoyer(refusee, "GET /api/wifi/info HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(fermee_par_le_serveur(refusee, 5000));
-  ::close(refusee);
+  fermer_socket(refusee);
 
   auto debut = std::chrono::steady_clock::now();
   ReponseBrute r = http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", 0x7F000001);
   EXPECT_EQ(r.statut, 200);
   EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(1));
-  for (int fd : tenues) ::close(fd);
+  for (int fd : tenues) fermer_socket(fd);
 }
 
 // At the total cap a newcomer takes the oldest waiting slot of the address holding the most.
@@ -669,10 +667,10 @@ TEST_F(ServeurReel, AtTheTotalCapANewcomerTakesASlotFromTheLargestHolder) {
   envoyer(refusee, "GET /api/wifi/info HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(fermee_par_le_serveur(refusee, 5000));
   EXPECT_EQ(lire_tout(refusee), "");
-  ::close(refusee);
+  fermer_socket(refusee);
   EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", kLocal4).statut, 200);
   for (auto* v : {&de2, &de3, &encore})
-    for (int fd : *v) ::close(fd);
+    for (int fd : *v) fermer_socket(fd);
 }
 
 // A client reading its answer a little at a time is cut once the minimum rate is missed.
@@ -697,7 +695,7 @@ TEST_F(ServeurReel, AnAnswerReadTooSlowlyIsCutAtItsDeadline) {
   }
   EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(3));
   EXPECT_LT(recus, kGrosFichier / 2);
-  ::close(fd);
+  fermer_socket(fd);
   EXPECT_TRUE(attendre_ouvertes(*runtime, 0));
 }
 
@@ -711,7 +709,7 @@ TEST_F(ServeurReel, LargeBodiesOnSmallRoutesAndChangesWithoutSessionAreRefusedOn
     if (!jeton.empty()) tete += "Authorization: Bearer " + jeton + "\r\n";
     envoyer(fd, tete + "\r\n" + std::string(30000, '{'));
     ReponseBrute r = decouper(lire_tout(fd));
-    ::close(fd);
+    fermer_socket(fd);
     return r;
   };
   for (const char* chemin : {"/api/wifi/login", "/api/wifi/rejoindre", "/api/wifi/logout"}) {
@@ -735,7 +733,7 @@ TEST_F(ServeurReel, LargeBodiesOnSmallRoutesAndChangesWithoutSessionAreRefusedOn
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   envoyer(fd, corps);
   ReponseBrute r = decouper(lire_tout(fd));
-  ::close(fd);
+  fermer_socket(fd);
   EXPECT_EQ(r.statut, 200) << r.corps;
   // 16 KiB is still read on a small route.
   std::string petit = identifiants("gerant").dump();
@@ -774,13 +772,13 @@ TEST_F(ServeurReel, ARequestIsCutAtItsDeadlineHoweverItsBytesTrickleIn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(fermee_par_le_serveur(tete, 0));
-  ::close(tete);
+  fermer_socket(tete);
 
   // A body that stops short: at the deadline the handler gets what arrived, here not JSON.
   int corps = connecter(port);
   envoyer(corps, "POST /api/wifi/login HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{\"identifiant\":\"patron");
   ReponseBrute r = decouper(lire_tout(corps));
-  ::close(corps);
+  fermer_socket(corps);
   ASSERT_EQ(r.statut, 401);
   EXPECT_EQ(json::parse(r.corps)["erreur"], "Identifiant introuvable sur l'appareil maître.");
 }
@@ -805,7 +803,7 @@ TEST_F(ServeurReel, ClientsThatDoNotReadTheirAnswerHoldNoThread) {
   // Read at last, each answer is whole.
   for (int fd : muets) {
     ReponseBrute r = decouper(lire_tout(fd));
-    ::close(fd);
+    fermer_socket(fd);
     EXPECT_EQ(r.statut, 200);
     EXPECT_EQ(r.corps.size(), kGrosFichier);
   }
@@ -822,7 +820,7 @@ TEST_F(ServeurReel, StoppingLetsAcceptedConnectionsFinish) {
   EXPECT_EQ(connecter(port), -1);
   envoyer(fd, "fo HTTP/1.1\r\n\r\n");
   EXPECT_EQ(decouper(lire_tout(fd)).statut, 200);
-  ::close(fd);
+  fermer_socket(fd);
   // And a new start serves again.
   demarrer(port);
   EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);

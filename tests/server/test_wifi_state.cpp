@@ -1,5 +1,7 @@
 // Sharing state: snapshots, the state file and the commands that need no listener.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -102,9 +104,11 @@ TEST(WifiState, StateFileRoundTripKeepsOnlyLiveSessions) {
             (json{{"applied_op_uuids", {"o1", "o2"}}, {"revision", 41}, {"sessions", {vivante}}}));
   ASSERT_EQ(etat.sessions.size(), 3u);
   EXPECT_EQ(etat.sessions[2]["token"], "expiree");
+#ifndef _WIN32
   struct stat info {};
   ASSERT_EQ(::stat(fichier.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);  // bearer tokens inside
+#endif
 
   WifiState relu;
   relu.sessions = {{{"token", "en mémoire"}}};
@@ -141,6 +145,8 @@ TEST(WifiState, StateFileRoundTripKeepsOnlyLiveSessions) {
   EXPECT_EQ(lire_fichier(dossier.chemin() / "fichier"), "x");
 }
 
+// XDG variables: Linux only; Windows asks the known-folder API.
+#ifndef _WIN32
 TEST(WifiState, StateFileLivesUnderTheLocalDataFolderByPackage) {
   DossierTemporaire dossier;
   const char* ancien = std::getenv("XDG_DATA_HOME");
@@ -154,6 +160,7 @@ TEST(WifiState, StateFileLivesUnderTheLocalDataFolderByPackage) {
   else
     ::unsetenv("XDG_DATA_HOME");
 }
+#endif
 
 class CommandesWifi : public testing::Test {
  protected:

@@ -1,0 +1,262 @@
+#include "serveur_local.h"
+
+#include <chrono>
+
+#include "identite.h"
+#include "pont.h"
+#include "ressources/ressources.h"
+#include "server/transport.h"
+
+namespace velmor {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A browser keeps few connections to one server; more means something else is knocking.
+constexpr std::size_t kConnexionsMax = 32;
+constexpr auto kDelaiConnexion = 10s;
+
+ReponseHttp texte(int statut, std::string corps) {
+  return ReponseHttp{statut, "text/plain; charset=utf-8", std::move(corps)};
+}
+
+ReponseHttp refus_json(int statut, const std::string& message) {
+  return ReponseHttp{statut, kTypeJson, nlohmann::json{{"erreur", message}}.dump(-1, ' ', false,
+                                                                             nlohmann::json::error_handler_t::replace)};
+}
+
+// Compares without stopping at the first difference, so timing tells nothing of the secret.
+bool egaux_temps_constant(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
+}
+
+ReponseHttp fichier(std::string_view chemin) {
+  while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
+  if (chemin.empty()) chemin = page_initiale;
+  if (chemin.find("..") != std::string_view::npos) return texte(404, "Not Found");
+  auto ressource = trouver_ressource(chemin);
+  if (!ressource) return texte(404, "Not Found");
+  ReponseHttp reponse{200, std::move(ressource->type_media), std::move(ressource->octets)};
+  if (reponse.type_media.starts_with("text/html")) {
+    const std::size_t tete = reponse.corps.find("<head>");
+    const std::string script = "<script>" + script_pont_local() + "</script>";
+    reponse.corps.insert(tete == std::string::npos ? 0 : tete + 6, script);
+    reponse.entetes.emplace_back("Content-Security-Policy", std::string(politique_securite));
+  }
+  // The page is never framed by another site.
+  reponse.entetes.emplace_back("X-Frame-Options", "DENY");
+  reponse.entetes.emplace_back("X-Content-Type-Options", "nosniff");
+  return reponse;
+}
+
+}  // namespace
+
+std::string nouveau_secret() {
+  unsigned char octets[32];
+  if (!plateforme::octets_aleatoires(octets)) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string secret;
+  for (unsigned char o : octets) {
+    secret += kHex[o >> 4];
+    secret += kHex[o & 15];
+  }
+  return secret;
+}
+
+std::string script_pont_local() {
+  return R"JS((() => {
+  'use strict';
+  const cle = 'velmor-hote-secret';
+  let secret = null;
+  const fragment = /^#hote=([0-9a-f]{64})$/.exec(location.hash);
+  try {
+    if (fragment) sessionStorage.setItem(cle, fragment[1]);
+    secret = fragment ? fragment[1] : sessionStorage.getItem(cle);
+  } catch {
+    secret = fragment ? fragment[1] : null;
+  }
+  if (fragment) history.replaceState(history.state, '', location.pathname + location.search);
+  if (!secret || Object.prototype.hasOwnProperty.call(window, '__VELMOR_HOTE__')) return;
+  const envoyer = window.fetch.bind(window);
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const hote = Object.freeze({
+    invoke: async (commande, args) => {
+      let reponse;
+      try {
+        reponse = await envoyer(')JS" +
+         std::string(kCheminCommandes) + R"JS(', {
+          method: 'POST',
+          cache: 'no-store',
+          headers: { Authorization: 'Bearer ' + secret, 'Content-Type': 'application/json' },
+          body: stringify({ commande, args: args === undefined ? null : args }),
+        });
+      } catch {
+        throw new Error("L'application VELMOR Kadro Pro ne répond plus : fermez cette fenêtre et rouvrez l'application.");
+      }
+      const corps = await reponse.text();
+      if (!reponse.ok) {
+        let message = 'Commande refusée par l'application';
+        try { message = parse(corps).erreur || message; } catch {}
+        throw new Error(message);
+      }
+      return parse(corps);
+    },
+  });
+  Object.defineProperty(window, '__VELMOR_HOTE__', { value: hote, writable: false, configurable: false, enumerable: false });
+})();)JS";
+}
+
+std::string adresse_page_locale(const ConfigurationLocale& configuration) {
+  return "http://127.0.0.1:" + std::to_string(configuration.port) + "/#hote=" + configuration.secret;
+}
+
+ReponseHttp repondre_local(const Requete& requete, const ConfigurationLocale& configuration) {
+  try {
+    // Another name that resolves here (DNS rebinding) carries another Host.
+    const std::string hote = "127.0.0.1:" + std::to_string(configuration.port);
+    if (requete.hote != hote) return texte(403, "Forbidden");
+    if (requete.chemin == kCheminCommandes) {
+      if (requete.methode != "POST") return texte(405, "Method Not Allowed");
+      // Browsers always send Origin with a POST; a page of another origin cannot hide its own.
+      if (requete.origine != "http://" + hote || configuration.secret.empty() ||
+          !egaux_temps_constant(requete.jeton, configuration.secret) || configuration.commandes == nullptr) {
+        return refus_json(403, "Commande refusée : cette page n'est pas celle de l'application");
+      }
+      const ReponsePont resultat = executer_message_pont(*configuration.commandes, requete.corps);
+      if (!resultat.ok) return refus_json(400, resultat.texte);
+      return ReponseHttp{200, kTypeJson, resultat.texte};
+    }
+    if (requete.methode == "GET") return fichier(requete.chemin);
+    return texte(405, "Method Not Allowed");
+  } catch (...) {
+    return texte(400, "Bad Request");
+  }
+}
+
+namespace {
+
+// Waits on one connection, with one deadline for the whole of it.
+class AttenteConnexion {
+ public:
+  explicit AttenteConnexion(plateforme::Socket socket)
+      : socket_(socket), limite_(std::chrono::steady_clock::now() + kDelaiConnexion) {
+    scrutateur_.ajouter(socket_, 1, true, false);
+  }
+  ~AttenteConnexion() { scrutateur_.retirer(socket_); }
+
+  // Bytes read (> 0), else 0: closed, failed or out of time.
+  std::size_t lire(char* tampon, std::size_t taille) {
+    while (true) {
+      const std::ptrdiff_t n = plateforme::recevoir(socket_, tampon, taille);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (n == plateforme::kEchec || !attendre(true)) return 0;
+    }
+  }
+
+  bool ecrire(std::string_view octets) {
+    while (!octets.empty()) {
+      const std::string_view morceaux[] = {octets};
+      const std::ptrdiff_t n = plateforme::envoyer(socket_, morceaux);
+      if (n > 0) {
+        octets.remove_prefix(static_cast<std::size_t>(n));
+      } else if (n == plateforme::kEchec || !attendre(false)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool attendre(bool lecture) {
+    scrutateur_.modifier(socket_, 1, lecture, !lecture);
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite_ - std::chrono::steady_clock::now());
+    if (reste.count() <= 0) return false;
+    plateforme::Scrutateur::Evenement evenement[1];
+    return scrutateur_.attendre(evenement, static_cast<int>(reste.count())) == 1;
+  }
+
+  plateforme::Socket socket_;
+  plateforme::Scrutateur scrutateur_;
+  std::chrono::steady_clock::time_point limite_;
+};
+
+}  // namespace
+
+ServeurLocal::ServeurLocal(plateforme::Socket ecoute, Routeur routeur) : ecoute_(ecoute), routeur_(std::move(routeur)) {
+  scrutateur_.ajouter(ecoute_, 0, true, false);
+  boucle_ = std::thread(&ServeurLocal::boucle, this);
+}
+
+ServeurLocal::~ServeurLocal() {
+  arret_ = true;
+  scrutateur_.reveiller();
+  boucle_.join();
+  scrutateur_.retirer(ecoute_);
+  plateforme::fermer(ecoute_);
+  std::unique_lock garde(verrou_);
+  fin_connexion_.wait(garde, [this] { return connexions_ == 0; });
+}
+
+void ServeurLocal::boucle() {
+  while (!arret_) {
+    plateforme::Scrutateur::Evenement evenements[1];
+    if (scrutateur_.attendre(evenements, -1) == 0) continue;
+    while (!arret_) {
+      int erreur = 0;
+      std::uint32_t adresse = 0;
+      const plateforme::Socket connexion = plateforme::accepter(ecoute_, erreur, adresse);
+      if (connexion == plateforme::kSocketInvalide) break;
+      {
+        std::lock_guard garde(verrou_);
+        if (connexions_ >= kConnexionsMax) {
+          plateforme::fermer(connexion);
+          continue;
+        }
+        ++connexions_;
+      }
+      try {
+        std::thread(&ServeurLocal::servir, this, connexion).detach();
+      } catch (...) {
+        plateforme::fermer(connexion);
+        std::lock_guard garde(verrou_);
+        --connexions_;
+      }
+    }
+  }
+}
+
+void ServeurLocal::servir(plateforme::Socket connexion) {
+  try {
+    plateforme::sans_attente_d_envoi(connexion);
+    AttenteConnexion attente(connexion);
+    LecteurRequete lecteur;
+    auto etat = LecteurRequete::Etat::EnCours;
+    char bloc[kTailleLecture];
+    while (etat == LecteurRequete::Etat::EnCours) {
+      const std::size_t n = attente.lire(bloc, sizeof bloc);
+      etat = n > 0 ? lecteur.ajouter(std::string_view(bloc, n)) : lecteur.terminer();
+    }
+    if (etat == LecteurRequete::Etat::Complete) {
+      const ReponseHttp reponse = routeur_(lecteur.prendre());
+      std::string tete;
+      const bool entiere = tete_reponse(reponse, tete);
+      if (attente.ecrire(tete) && !entiere && attente.ecrire(reponse.corps)) {
+        for (const auto& morceau : reponse.suite)
+          if (!attente.ecrire(*morceau)) break;
+      }
+    }
+  } catch (...) {
+  }
+  plateforme::fermer(connexion);
+  // Notify under the lock: the destructor may free the server as soon as it sees zero.
+  std::lock_guard garde(verrou_);
+  --connexions_;
+  fin_connexion_.notify_all();
+}
+
+}  // namespace velmor

@@ -1,0 +1,73 @@
+#pragma once
+// The page and the host commands on 127.0.0.1, for a host whose window is a browser's app
+// window rather than a web view of its own (Windows until WebView2 can be had). Only our
+// page may call a command: it holds the per-launch secret (handed over in the address
+// fragment, which browsers never send), and the request names our exact Host and Origin,
+// so other pages and sites on the machine get nothing, DNS rebinding included.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "commandes.h"
+#include "server/plateforme.h"
+#include "server/requete.h"
+
+namespace velmor {
+
+// Fixed: the page's data belong to its origin, port included.
+inline constexpr std::uint16_t kPortHoteLocal = 47810;
+// Where the page posts {"commande", "args"}.
+inline constexpr std::string_view kCheminCommandes = "/hote/invoke";
+
+struct ConfigurationLocale {
+  std::uint16_t port = kPortHoteLocal;
+  std::string secret;
+  const TableCommandes* commandes = nullptr;
+};
+
+// A new per-launch secret (64 hex digits); empty when the system has no random source.
+std::string nouveau_secret();
+
+// The address the window opens: the page, with the secret in the fragment.
+std::string adresse_page_locale(const ConfigurationLocale& configuration);
+
+// Script placed first in the page's head: reads the secret from the fragment (then drops it
+// from the address; the window's session storage keeps it for reloads) and defines the
+// frozen window.__VELMOR_HOTE__ posting to kCheminCommandes, the same bridge the Linux
+// window injects, so the page needs no transport of its own.
+std::string script_pont_local();
+
+// Routes one request: the embedded page's files, and the commands. Never throws.
+ReponseHttp repondre_local(const Requete& requete, const ConfigurationLocale& configuration);
+
+// Serves `ecoute` (non-blocking, owned from now on) with one thread per connection; a
+// browser holds only a few connections, and a slow command never holds up the others.
+class ServeurLocal {
+ public:
+  using Routeur = std::function<ReponseHttp(const Requete&)>;
+  ServeurLocal(plateforme::Socket ecoute, Routeur routeur);
+  // Stops accepting and waits for the connections in progress.
+  ~ServeurLocal();
+  ServeurLocal(const ServeurLocal&) = delete;
+  ServeurLocal& operator=(const ServeurLocal&) = delete;
+
+ private:
+  void boucle();
+  void servir(plateforme::Socket connexion);
+
+  plateforme::Socket ecoute_;
+  Routeur routeur_;
+  plateforme::Scrutateur scrutateur_;
+  std::atomic<bool> arret_{false};
+  std::mutex verrou_;
+  std::condition_variable fin_connexion_;
+  std::size_t connexions_ = 0;
+  std::thread boucle_;
+};
+
+}  // namespace velmor

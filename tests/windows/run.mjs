@@ -1,0 +1,26 @@
+// Runs every tests/windows/*.test.mjs file one after the other, in one scratch Wine prefix
+// made once here (about ten seconds) and removed at the end.
+import { execFileSync, spawn } from 'node:child_process';
+import { readdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { dossierTemporaire, environnementWine } from './outils.mjs';
+
+const dossier = dirname(fileURLToPath(import.meta.url));
+const fichiers = readdirSync(dossier).filter((f) => f.endsWith('.test.mjs')).sort().map((f) => join(dossier, f));
+const tmp = dossierTemporaire('velmor-wine-');
+process.env.VELMOR_WINEPREFIX = join(tmp.chemin, 'prefixe');
+process.env.VELMOR_WINE_HOME = join(tmp.chemin, 'maison');
+execFileSync('mkdir', ['-p', process.env.VELMOR_WINE_HOME]);
+const env = environnementWine();
+execFileSync('wineboot', ['-i'], { env, stdio: 'inherit', timeout: 120000 });
+const enfant = spawn(process.execPath, ['--test', '--test-concurrency=1', ...process.argv.slice(2), ...fichiers], { stdio: 'inherit', env });
+enfant.on('exit', (code, signal) => {
+  try {
+    execFileSync('wineserver', ['-k'], { env });
+  } catch {
+    // already gone
+  }
+  tmp.supprimer();
+  process.exit(code ?? (signal ? 1 : 0));
+});
