@@ -1,5 +1,6 @@
 // Root component: boot, gate, shell state, navigation side effects, locking and preferences.
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { demanderStockagePersistant } from '../platform/stockage';
 import { APPLICATION } from '../application';
 import { creerCompteProprietaire, lireComptes, type Compte } from '../access/comptes';
 import { EcranConnexion } from '../access/EcranConnexion';
@@ -97,6 +98,8 @@ export function Application() {
         return;
       }
       const r = await demarrerPrincipal();
+      // The principal holds the bar's only copy: ask the browser to keep it under disk pressure.
+      void demanderStockagePersistant();
       if (annule) return;
       if (r.compte && !r.verrouille) chargerPreferences(r.compte.identifiant);
       envoyer(r);

@@ -11,6 +11,7 @@ import {
   type Orientation,
 } from '../documents/orientation';
 import { SelecteurOrientation } from '../documents/SelecteurOrientation';
+import { demanderStockagePersistant, texteStockage, type EtatStockage } from '../platform/stockage';
 import { BoutonCloture } from '../rapports/BoutonCloture';
 import { CLE_FIN_SOIREE, finSoiree } from '../rapports/soirees';
 import { effacerExemples, genererExemples } from '../store/fiches';
@@ -66,6 +67,14 @@ export function EcranParametres(p: Props) {
   // A restored backup replaces the profile under this screen: the form must not save the old one back.
   useEffect(() => setS(p.structure), [p.structure]);
   const [orientations, setOrientations] = useState(() => lireOrientations());
+  const [stockage, setStockage] = useState<EtatStockage>('inconnu');
+  useEffect(() => {
+    let actif = true;
+    void demanderStockagePersistant().then((e) => actif && setStockage(e));
+    return () => {
+      actif = false;
+    };
+  }, []);
 
   function annoncer(texte: string, estErreur = false) {
     setMessage(texte);
@@ -288,6 +297,9 @@ export function EcranParametres(p: Props) {
             {p.telephone ? 'Rétablir par défaut (40 dp / 2 dp)' : 'Rétablir les valeurs par défaut'}
           </button>
         </div>
+        {texteStockage(stockage) && (
+          <p className={`velmor-stockage ${stockage === 'persistant' ? '' : 'alerte'}`}>{texteStockage(stockage)}</p>
+        )}
         <BoutonsSauvegarde onAnnonce={annoncer} desactive={occupe} />
         <div className="velmor-actions">
           <button type="button" className="velmor-bouton" disabled={occupe} onClick={() => exemples(true)}>
