@@ -100,7 +100,7 @@ std::string script_pont_local() {
       }
       const corps = await reponse.text();
       if (!reponse.ok) {
-        let message = 'Commande refusée par l'application';
+        let message = "Commande refusée par l'application";
         try { message = parse(corps).erreur || message; } catch {}
         throw new Error(message);
       }

@@ -800,12 +800,17 @@ TEST_F(ServeurReel, ClientsThatDoNotReadTheirAnswerHoldNoThread) {
   }
   for (int i = 0; i < 20; ++i) EXPECT_EQ(http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n").statut, 200);
 
-  // Read at last, each answer is whole.
-  for (int fd : muets) {
-    ReponseBrute r = decouper(lire_tout(fd));
-    fermer_socket(fd);
-    EXPECT_EQ(r.statut, 200);
-    EXPECT_EQ(r.corps.size(), kGrosFichier);
+  // Read at last, each answer is whole. All at once: read one after the other, the last ones
+  // would wait past the socket time-out where the system buffers little (Wine).
+  std::vector<ReponseBrute> reponses(muets.size());
+  std::vector<std::thread> lecteurs;
+  for (std::size_t i = 0; i < muets.size(); ++i)
+    lecteurs.emplace_back([&, i] { reponses[i] = decouper(lire_tout(muets[i])); });
+  for (auto& l : lecteurs) l.join();
+  for (std::size_t i = 0; i < muets.size(); ++i) {
+    fermer_socket(muets[i]);
+    EXPECT_EQ(reponses[i].statut, 200);
+    EXPECT_EQ(reponses[i].corps.size(), kGrosFichier);
   }
 }
 

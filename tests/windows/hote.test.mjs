@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { rejoindreEtPersonnaliser } from '../desktop/outils.mjs';
+import { partagerEtInviter, rejoindreEtPersonnaliser } from '../desktop/outils.mjs';
 import { lancerNavigateur, premierDemarrage } from '../e2e/outils.mjs';
 import { NAVIGATEUR_FACTICE, PORT_HOTE, attendre, cheminWindows, demarrerHoteTest, dossierTemporaire, environnementWine, registre, statutBrut } from './outils.mjs';
 
@@ -33,8 +33,12 @@ describe('the Windows host under Wine', () => {
   before(async () => {
     tmp = dossierTemporaire();
     trace = join(tmp.chemin, 'ouvertures.txt');
-    // The shell's handler of https addresses: the stand-in, which records what it was given.
-    registre('HKCU\\Software\\Classes\\https\\shell\\open\\command', `"${cheminWindows(NAVIGATEUR_FACTICE)}" "%1"`);
+    // The shell's handlers of https addresses and of PDF files: the stand-in, which records
+    // what it was given.
+    const standIn = `"${cheminWindows(NAVIGATEUR_FACTICE)}" "%1"`;
+    registre('HKLM\\Software\\Classes\\https\\shell\\open\\command', standIn);
+    registre('HKLM\\Software\\Classes\\.pdf', 'velmor.pdf');
+    registre('HKLM\\Software\\Classes\\velmor.pdf\\shell\\open\\command', standIn);
     process.env.VELMOR_TRACE_NAVIGATEUR = cheminWindows(trace);
     process.env.VELMOR_WIFI_ECOUTE = '127.0.0.1';
     hote = await demarrerHoteTest(join(tmp.chemin, 'donnees'));
@@ -71,7 +75,7 @@ describe('the Windows host under Wine', () => {
     await page.getByText('Enregistrement créé avec succès.').first().waitFor();
     await page.getByRole('button', { name: 'Aperçu', exact: true }).click();
     await page.getByRole('button', { name: 'Externe' }).click();
-    await page.getByText(/Fichier enregistré dans : .*module1-landscape-\d+\.pdf/).waitFor();
+    await page.getByText(/Fichier enregistré dans : .*module1-landscape-\d+\.pdf/).first().waitFor();
     const documents = join(environnementWine().HOME, 'VELMOR Kadro Pro');
     const pdf = readdirSync(documents).filter((f) => /^module1-landscape-\d+\.pdf$/.test(f));
     assert.equal(pdf.length, 1);
@@ -83,16 +87,8 @@ describe('the Windows host under Wine', () => {
     await attendre(() => readFileSync(trace, 'utf8').includes('https://wa.me/2250700000000?text=Bonsoir'), 'le lien WhatsApp');
 
     // The sharing server started from the page; a phone joins and saves a record the page receives.
-    await page.getByRole('button', { name: 'Équipe', exact: true }).first().click();
-    await page.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).click();
-    const actif = await page.getByText(/Actif · http/).first().textContent();
-    const port = Number(/Actif · http:\/\/[^:]+:(\d+)/.exec(actif)[1]);
-    await page.getByLabel('Nom complet').fill('Paul Mba');
-    await page.getByLabel('Identifiant', { exact: false }).first().fill('paul');
-    await page.getByLabel('Mot de passe', { exact: false }).first().fill('secret1');
-    await page.getByLabel('PIN (6 chiffres)').fill('246810');
-    await page.getByRole('button', { name: 'Créer collaborateur & invitation 15 min' }).click();
-    const code = (await page.locator('.velmor-code-invitation').textContent()).trim();
+    const session = { executerAsync: (script) => page.evaluate(`(async () => { ${script} })()`) };
+    const { code, port } = await partagerEtInviter(session);
 
     const contexteTelephone = await navigateur.newContext({ viewport: { width: 390, height: 844 }, locale: 'fr-FR' });
     const telephone = await contexteTelephone.newPage();

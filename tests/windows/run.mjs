@@ -7,14 +7,17 @@ import { fileURLToPath } from 'node:url';
 import { dossierTemporaire, environnementWine } from './outils.mjs';
 
 const dossier = dirname(fileURLToPath(import.meta.url));
-const fichiers = readdirSync(dossier).filter((f) => f.endsWith('.test.mjs')).sort().map((f) => join(dossier, f));
+// Files named on the command line, else every test file.
+const nommes = process.argv.slice(2).filter((a) => a.endsWith('.test.mjs'));
+const options = process.argv.slice(2).filter((a) => !a.endsWith('.test.mjs'));
+const fichiers = nommes.length ? nommes : readdirSync(dossier).filter((f) => f.endsWith('.test.mjs')).sort().map((f) => join(dossier, f));
 const tmp = dossierTemporaire('velmor-wine-');
 process.env.VELMOR_WINEPREFIX = join(tmp.chemin, 'prefixe');
 process.env.VELMOR_WINE_HOME = join(tmp.chemin, 'maison');
 execFileSync('mkdir', ['-p', process.env.VELMOR_WINE_HOME]);
 const env = environnementWine();
 execFileSync('wineboot', ['-i'], { env, stdio: 'inherit', timeout: 120000 });
-const enfant = spawn(process.execPath, ['--test', '--test-concurrency=1', ...process.argv.slice(2), ...fichiers], { stdio: 'inherit', env });
+const enfant = spawn(process.execPath, ['--test', '--test-concurrency=1', ...options, ...fichiers], { stdio: 'inherit', env });
 enfant.on('exit', (code, signal) => {
   try {
     execFileSync('wineserver', ['-k'], { env });
