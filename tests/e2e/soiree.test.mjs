@@ -58,6 +58,12 @@ test('tonight on the home screen, a tab past its ceiling, and the close-of-eveni
     await page.getByRole('button', { name: 'Mettre à jour', exact: true }).click();
     await page.getByText('Modifications enregistrées.').waitFor();
     await ligne.getByText('Plafond dépassé').waitFor();
+    // The badge is never cut by its cell.
+    const entier = await ligne.getByText('Plafond dépassé').evaluate((el) => {
+      const [a, b] = [el.getBoundingClientRect(), el.closest('td').getBoundingClientRect()];
+      return a.left >= b.left - 0.5 && a.right <= b.right + 0.5;
+    });
+    assert.equal(entier, true);
     await ligne.getByRole('button', { name: 'Ouvrir' }).click();
     await page.locator('.velmor-fiche').getByText('Plafond dépassé').waitFor();
 

@@ -15,8 +15,12 @@ import { soireeDuMoment } from './soirees';
 const AUCUNE: readonly string[] = [];
 const PLAFOND: readonly string[] = [MARQUE_PLAFOND];
 
+function alertePlafond(h: Valeurs, devise: string): string {
+  return `Attention : l'ardoise de ${texteOuVide(h.nom_complet)} (${formaterMontant(h.reste_a_payer, devise)}) dépasse déjà son plafond de ${formaterMontant(h.plafond_ardoise, devise)}.`;
+}
+
 export function messagePlafond(nom: string, reste: unknown, plafond: unknown, devise: string): string {
-  return `Attention : l'ardoise de ${nom} (${formaterMontant(reste, devise)}) dépasse déjà son plafond de ${formaterMontant(plafond, devise)}. L'addition est bien enregistrée.`;
+  return `${alertePlafond({ nom_complet: nom, reste_a_payer: reste, plafond_ardoise: plafond }, devise)} L'addition est bien enregistrée.`;
 }
 
 /** What the bill form says while typing: change to give back, what goes on the tab. */
@@ -70,6 +74,13 @@ export function controlesRegistre(module: DefinitionModule, devise: string, coup
             encaissement: (f) => encaissement(HABITUES, f, devise, coupure),
           }
         : {
+            avertissementSaisie: {
+              tables: [HABITUES.table],
+              texte(addition, tables) {
+                const h = habitueAuDelaDuPlafond(addition, tables[HABITUES.table] ?? []);
+                return h && `${alertePlafond(h, devise)} Mettre cette addition sur son ardoise l'augmente encore.`;
+              },
+            },
             async avertissementApresEnregistrement(addition, lire) {
               const h = habitueAuDelaDuPlafond(addition, await lire(HABITUES.table));
               return h && messagePlafond(texteOuVide(h.nom_complet), h.reste_a_payer, h.plafond_ardoise, devise);

@@ -29,6 +29,7 @@ import { useFormulaireModule } from './useFormulaireModule';
 import { useDocumentsModule } from './useDocumentsModule';
 import { useListeModule, useRetourPosition } from './useListeModule';
 import { useSuppressionModule } from './useSuppressionModule';
+import { useAvertissementSaisie } from './useAvertissementSaisie';
 import { useVueModule, type SousVue } from './useVueModule';
 import { texteErreur } from '../texte';
 import './module.css';
@@ -141,6 +142,8 @@ export function EcranModule(props: EcranModuleProps) {
   const { vue } = vues;
   useEffect(() => props.onSousVueChange(vue), [vue]);
   const saleSignale = vue === 'formulaire' && form.sale;
+  const valeursCalculees = calculerChamps(module, form.valeurs);
+  const avertissement = useAvertissementSaisie(props.controles, chemin, vue === 'formulaire', valeursCalculees);
   useEffect(() => props.onDirtyChange(saleSignale), [saleSignale]);
   useRetourPosition(liste, vue === 'liste' && !donnees.chargement);
 
@@ -274,7 +277,8 @@ export function EcranModule(props: EcranModuleProps) {
       {vue === 'formulaire' && (
         <FormulaireFiche
           module={module}
-          valeurs={calculerChamps(module, form.valeurs)}
+          valeurs={valeursCalculees}
+          avertissement={avertissement}
           erreurs={form.erreurs}
           edition={form.edition}
           formation={formation}

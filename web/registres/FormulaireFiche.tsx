@@ -12,6 +12,8 @@ export interface FormulaireFicheProps {
   module: DefinitionModule;
   valeurs: Valeurs;
   erreurs: Readonly<Record<string, string>>;
+  /** Said before the save (a tab already past its ceiling); never blocks it. */
+  avertissement?: string;
   edition: boolean;
   formation: boolean;
   devise: string;
@@ -130,6 +132,11 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
             </label>
           )}
         </div>
+      )}
+      {p.avertissement && (
+        <p className="velmor-avertissement-saisie" role="status">
+          {p.avertissement}
+        </p>
       )}
       <div className="velmor-formulaire-actions">
         <button type="button" className="velmor-bouton" onClick={p.onAnnuler}>

@@ -8,6 +8,14 @@ export interface ControlesModule {
    * Runs after a successful save with the saved record and a reader of the current mode's tables;
    * a returned text is shown as a warning. It never blocks or undoes the save.
    */
+  /**
+   * A warning shown in the form while it is filled, before any save: `tables` are read when the
+   * form opens, and `texte` turns the typed values and those tables into the warning, if any.
+   */
+  avertissementSaisie?: {
+    tables: readonly string[];
+    texte: (valeurs: Valeurs, tables: Readonly<Record<string, readonly Valeurs[]>>) => string | undefined;
+  };
   avertissementApresEnregistrement?: (fiche: Valeurs, lire: (table: string) => Promise<Valeurs[]>) => Promise<string | undefined>;
   /** Money a record can take in later (a tab paid back, a bill's rest), offered on its sheet. */
   encaissement?: (fiche: Valeurs) => Encaissement | undefined;
