@@ -12,8 +12,8 @@ import { pdfEnBase64 } from '../../web/documents/pdf';
 import { chiffrerSauvegarde, construirePayload, enveloppeEnBase64, exporterSauvegarde, restaurerDepuisTexte } from '../../web/exchange/sauvegarde';
 import { construirePaquet, exporterPaquetSync, importerTextePaquet } from '../../web/exchange/paquetSync';
 import { peindreSoiree } from './peinture';
-import { lireRegistres } from '../../web/rapports/lecture';
-import { ADDITIONS, ARTICLES, chiffresAccueil, HABITUES } from '../../web/rapports/soiree';
+import { lireRegistresAccueil } from '../../web/rapports/lecture';
+import { chiffresAccueil, COUPURE_DEFAUT } from '../../web/rapports/soiree';
 import { db, lireTable } from '../../web/store/base';
 import { verifierJournal } from '../../web/store/journal';
 import { structureParDefaut } from '../../web/profile/structure';
@@ -85,7 +85,7 @@ async function billsDuMois(): Promise<Valeurs[]> {
   /** Reading what the home's evening section reads, then computing and painting it from those records. */
   async soiree() {
     const t0 = performance.now();
-    const r = await lireRegistres([ARTICLES, ADDITIONS, HABITUES].map((m) => m.table));
+    const r = await lireRegistresAccueil(new Date(), COUPURE_DEFAUT);
     const lecture = performance.now() - t0;
     const t1 = performance.now();
     chiffresAccueil(r, new Date());
