@@ -146,7 +146,8 @@ describe('phones on the bar Wi-Fi', () => {
         await attendre(() => bouton('Confirmer'), 'confirmation');
         cliquer('Confirmer');
         await attendre(() => texte().includes('déconnecté et révoqué immédiatement'), 'révoqué');`);
-      await telephone.getByRole('button', { name: "Valider le code d'invitation" }).waitFor({ timeout: 45000 });
+      // Back on the join page, on the sign-in tab for the same waiter.
+      await telephone.getByRole('button', { name: "Se connecter à l'équipe" }).waitFor({ timeout: 45000 });
       await telephone.getByText('Session révoquée par le Propriétaire.').waitFor();
       assert.deepEqual(erreurs, []);
     } finally {
