@@ -242,7 +242,8 @@ ReponseHttp api_snapshot(const Requete& requete, WifiState& etat, std::int64_t m
   const json& compte = std::get<SessionVerifiee>(verif).compte;
 
   std::string debut = json_texte(json{
-      {"ok", true}, {"revision", etat.revision}, {"structure", etat.structure}, {"compte", compte_public(compte)}});
+      {"ok", true}, {"revision", etat.revision}, {"structure", etat.structure}, {"compte", compte_public(compte)},
+      {"conflits", etat.conflits}});
   debut.pop_back();  // its closing brace: the tables follow
   debut += ",\"tables\":{";
   ReponseHttp reponse{200, kTypeJson, std::move(debut)};

@@ -110,6 +110,12 @@ void appliquer_snapshot(WifiState& etat, json snapshot) {
     etat.tombstones = std::move(*t);
   }
 
+  // A snapshot without the member has no record waiting for a choice.
+  if (json* c = membre_modifiable(snapshot, "conflits"); c != nullptr && c->is_array())
+    etat.conflits = std::move(*c);
+  else
+    etat.conflits = json::array();
+
   ++etat.revision;
 }
 

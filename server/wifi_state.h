@@ -24,6 +24,8 @@ struct WifiState {
   nlohmann::json comptes = nlohmann::json::array();
   nlohmann::json invitations = nlohmann::json::array();
   nlohmann::json tombstones = nlohmann::json::array();
+  // Records whose change waits for the owner's choice ({table, id}): devices mark them.
+  nlohmann::json conflits = nlohmann::json::array();
   nlohmann::json sessions = nlohmann::json::array();
   nlohmann::json mutations = nlohmann::json::array();
   std::deque<std::string> applied_op_uuids;

@@ -432,6 +432,7 @@ TEST_F(ApiWifi, SnapshotGivesEveryTableAndThePublicAccount) {
   EXPECT_EQ(r.corps["revision"], etat.revision);
   EXPECT_EQ(r.corps["tables"], etat.tables);
   EXPECT_EQ(r.corps["tombstones"], etat.tombstones);
+  EXPECT_EQ(r.corps["conflits"], json::array());
   EXPECT_EQ(r.corps["structure"], etat.structure);
   EXPECT_EQ(r.corps["compte"]["id"], "c-lect");
   EXPECT_FALSE(r.corps["compte"].contains("pin_hash_hex"));

@@ -46,6 +46,15 @@ TEST(WifiState, SnapshotMembersOfTheWrongTypeAreIgnoredOneByOne) {
   EXPECT_EQ(etat.revision, 3u);
 }
 
+TEST(WifiState, RecordsWaitingForAChoiceLastUntilASnapshotWithoutThem) {
+  WifiState etat;
+  json attente = json::array({json{{"table", "carte_boissons"}, {"id", "b1"}}});
+  appliquer_snapshot(etat, {{"conflits", attente}});
+  EXPECT_EQ(etat.conflits, attente);
+  appliquer_snapshot(etat, {{"conflits", "non"}});
+  EXPECT_EQ(etat.conflits, json::array());
+}
+
 TEST(WifiState, QueuedChangesStayVisibleOverANewSnapshot) {
   WifiState etat;
   etat.mutations = {

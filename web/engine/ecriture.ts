@@ -27,4 +27,9 @@ export interface CheminEcriture {
   ecrireEnsemble?(ecritures: readonly { table: string; valeurs: Valeurs; versionBase?: number }[]): Promise<Valeurs[]>;
   /** Writes the path accepts at once, still applied in order (bulk import); 1 when absent. */
   ecrituresSimultanees?: number;
+  /**
+   * Ids of records read whose shown version is not settled with the other devices (a change
+   * still queued, or waiting for a choice): marked in lists and left out of totals. None when absent.
+   */
+  nonSynchronisees?(table: string): readonly string[];
 }

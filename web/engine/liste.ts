@@ -172,6 +172,30 @@ export function texteEnTete(affichees: readonly Valeurs[], peutEcrire: boolean):
 
 // ---------- badges ----------
 
+/** The mark of a record whose shown version another device has not settled yet. */
+export const MARQUE_NON_SYNCHRONISEE = 'Non synchronisé';
+
+/** The records that count in totals: the shown ones but those not synchronised. */
+export function fichesComptees(fiches: readonly Valeurs[], nonSynchronisees: ReadonlySet<string>): readonly Valeurs[] {
+  return nonSynchronisees.size ? fiches.filter((f) => !nonSynchronisees.has(String(f.id))) : fiches;
+}
+
+/** Every table's records that count in totals, given the ids not synchronised per table. */
+export function tablesComptees(
+  tables: Readonly<Record<string, readonly Valeurs[] | undefined>>,
+  non: Readonly<Record<string, readonly string[]>>,
+): Record<string, readonly Valeurs[] | undefined> {
+  const resultat: Record<string, readonly Valeurs[] | undefined> = {};
+  for (const [t, liste] of Object.entries(tables)) resultat[t] = liste && non[t]?.length ? fichesComptees(liste, new Set(non[t])) : liste;
+  return resultat;
+}
+
+/** "2 fiche(s) non synchronisée(s), hors totaux" for the shown records, or '' when there is none. */
+export function texteHorsTotaux(fiches: readonly Valeurs[], nonSynchronisees: ReadonlySet<string>): string {
+  const n = nonSynchronisees.size ? fiches.filter((f) => nonSynchronisees.has(String(f.id))).length : 0;
+  return n ? `${n} fiche(s) non synchronisée(s), hors totaux` : '';
+}
+
 export type CouleurBadge = 'vert' | 'orange' | 'rouge' | 'gris' | '';
 
 export function couleurBadge(statut: unknown): CouleurBadge {

@@ -2,6 +2,7 @@
 // stock alerts and the 14-day chart. Each figure opens the register it comes from.
 import { useEffect, useMemo, useState } from 'react';
 import { formaterMontant } from '../engine/valeurs';
+import { tablesComptees } from '../engine/liste';
 import type { Structure } from '../profile/structure';
 import { texteErreur } from '../texte';
 import { BoutonCloture } from './BoutonCloture';
@@ -14,6 +15,8 @@ import './rapports.css';
 export interface SoireeAccueilProps {
   /** A phone's shared tables; the principal reads its store when absent. */
   tables?: Registres;
+  /** A phone's records not synchronised, per table: left out of the figures, and said so. */
+  nonSynchronisees?: Readonly<Record<string, readonly string[]>>;
   /** Any change of this value reads the store again (the shell's record counts after a change). */
   rafraichir: unknown;
   structure: Structure;
@@ -56,7 +59,12 @@ export function useSoireeCourante(coupure: number): string {
 export function SoireeAccueil(p: SoireeAccueilProps) {
   const coupure = coupureDe(p.structure);
   const soiree = useSoireeCourante(coupure);
-  const { registres, erreur } = useRegistres(p.tables, p.rafraichir, coupure, soiree);
+  const tablesComptes = useMemo(
+    () => (p.tables && p.nonSynchronisees ? tablesComptees(p.tables, p.nonSynchronisees) : p.tables),
+    [p.tables, p.nonSynchronisees],
+  );
+  const { registres, erreur } = useRegistres(tablesComptes, p.rafraichir, coupure, soiree);
+  const horsChiffres = p.tables ? Object.values(p.nonSynchronisees ?? {}).reduce((n, ids) => n + ids.length, 0) : 0;
   const chiffres = useMemo(
     () => (registres ? chiffresAccueil(registres, new Date(), coupure) : null),
     [registres, coupure, soiree],
@@ -71,6 +79,11 @@ export function SoireeAccueil(p: SoireeAccueilProps) {
   return (
     <section className="velmor-soiree" aria-labelledby="velmor-soiree-titre">
       <h2 id="velmor-soiree-titre" className="velmor-sous-titre-ecran">{`Soirée du ${e.jour}`}</h2>
+      {horsChiffres > 0 && (
+        <p className="velmor-soiree-detail" role="note" data-testid="hors-chiffres">
+          {`${horsChiffres} fiche(s) non synchronisée(s) avec l'appareil maître, hors chiffres jusqu'à leur arbitrage ou leur envoi.`}
+        </p>
+      )}
       <div className="velmor-soiree-cartes">
         <div className="velmor-indicateur velmor-soiree-carte">
           <button type="button" className="velmor-soiree-chiffre" onClick={() => p.onOuvrirModule(ADDITIONS.id)}>

@@ -140,6 +140,22 @@ describe('record form', () => {
     expect(localStorage.getItem('velmor-draft-module5-op')).toBeNull();
   });
 
+  it('marks the records not synchronised and leaves them out of the indicators and the phone totals', async () => {
+    const magasin = cheminMagasin('gerante', false);
+    const entree = { type_mouvement: 'Entrée', statut: 'Validé', designation: 'Recette' };
+    const envoyee = await magasin.ecrire('caisse_maquis', { ...entree, reference_mvt: 'R-1', montant_mvt: 25000 });
+    const attente = await magasin.ecrire('caisse_maquis', { ...entree, reference_mvt: 'R-2', montant_mvt: 10000 });
+    expect(envoyee.ok && attente.ok).toBe(true);
+    const nonSynchronisees = (t: string) => (t === 'caisse_maquis' ? [String(attente.record!.id)] : []);
+    largeur(390);
+    monter(m('module5'), { chemin: { ...magasin, nonSynchronisees } });
+    await attendreListe();
+    expect(indicateur('Total entrées')).toBe(montant(25000));
+    expect(screen.getByRole('note')).toHaveTextContent('1 fiche(s) non synchronisée(s), hors totaux');
+    expect(screen.getAllByText('Non synchronisé')).toHaveLength(1);
+    expect(screen.getByText('Total (1)')).toBeInTheDocument();
+  });
+
   it.each([
     ['the form button', async (u: ReturnType<typeof userEvent.setup>) => u.dblClick(screen.getByRole('button', { name: 'Enregistrer' }))],
     [

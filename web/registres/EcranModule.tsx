@@ -21,7 +21,7 @@ import { stockerConflitFormulaire } from '../exchange/conflitsStockes';
 import { FicheDetail } from './FicheDetail';
 import { moduleReference } from '../engine/formulaire';
 import { FormulaireFiche } from './FormulaireFiche';
-import { texteEnTete } from '../engine/liste';
+import { MARQUE_NON_SYNCHRONISEE, texteEnTete } from '../engine/liste';
 import { ListeFiches } from './ListeFiches';
 import { titreFiche } from '../engine/reperes';
 import { useFichesModule } from './useFichesModule';
@@ -75,7 +75,7 @@ export function EcranModule(props: EcranModuleProps) {
   const [encaissementEnCours, setEncaissementEnCours] = useState(false);
 
   const donnees = useFichesModule(module, chemin, setMessage);
-  const liste = useListeModule(module, donnees.fiches, devise);
+  const liste = useListeModule(module, donnees.fiches, devise, donnees.nonSynchronisees);
   const vues = useVueModule(liste);
   const recharger = (n = 1) => {
     void donnees.charger();
@@ -113,6 +113,11 @@ export function EcranModule(props: EcranModuleProps) {
     },
   });
   const docs = useDocumentsModule({ module, structure: props.structure, signaler: setMessage });
+  /** A record's badges: not synchronised first, then the register's own. */
+  const marques = (f: Valeurs): readonly string[] | undefined => {
+    const propres = props.controles?.marques?.(f);
+    return donnees.nonSynchronisees.has(String(f.id)) ? [MARQUE_NON_SYNCHRONISEE, ...(propres ?? [])] : propres;
+  };
   const selectionAffichee = () => liste.affichees.filter((f) => liste.selection.includes(String(f.id)));
   const csv = actionsCsv({ module, chemin, peutEcrire: droits.peutEcrire, signaler: setMessage, apresImport: recharger });
 
@@ -267,7 +272,8 @@ export function EcranModule(props: EcranModuleProps) {
           modeAlignement={docs.modeAlignement}
           cible={docs.cible}
           onCibler={docs.cibler}
-          marques={props.controles?.marques}
+          marques={marques}
+          nonSynchronisees={donnees.nonSynchronisees}
           onSupprimerSelection={() =>
             suppression.demander(liste.selection, `${liste.selection.length} élément(s) sélectionné(s)`)
           }
@@ -303,7 +309,7 @@ export function EcranModule(props: EcranModuleProps) {
         <FicheDetail
           module={module}
           fiche={fiche}
-          marques={props.controles?.marques?.(fiche)}
+          marques={marques(fiche)}
           encaissement={encaissementFiche?.libelle}
           onEncaisser={() => {
             setErreurEncaissement('');

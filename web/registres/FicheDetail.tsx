@@ -4,7 +4,7 @@ import type { Orientation } from '../documents/orientation';
 import { SelecteurOrientation } from '../documents/SelecteurOrientation';
 import { champStatut, estMonetaire, type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { libellePresentation } from '../engine/formulaire';
-import { couleurBadge } from '../engine/liste';
+import { couleurBadge, MARQUE_NON_SYNCHRONISEE } from '../engine/liste';
 import { formaterMontant } from '../engine/valeurs';
 
 export function Badge({ statut }: { statut: unknown }) {
@@ -12,10 +12,10 @@ export function Badge({ statut }: { statut: unknown }) {
   return <span className={`velmor-badge${c ? ` velmor-badge-${c}` : ''}`}>{texteOuVide(statut)}</span>;
 }
 
-/** Red badges a register's checks put on a record (for example a tab past its ceiling). */
+/** Badges put on a record: red for a register's checks (a tab past its ceiling), orange while not synchronised. */
 export function Marques({ marques }: { marques: readonly string[] | undefined }) {
   return marques?.map((m) => (
-    <span key={m} className="velmor-badge velmor-badge-rouge velmor-marque">
+    <span key={m} className={`velmor-badge velmor-badge-${m === MARQUE_NON_SYNCHRONISEE ? 'orange' : 'rouge'} velmor-marque`}>
       {m}
     </span>
   ));

@@ -12,7 +12,15 @@ import {
   type Valeurs,
 } from '../engine/catalogue';
 import { Badge, Marques } from './FicheDetail';
-import { estExemple, totauxColonnes, TOUS, valeurPremiereColonne, type Sens } from '../engine/liste';
+import {
+  estExemple,
+  fichesComptees,
+  texteHorsTotaux,
+  totauxColonnes,
+  TOUS,
+  valeurPremiereColonne,
+  type Sens,
+} from '../engine/liste';
 import { dispositionTelephone, lignesIdentite, titreFiche } from '../engine/reperes';
 import { formaterMontant } from '../engine/valeurs';
 import { LIGNE_ENTETE, PADDING_CSS, resoudreAlignement, type PreferencesTableau } from '../documents/alignement';
@@ -51,8 +59,13 @@ export interface ListeFichesProps {
   /** Targets a header (fiche null) or a cell; `activer` also turns the mode on (double-click). */
   onCibler: (fiche: Valeurs | null, colonne: string, numero: number, activer: boolean) => void;
   /** Extra badges of a record, drawn in its first cell. */
-  marques?: (fiche: Valeurs) => readonly string[];
+  marques?: (fiche: Valeurs) => readonly string[] | undefined;
+  /** Ids of records not synchronised: left out of the totals (their mark is among `marques`). */
+  nonSynchronisees?: ReadonlySet<string>;
 }
+
+const AUCUNE: ReadonlySet<string> = new Set();
+
 
 
 function contenuCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string): ReactNode {
@@ -112,6 +125,8 @@ export function ListeFiches(p: ListeFichesProps) {
     }
   };
 
+  const horsTotaux = texteHorsTotaux(p.affichees, p.nonSynchronisees ?? AUCUNE);
+
   let corps: ReactNode;
   if (p.chargement) corps = <p className="velmor-liste-vide">Chargement des données locales...</p>;
   else if (p.total === 0)
@@ -147,6 +162,11 @@ export function ListeFiches(p: ListeFichesProps) {
           </div>
         ))}
       </div>
+      {horsTotaux && (
+        <p className="velmor-hors-totaux" role="note">
+          {horsTotaux}
+        </p>
+      )}
       <div className="velmor-barre-recherche">
         <input
           type="search"
@@ -348,7 +368,9 @@ function Identite({ p, f, sousLigne }: { p: TableProps; f: Valeurs; sousLigne: r
 function TableTelephone(p: TableProps) {
   const { module } = p;
   const { colonnes, sousLigne } = useMemo(() => dispositionTelephone(module), [module]);
-  const totaux = useMemo(() => totauxColonnes(colonnes, p.affichees), [colonnes, p.affichees]);
+  const nonSynchronisees = p.nonSynchronisees ?? AUCUNE;
+  const comptees = useMemo(() => fichesComptees(p.affichees, nonSynchronisees), [p.affichees, nonSynchronisees]);
+  const totaux = useMemo(() => totauxColonnes(colonnes, comptees), [colonnes, comptees]);
   const identite = !!module.reperes;
   const { corps, items, avant, apres } = useFenetrage(p.affichees.length, 61);
   const avecPied = colonnes.some((c) => c.argent);
@@ -415,7 +437,7 @@ function TableTelephone(p: TableProps) {
             <td />
             {colonnes.map((c, j) => (
               <td key={c.cle} className={`velmor-al-${c.alignement}`}>
-                {j === 0 ? `Total (${p.affichees.length})` : c.argent ? formaterMontant(totaux[c.cle], p.devise) : ''}
+                {j === 0 ? `Total (${comptees.length})` : c.argent ? formaterMontant(totaux[c.cle], p.devise) : ''}
               </td>
             ))}
             <td />

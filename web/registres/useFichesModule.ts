@@ -20,6 +20,7 @@ export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture
   const [fiches, setFiches] = useState<Valeurs[]>([]);
   const [references, setReferences] = useState<Record<string, Valeurs[]>>({});
   const [chargement, setChargement] = useState(true);
+  const [nonSynchronisees, setNonSynchronisees] = useState<ReadonlySet<string>>(() => new Set());
   const lecture = useRef(0);
 
   /** Reads again; a later read wins, and an overtaken one returns null. */
@@ -45,10 +46,11 @@ export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture
     if (n !== lecture.current) return null;
     prechaufferRecherche(lues);
     setFiches(lues);
+    setNonSynchronisees(new Set(chemin.nonSynchronisees?.(module.table) ?? []));
     setReferences(refs);
     setChargement(false);
     return refs;
   }, [chemin, module]);
 
-  return { fiches, references, chargement, charger };
+  return { fiches, references, chargement, nonSynchronisees, charger };
 }

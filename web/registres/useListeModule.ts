@@ -4,6 +4,7 @@ import { calculerIndicateurs, type DefinitionModule, type Valeurs } from '../eng
 import {
   basculerTri,
   ecrireEtatListe,
+  fichesComptees,
   fichesIndicateurs,
   filtrerFiches,
   lireEtatListe,
@@ -13,6 +14,8 @@ import {
 } from '../engine/liste';
 import { formaterMontant } from '../engine/valeurs';
 
+const AUCUNE: ReadonlySet<string> = new Set();
+
 type EtatRegistre = Omit<EtatListe, 'scrollY'> & { moduleId: string };
 
 function etatRegistre(module: DefinitionModule): EtatRegistre {
@@ -20,7 +23,8 @@ function etatRegistre(module: DefinitionModule): EtatRegistre {
   return { ...e, moduleId: module.id };
 }
 
-export function useListeModule(module: DefinitionModule, fiches: readonly Valeurs[], devise: string) {
+/** `nonSynchronisees`: ids shown but left out of the indicators (keep the set stable between reads). */
+export function useListeModule(module: DefinitionModule, fiches: readonly Valeurs[], devise: string, nonSynchronisees: ReadonlySet<string> = AUCUNE) {
   const [etatCourant, setEtat] = useState(() => etatRegistre(module));
   const [selection, setSelection] = useState<string[]>([]);
   // Another register in the same screen: its own remembered state from this very render, so that
@@ -48,9 +52,9 @@ export function useListeModule(module: DefinitionModule, fiches: readonly Valeur
     [module, triees, recherche, filtreStatut],
   );
   const indicateurs = useMemo(() => {
-    const valeurs = calculerIndicateurs(module, fichesIndicateurs(affichees));
+    const valeurs = calculerIndicateurs(module, fichesIndicateurs(fichesComptees(affichees, nonSynchronisees)));
     return module.indicateurs.map((ind, i) => (ind.estMontant ? formaterMontant(valeurs[i], devise) : String(valeurs[i])));
-  }, [module, affichees, devise]);
+  }, [module, affichees, devise, nonSynchronisees]);
 
   return {
     recherche,

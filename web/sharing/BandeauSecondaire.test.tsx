@@ -13,6 +13,7 @@ const etat = (o: Partial<EtatClientEquipe>): EtatClientEquipe => ({
   tables: {} as EtatClientEquipe['tables'],
   file: [],
   enAttente: 0,
+  nonSynchronisees: {},
   messageRejoindre: '',
   dernierIdentifiant: '',
   alerteStockage: '',

@@ -15,6 +15,10 @@ export function cheminEquipe(
       return (client.etat().tables[table] ?? []).filter((f) => f.est_formation !== true);
     },
 
+    nonSynchronisees(table) {
+      return client.etat().nonSynchronisees[table] ?? [];
+    },
+
     async ecrire(table, valeurs, versionBase): Promise<ResultatEcriture> {
       const maintenant = new Date(outils.maintenant()).toISOString();
       const record: Valeurs = {

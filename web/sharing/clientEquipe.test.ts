@@ -271,6 +271,33 @@ describe('versions and conflicts', () => {
   });
 });
 
+describe('records not synchronised', () => {
+  it('marks what the queue still changes and what the principal holds for a choice, across a reload, until settled', async () => {
+    const m = await monter([{ id: 'X', nom: 'Castel', version_enregistrement: 1 }, { id: 'Y', nom: 'Top', version_enregistrement: 1 }]);
+    m.serveur.coupe = true;
+    await m.client.appliquerMutation(upsert('Z', { version_enregistrement: 1 }));
+    expect(m.client.etat().nonSynchronisees).toEqual({ [T]: ['Z'] });
+
+    // Sent; meanwhile the principal met a change of Y it holds for the owner's choice.
+    m.serveur.coupe = false;
+    m.serveur.conflits = [{ table: T, id: 'Y' }, { table: 'inconnue', id: 'Q' }];
+    await m.client.echangePeriodique();
+    expect(m.client.etat().nonSynchronisees).toEqual({ [T]: ['Y'] });
+
+    // A reload with the principal out of reach keeps the mark from the last copy.
+    m.serveur.coupe = true;
+    const recharge = demarrer(m.serveur, m.stockages, 'apres');
+    await recharge.client.reprendreSession();
+    expect(recharge.client.etat().nonSynchronisees).toEqual({ [T]: ['Y'] });
+
+    m.serveur.coupe = false;
+    m.serveur.conflits = [];
+    m.serveur.revision++;
+    await recharge.client.rafraichirDepuisPrincipal(true);
+    expect(recharge.client.etat().nonSynchronisees).toEqual({});
+  });
+});
+
 describe('session and polling', () => {
   it('a reload while the principal is away keeps the session and lays the queue over the last tables', async () => {
     const { serveur, stockages, client } = await monter([{ id: 'X', nom: 'Castel', version_enregistrement: 1 }]);

@@ -15,7 +15,19 @@ import { tablesModules } from '../engine/catalogue';
 import { uuid } from '../store/crypto';
 import { texteOuVide } from '../texte';
 import { creerApiEquipe, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
-import { ajouterOperation, copierTables, idFiche, memeFiche, superposerFile, upsertsDeLaFiche, type OperationFile, type Tables, type TypeMutation } from './fileHorsLigne';
+import {
+  ajouterOperation,
+  copierTables,
+  fichesNonSynchronisees,
+  idFiche,
+  memeFiche,
+  superposerFile,
+  upsertsDeLaFiche,
+  type NonSynchronisees,
+  type OperationFile,
+  type Tables,
+  type TypeMutation,
+} from './fileHorsLigne';
 import { objet } from '../json';
 import {
   ecrireCopie,
@@ -44,6 +56,8 @@ export interface EtatClientEquipe {
   file: OperationFile[];
   /** Operations of the current account still queued: the banner's count. */
   enAttente: number;
+  /** Records shown but not taken by the principal as shown: marked, and left out of the totals. */
+  nonSynchronisees: NonSynchronisees;
   messageRejoindre: string;
   /** The account whose session ended here last: the sign-in form opens with it. */
   dernierIdentifiant: string;
@@ -194,12 +208,15 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     tables: tablesVides(),
     file: lireFile(o.stockages),
     enAttente: 0,
+    nonSynchronisees: {},
     messageRejoindre: '',
     dernierIdentifiant: '',
     alerteStockage: '',
   };
   /** The tables exactly as the principal sent them; `etat.tables` adds the queue. */
   let tablesRecues: Tables = tablesVides();
+  /** The records the principal's last snapshot names as waiting for the owner's choice. */
+  let attentePrincipal: unknown = [];
   /** Revision of the last snapshot; null forces the next refresh to download it. */
   let revisionVue: unknown = null;
   /** Operations that met a conflict still open in the dialog. */
@@ -214,7 +231,13 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   function publier(partiel: Partial<EtatClientEquipe>) {
     const suivant = { ...etat, ...partiel };
     const miennes = fileDuCompte(suivant.file, suivant.compte?.identifiant ?? '');
-    etat = { ...suivant, enAttente: miennes.length, tables: suivant.compte ? superposerFile(tablesRecues, miennes) : tablesVides() };
+    const avecCompte = !!suivant.compte;
+    etat = {
+      ...suivant,
+      enAttente: miennes.length,
+      tables: avecCompte ? superposerFile(tablesRecues, miennes) : tablesVides(),
+      nonSynchronisees: avecCompte ? fichesNonSynchronisees(miennes, attentePrincipal) : {},
+    };
     o.surChangement?.(etat);
   }
 
@@ -226,7 +249,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   }
 
   function garderCopie() {
-    if (etat.compte) ecrireCopie(o.stockages, { compte: etat.compte, structure: etat.structure, tables: tablesRecues });
+    if (etat.compte) ecrireCopie(o.stockages, { compte: etat.compte, structure: etat.structure, tables: tablesRecues, conflits: attentePrincipal });
   }
 
   /**
@@ -240,6 +263,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     oublierJeton(o.stockages);
     oublierCopie(o.stockages);
     tablesRecues = tablesVides();
+    attentePrincipal = [];
     revisionVue = null;
     tenues.clear();
     reportees.clear();
@@ -261,7 +285,10 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
 
   function recevoirSnapshot(r: ReponseApi) {
     revisionVue = typeof r.revision === 'number' ? r.revision : null;
-    if (r.tables !== undefined) tablesRecues = copierTables(r.tables);
+    if (r.tables !== undefined) {
+      tablesRecues = copierTables(r.tables);
+      attentePrincipal = Array.isArray(r.conflits) ? r.conflits : [];
+    }
     publier({ connecte: true, compte: comptePublic(r.compte) ?? etat.compte, structure: objet(r.structure) ?? etat.structure });
     garderCopie();
   }
@@ -478,6 +505,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     const copie = lireCopie(o.stockages);
     if (!copie) return publier({ messageRejoindre: r.erreur ?? '' });
     tablesRecues = copierTables(copie.tables);
+    attentePrincipal = copie.conflits ?? [];
     revisionVue = null;
     publier({ token: jeton, compte: copie.compte, structure: copie.structure, connecte: false, messageRejoindre: '' });
   }
@@ -489,6 +517,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     if (!jeton || !compte) return false;
     ecrireJeton(o.stockages, jeton);
     tablesRecues = tablesVides();
+    attentePrincipal = [];
     revisionVue = null;
     tenues.clear();
     reportees.clear();

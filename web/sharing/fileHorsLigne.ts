@@ -108,3 +108,27 @@ export function superposerFile(tables: Tables, file: readonly OperationFile[]): 
   }
   return resultat;
 }
+
+/** Per table, the ids of records whose shown version the principal has not taken (yet). */
+export type NonSynchronisees = Record<string, string[]>;
+
+/**
+ * The records a phone must not count as settled: those its queue still changes (not sent, held
+ * in a conflict or postponed) and those the principal names as waiting for the owner's choice.
+ */
+export function fichesNonSynchronisees(file: readonly OperationFile[], attentePrincipal: unknown): NonSynchronisees {
+  const ids = new Map<string, Set<string>>();
+  const ajouter = (table: string, id: string) => {
+    if (!tablesModules.includes(table) || !id) return;
+    if (!ids.has(table)) ids.set(table, new Set());
+    ids.get(table)!.add(id);
+  };
+  for (const op of file) if (op.type === 'upsert') ajouter(op.table, idFiche(op));
+  if (Array.isArray(attentePrincipal))
+    for (const brut of attentePrincipal) {
+      const c = objet(brut);
+      if (c) ajouter(chaine(c.table), chaine(c.id));
+    }
+  return Object.fromEntries([...ids].map(([t, s]) => [t, [...s]]));
+}
+

@@ -119,7 +119,10 @@ describe('pull cycle', () => {
     expect(await lireConflitsStockes()).toEqual(attendu);
     const publie = invoke.mock.calls.filter(([x]) => x === 'maj_snapshot_wifi').at(-1) as unknown as [string, { snapshotJson: string }];
     expect(appels).toContain('maj_snapshot_wifi');
-    expect(JSON.parse(publie[1].snapshotJson).tables.carte_boissons[0].designation).toBe('Principal');
+    const snapshot = JSON.parse(publie[1].snapshotJson);
+    expect(snapshot.tables.carte_boissons[0].designation).toBe('Principal');
+    // Phones learn the record waits for a choice.
+    expect(snapshot.conflits).toEqual([{ table: 'carte_boissons', id: 'a' }]);
   });
 
   it('merges pulled invitations and a screen write made meanwhile without either undoing the other', async () => {
@@ -175,7 +178,7 @@ describe('pull cycle', () => {
         ([x]) => x === 'maj_snapshot_wifi',
       ) ?? ['', { snapshotJson: '{}' }])[1].snapshotJson,
     );
-    expect(Object.keys(snapshot)).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'tombstones']);
+    expect(Object.keys(snapshot)).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'tombstones', 'conflits']);
     expect(snapshot.tables.carte_boissons.map((f: { id: string }) => f.id)).toEqual(['a']);
   });
 });

@@ -37,6 +37,8 @@ export interface CopieSession {
   compte: ComptePublic;
   structure: Record<string, unknown> | null;
   tables: Tables;
+  /** The records the principal named as waiting for a choice. */
+  conflits?: unknown;
 }
 
 /** The browser's two storages; private browsing may refuse even to hand them out. */
@@ -99,7 +101,7 @@ export function lireCopie(s: StockagesEquipe): CopieSession | null {
   const c = objet(lireJson(s.session, CLE_COPIE));
   const compte = objet(c?.compte);
   if (!c || !compte || typeof compte.identifiant !== 'string') return null;
-  return { compte: compte as ComptePublic, structure: objet(c.structure), tables: (objet(c.tables) ?? {}) as Tables };
+  return { compte: compte as ComptePublic, structure: objet(c.structure), tables: (objet(c.tables) ?? {}) as Tables, conflits: c.conflits };
 }
 
 /** A copy too large for the quota is kept without its tables, so a reload still resumes the session. */

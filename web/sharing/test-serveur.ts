@@ -35,6 +35,8 @@ const json = (statut: number, corps: unknown) =>
 
 export class FauxServeur {
   tables: Record<string, Valeurs[]> = { carte_boissons: [] };
+  /** The records the principal names as waiting for a choice, handed on to phones. */
+  conflits: unknown[] = [];
   revision = 1;
   /** token → account identifier */
   sessions = new Map<string, string>([['jeton-awa', 'awa']]);
@@ -87,7 +89,7 @@ export class FauxServeur {
         return json(200, { mode_principal: true, app_nom: 'App', app_version: '1', structure_nom: 'Chez Awa', revision: this.revision });
       case '/api/wifi/snapshot':
         if (!compte) return json(401, { ok: false, erreur: this.erreurSession });
-        return json(200, { ok: true, revision: this.revision, structure: { nomOrganisme: 'Chez Awa' }, compte: { identifiant: compte, role: this.roles[compte] }, tables: structuredClone(this.tables), tombstones: [] });
+        return json(200, { ok: true, revision: this.revision, structure: { nomOrganisme: 'Chez Awa' }, compte: { identifiant: compte, role: this.roles[compte] }, tables: structuredClone(this.tables), tombstones: [], conflits: structuredClone(this.conflits) });
       case '/api/wifi/logout':
         this.sessions.delete(jeton);
         return json(200, { ok: true });
@@ -102,8 +104,9 @@ export class FauxServeur {
 
   /** The principal's side: a new snapshot from the window. */
   publier(snapshotJson: string): number {
-    const s = JSON.parse(snapshotJson) as { tables: Record<string, Valeurs[]> };
+    const s = JSON.parse(snapshotJson) as { tables: Record<string, Valeurs[]>; conflits?: unknown };
     this.tables = s.tables;
+    this.conflits = Array.isArray(s.conflits) ? s.conflits : [];
     return ++this.revision;
   }
 

@@ -87,6 +87,7 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
           <SoireeAccueil
             // A phone reads the shared tables, as its record counts do.
             tables={c.etat.estSecondaire ? (c.etat.clientEquipe?.tables ?? {}) : undefined}
+            nonSynchronisees={c.etat.estSecondaire ? c.etat.clientEquipe?.nonSynchronisees : undefined}
             rafraichir={c.etat.comptesFiches}
             structure={c.etat.structure}
             peutCloturer={!c.etat.estSecondaire && capacitesDuRole(c.compte.role).peutVoirAudit}
