@@ -1,7 +1,14 @@
 // Soak of the randomized many-device test: runs it again and again with fresh seeds for the given
 // minutes and prints histories per minute and any failing (shrunk) history with its seed.
+// Against the real sharing server when the normal build's test-only program exists, else the stand-in.
 //   node bench/histoires.mjs [minutes=10] [histories per run=300]
 import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+
+const programme = process.env.VELMOR_SERVEUR_HISTOIRES || fileURLToPath(new URL('../build/tests/server/serveur_histoires', import.meta.url));
+const reel = existsSync(programme);
+console.log(reel ? `Serveur de partage réel : ${programme}` : 'Serveur simulé en mémoire (programme de test du serveur absent).');
 
 const minutes = Number(process.argv[2]) || 10;
 const parTour = Number(process.argv[3]) || 300;
@@ -14,7 +21,7 @@ while (Date.now() < fin) {
   const graine = Math.floor(Math.random() * 2 ** 31);
   const t0 = Date.now();
   const r = spawnSync('npx', ['vitest', 'run', 'web/sharing/histoires.test.ts', '-t', 'seeded'], {
-    env: { ...process.env, VITE_VELMOR_HISTOIRES: String(parTour), VITE_VELMOR_GRAINE: String(graine) },
+    env: { ...process.env, VITE_VELMOR_HISTOIRES: String(parTour), VITE_VELMOR_GRAINE: String(graine), VELMOR_SERVEUR_HISTOIRES: reel ? programme : '' },
     encoding: 'utf8',
   });
   const duree = (Date.now() - t0) / 60_000;

@@ -1,7 +1,9 @@
 // Many devices, random histories: a principal, two phones over the sharing protocol and a second
 // site exchanging packages. After each history, once everyone has exchanged and every conflict is
 // settled, all hold the same records and no accepted change is lost unless a recorded choice set it
-// aside. Failing histories found so far are kept below and replayed first.
+// aside. Failing histories found so far are kept below and replayed first. When the test-only
+// program that runs the sharing server alone is named in VELMOR_SERVEUR_HISTOIRES (the test
+// command does), the kept histories are replayed against it too and the seeded ones run against it.
 import fc from 'fast-check';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import * as base from '../store/base';
@@ -10,10 +12,12 @@ import * as paquet from '../exchange/paquetSync';
 import * as resolution from '../exchange/resolution';
 import * as conflits from '../exchange/conflitsStockes';
 import * as cheminMagasin from '../store/cheminMagasin';
-import { histoire, Monde, type Etape, type Site } from './test-histoires';
+import { histoire, Monde, type Etape, type ServeurHistoires, type Site } from './test-histoires';
+import { demarrerServeurReel, type ServeurReel } from './test-serveurReel';
 
 export const GRAINE = Number(import.meta.env.VITE_VELMOR_GRAINE) || 20261213;
 export const HISTOIRES = Number(import.meta.env.VITE_VELMOR_HISTOIRES) || 200;
+const PROGRAMME_SERVEUR = process.env.VELMOR_SERVEUR_HISTOIRES ?? '';
 
 /** Shrunk failing histories, kept as fixtures. */
 const FIXTURES: Etape[][] = [
@@ -50,8 +54,8 @@ beforeAll(async () => {
   expect(site.base.NOM_BASE).not.toBe(base.NOM_BASE);
 });
 
-async function jouerHistoire(etapes: readonly Etape[], choix: readonly boolean[]): Promise<string[]> {
-  const monde = new Monde({ base, fiches, paquet, resolution, conflits, cheminMagasin }, site);
+async function jouerHistoire(etapes: readonly Etape[], choix: readonly boolean[], serveur?: ServeurHistoires): Promise<string[]> {
+  const monde = new Monde({ base, fiches, paquet, resolution, conflits, cheminMagasin }, site, serveur);
   try {
     await monde.initialiser();
     for (const e of etapes) await monde.jouer(e);
@@ -64,15 +68,30 @@ async function jouerHistoire(etapes: readonly Etape[], choix: readonly boolean[]
 
 afterAll(() => vi.restoreAllMocks());
 
+/** The real server when the test command names its program (a few seconds to start and stop). */
+let reel: ServeurReel | undefined;
+beforeAll(async () => {
+  if (PROGRAMME_SERVEUR) reel = await demarrerServeurReel(PROGRAMME_SERVEUR);
+}, 30_000);
+afterAll(() => reel?.arreter());
+
 describe('random histories over a principal, two phones and a second site', () => {
-  it.each(FIXTURES.map((f, i) => [i, f] as const))('fixture %i still holds', async (_i, etapes) => {
+  it.each(FIXTURES.map((f, i) => [i, f] as const))('fixture %i still holds with the in-process stand-in', async (_i, etapes) => {
     expect(await jouerHistoire(etapes, [true, false])).toEqual([]);
   });
 
-  it(`holds over ${HISTOIRES} seeded histories`, { timeout: 600_000 }, async () => {
+  it.skipIf(!PROGRAMME_SERVEUR).each(FIXTURES.map((f, i) => [i, f] as const))('fixture %i still holds with the real sharing server', async (_i, etapes) => {
+    expect(await jouerHistoire(etapes, [true, false], reel)).toEqual([]);
+    expect(await jouerHistoire(etapes, [false, true], reel)).toEqual([]);
+    // The phones' changes went through that server.
+    if (etapes.some((e) => e.t === 'ecrireTel')) expect((await reel!.etat()).appliques).toBeGreaterThan(0);
+  });
+
+  // Against the real server whenever it is there: it runs them at about two thirds of the stand-in's pace.
+  it(`holds over ${HISTOIRES} seeded histories (${PROGRAMME_SERVEUR ? 'real sharing server on 127.0.0.1' : 'in-process stand-in'})`, { timeout: 600_000 }, async () => {
     await fc.assert(
       fc.asyncProperty(histoire, fc.array(fc.boolean(), { minLength: 1, maxLength: 6 }), async (etapes, choix) => {
-        const fautes = await jouerHistoire(etapes, choix);
+        const fautes = await jouerHistoire(etapes, choix, reel);
         if (fautes.length) throw new Error(fautes.join('\n'));
       }),
       { numRuns: HISTOIRES, seed: GRAINE, endOnFailure: false },

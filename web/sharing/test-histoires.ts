@@ -1,9 +1,11 @@
 // Random histories over a principal, two phones and a second site, for the model-based test and the
 // soak script: the real store, sharing cycle, phone client and package code, with the sharing
-// server replaced by the in-memory stand-in that keeps its wire rules (versions, repeats, roles).
+// server either the in-memory stand-in that keeps its wire rules (versions, repeats, roles) or the
+// real one on 127.0.0.1.
 import fc from 'fast-check';
 import type { Valeurs } from '../engine/catalogue';
 import type { Fiche } from '../store/base';
+import type { Fetch } from './apiEquipe';
 import { cheminEquipe } from './cheminEquipe';
 import { creerClientEquipe, type ClientEquipe, type ConflitWifi } from './clientEquipe';
 import { creerCyclePrincipal, type CyclePrincipal } from './principal';
@@ -75,6 +77,57 @@ export const etape: fc.Arbitrary<Etape> = fc.oneof(
 );
 export const histoire = fc.array(etape, { minLength: 1, maxLength: 16 });
 
+/** The sharing server as histories drive it: the window's host commands and the phones' requests. */
+export interface ServeurHistoires {
+  /** Stopped: the phones' requests and the window's commands fail. */
+  coupe: boolean;
+  fetch: Fetch;
+  commande(nom: string, args: Record<string, unknown>): Promise<unknown>;
+  /** Nothing held: no records, changes, sessions nor conflicts. */
+  reinitialiser(): Promise<void>;
+  /** The phones' sessions (tokens jeton-awa and jeton-paul), once a snapshot named their accounts. */
+  ouvrirSessions(): Promise<void>;
+  /** The records of the histories' table, the changes not pulled yet, the changes accepted. */
+  etat(): Promise<{ fiches: Valeurs[]; tirables: number; appliques: number }>;
+}
+
+/** The in-memory stand-in. */
+export function serveurSimule(): ServeurHistoires {
+  let s = new FauxServeur();
+  return {
+    get coupe() {
+      return s.coupe;
+    },
+    set coupe(v) {
+      s.coupe = v;
+    },
+    fetch: (a, i) => s.fetch(a, i),
+    async commande(nom, args) {
+      if (nom === 'tirer_mutations_wifi') return s.tirer();
+      if (nom === 'maj_snapshot_wifi') return { ok: true, revision: s.publier(String(args.snapshotJson)) };
+      return null;
+    },
+    async reinitialiser() {
+      s = new FauxServeur();
+      s.tables = { [T]: [] };
+      s.sessions = new Map();
+    },
+    async ouvrirSessions() {
+      s.sessions = new Map(TELEPHONES.map((t) => [`jeton-${t}`, t]));
+    },
+    async etat() {
+      return { fiches: s.tables[T] ?? [], tirables: s.tirables.length, appliques: s.appliques.size };
+    },
+  };
+}
+
+/** The phones' accounts: a waiter who cannot delete, a manager who can. */
+const TELEPHONES = ['awa', 'paul'] as const;
+const COMPTES = [
+  { id: 'c-awa', identifiant: 'awa', nom_complet: 'Awa', role: 'operateur', actif: true },
+  { id: 'c-paul', identifiant: 'paul', nom_complet: 'Paul', role: 'gestionnaire', actif: true },
+];
+
 interface Telephone {
   client: ClientEquipe;
   stockages: ReturnType<typeof stockagesMemoire>;
@@ -94,7 +147,6 @@ interface Promesse {
 const ops = (f: Valeurs | undefined) => (f && typeof f.op_uuid === 'string' ? f.op_uuid : '');
 
 export class Monde {
-  serveur = new FauxServeur();
   tels: Telephone[] = [];
   cycle!: CyclePrincipal;
   formulaire: { id: string; ouverte: Fiche } | null = null;
@@ -112,6 +164,7 @@ export class Monde {
   constructor(
     public principal: Site,
     public site: Site,
+    public serveur: ServeurHistoires = serveurSimule(),
   ) {}
 
   async initialiser() {
@@ -120,17 +173,14 @@ export class Monde {
       await s.base.db.delete();
       await s.base.db.open();
     }
-    this.serveur.tables = { [T]: [] };
-    this.serveur.sessions = new Map([
-      ['jeton-awa', 'awa'],
-      ['jeton-paul', 'paul'],
-    ]);
+    await this.serveur.reinitialiser();
+    this.serveur.coupe = false;
+    // The phones' accounts, so that the window's snapshots keep their sessions.
+    await this.principal.base.db.comptes.bulkPut(COMPTES);
     const hote = {
       invoke: async (commande: string, args: Record<string, unknown>) => {
         if (this.serveur.coupe) throw new Error('Serveur Wi-Fi arrêté.');
-        if (commande === 'tirer_mutations_wifi') return this.serveur.tirer();
-        if (commande === 'maj_snapshot_wifi') return { ok: true, revision: this.serveur.publier(String(args.snapshotJson)) };
-        return null;
+        return this.serveur.commande(commande, args);
       },
     };
     (window as unknown as { __VELMOR_HOTE__?: unknown }).__VELMOR_HOTE__ = hote;
@@ -138,7 +188,8 @@ export class Monde {
     // Two records every device holds from the start, so that histories meet on them at once.
     for (const i of [0, 1]) await this.jouer({ t: 'ecrirePrincipal', i });
     await this.cycle.executer();
-    for (const [i, identifiant] of ['awa', 'paul'].entries()) {
+    await this.serveur.ouvrirSessions();
+    for (const [i, identifiant] of TELEPHONES.entries()) {
       const stockages = stockagesMemoire();
       stockages.session.setItem(CLE_JETON, `jeton-${identifiant}`);
       this.tels[i] = { client: null as unknown as ClientEquipe, stockages, coupe: false, conflits: [], identifiant, dernierUuid: '' };
@@ -344,7 +395,7 @@ export class Monde {
   private async calme(): Promise<boolean> {
     const files = this.tels.some((t) => lireFile(t.stockages).length > 0 || t.conflits.length > 0);
     const conflits = (await this.principal.conflits.lireConflitsStockes()).length + (await this.site.conflits.lireConflitsStockes()).length;
-    return !files && conflits === 0 && this.serveur.tirables.length === 0 && (await this.differences()).length === 0;
+    return !files && conflits === 0 && (await this.serveur.etat()).tirables === 0 && (await this.differences()).length === 0;
   }
 
   /** What each device holds: id → the visible value. */
@@ -353,7 +404,7 @@ export class Monde {
     return {
       principal: vue(await this.principal.base.lireTable(T)),
       site: vue(await this.site.base.lireTable(T)),
-      serveur: vue(this.serveur.tables[T] ?? []),
+      serveur: vue((await this.serveur.etat()).fiches),
       ...Object.fromEntries(this.tels.map((t) => [t.identifiant, vue(t.client.etat().tables[T] ?? [])])),
     };
   }
@@ -394,8 +445,9 @@ export class Monde {
     }
     // Each phone change applied once by the principal: one journal entry per accepted op at most.
     const journal = await this.principal.base.db.journal.toArray();
-    const parTel = journal.filter((j) => ['awa', 'paul'].includes(j.utilisateur) && (j.action === 'CREATION' || j.action === 'MODIFICATION')).length;
-    if (parTel > this.serveur.appliques.size) fautes.push(`${parTel} écritures de téléphones pour ${this.serveur.appliques.size} opérations acceptées`);
+    const parTel = journal.filter((j) => (TELEPHONES as readonly string[]).includes(j.utilisateur) && (j.action === 'CREATION' || j.action === 'MODIFICATION')).length;
+    const { appliques } = await this.serveur.etat();
+    if (parTel > appliques) fautes.push(`${parTel} écritures de téléphones pour ${appliques} opérations acceptées`);
     return fautes;
   }
 
