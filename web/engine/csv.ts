@@ -27,23 +27,25 @@ export function ecrireCsv(module: DefinitionModule, fiches: readonly Valeurs[]):
 
 export const nomFichierCsv = (module: DefinitionModule) => `${module.id}-${aujourdhui().replace(/\//g, '-')}.csv`;
 
-/** Lines cut at LF or CR LF outside quoted cells; blank lines dropped. */
-export function decouperLignes(texte: string): string[] {
-  const lignes: string[] = [];
+/** Lines cut at LF or CR LF outside quoted cells, one at a time; blank lines dropped. */
+export function* lignesCsv(texte: string): Generator<string, void, undefined> {
   let dansGuillemets = false;
   let debut = 0;
   for (let i = 0; i < texte.length; i++) {
-    const ch = texte[i];
-    if (ch === '"') dansGuillemets = !dansGuillemets;
-    else if (ch === '\n' && !dansGuillemets) {
-      const fin = i > debut && texte[i - 1] === '\r' ? i - 1 : i;
-      lignes.push(texte.slice(debut, fin));
+    const ch = texte.charCodeAt(i);
+    if (ch === 34) dansGuillemets = !dansGuillemets;
+    else if (ch === 10 && !dansGuillemets) {
+      const fin = i > debut && texte.charCodeAt(i - 1) === 13 ? i - 1 : i;
+      const ligne = texte.slice(debut, fin);
+      if (ligne.trim() !== '') yield ligne;
       debut = i + 1;
     }
   }
-  lignes.push(texte.slice(debut));
-  return lignes.filter((l) => l.trim() !== '');
+  const derniere = texte.slice(debut);
+  if (derniere.trim() !== '') yield derniere;
 }
+
+export const decouperLignes = (texte: string): string[] => [...lignesCsv(texte)];
 
 export function decouperCellules(ligne: string, separateur: string): string[] {
   const cellules: string[] = [];
@@ -91,9 +93,18 @@ export interface LectureCsv {
   remarques: string[];
 }
 
-/** Records read from a CSV text, with automatic values and formulas filled; null when it holds no row. */
-export function lireCsv(module: DefinitionModule, texte: string): LectureCsv | null {
-  const lignes = decouperLignes(texte.replace(/^\uFEFF/, ''));
+/** A CSV file's rows read a slice at a time, so a long file is never read in one task. */
+interface LecteurCsv {
+  /** Data rows in the file. */
+  total: number;
+  /** Remarks of the rows read so far. */
+  remarques: string[];
+  /** The next `n` rows as records (fewer at the end, none once every row is read). */
+  lire(n: number): Valeurs[];
+}
+
+/** Reads rows from the lines of a CSV text (BOM removed); null when it holds no row. */
+function lecteurCsv(module: DefinitionModule, lignes: readonly string[]): LecteurCsv | null {
   if (lignes.length < 2) return null;
   const separateur = lignes[0].includes(';') ? ';' : ',';
   const entetes = decouperCellules(lignes[0], separateur).map((e) => e.toLowerCase());
@@ -101,7 +112,8 @@ export function lireCsv(module: DefinitionModule, texte: string): LectureCsv | n
     module.champs.find((c) => c.cle.toLowerCase() === e || c.libelle.toLowerCase() === e),
   );
   const remarques: string[] = [];
-  const fiches = lignes.slice(1).map((ligne, rang) => {
+  // Records with automatic values and formulas filled; `numero` is the line in the file (header is 1).
+  const fiche = (ligne: string, numero: number): Valeurs => {
     const cellules = decouperCellules(ligne, separateur);
     let v: Valeurs = { est_exemple: false };
     // A refused cell stays empty: no automatic value (today's date, say) takes its place.
@@ -116,7 +128,7 @@ export function lireCsv(module: DefinitionModule, texte: string): LectureCsv | n
             : { valeur: cellules[i] };
       if ('valeur' in lu) v[c.cle] = lu.valeur;
       else {
-        remarques.push(`ligne ${rang + 2} : ${lu.remarque}`);
+        remarques.push(`ligne ${numero} : ${lu.remarque}`);
         v[c.cle] = '';
         refusees.add(c.cle);
       }
@@ -128,8 +140,45 @@ export function lireCsv(module: DefinitionModule, texte: string): LectureCsv | n
       if ((x === undefined || x === null || x === '') && !refusees.has(c.cle)) v[c.cle] = c.auto();
     }
     return v;
-  });
-  return { fiches, remarques };
+  };
+  let suivante = 1;
+  return {
+    total: lignes.length - 1,
+    remarques,
+    lire(n) {
+      const fiches: Valeurs[] = [];
+      for (const fin = Math.min(lignes.length, suivante + n); suivante < fin; suivante++) fiches.push(fiche(lignes[suivante], suivante + 1));
+      return fiches;
+    },
+  };
+}
+
+const sansBom = (texte: string) => texte.replace(/^\uFEFF/, '');
+
+/** Records read from a CSV text, with automatic values and formulas filled; null when it holds no row. */
+export function lireCsv(module: DefinitionModule, texte: string): LectureCsv | null {
+  const lecteur = lecteurCsv(module, decouperLignes(sansBom(texte)));
+  return lecteur && { fiches: lecteur.lire(Infinity), remarques: lecteur.remarques };
+}
+
+/**
+ * Lets the page handle input and paint once a slice of work has run for a while: a long file is
+ * cut and read in slices. Timed by the clock, so a short import never waits.
+ */
+function respiration(): () => Promise<void> {
+  let depuis = performance.now();
+  return async () => {
+    if (performance.now() - depuis < 30) return;
+    await new Promise((ok) => setTimeout(ok, 0));
+    depuis = performance.now();
+  };
+}
+
+/** The lines of a CSV text, cut with pauses. */
+async function lignesEnTranches(texte: string, respirer: () => Promise<void>): Promise<string[]> {
+  const lignes: string[] = [];
+  for (const l of lignesCsv(sansBom(texte))) if (lignes.push(l) % 1000 === 0) await respirer();
+  return lignes;
 }
 
 const REMARQUES_MONTREES = 8;
@@ -141,15 +190,19 @@ function texteRemarques(remarques: readonly string[]): string {
   return ` ${remarques.length} valeur(s) laissée(s) vide(s) : ${montrees}${reste > 0 ? ` ; et ${reste} autre(s)` : ''}.`;
 }
 
+/** Rows read and written together on a path that writes in batches. */
+export const LIGNES_PAR_LOT = 250;
+
 /**
- * Writes each row as a new record through the write path and returns the screen message. Rows are
- * queued in order; a path that allows it keeps several writes in flight so that the store never
- * waits for the page between two transactions.
+ * Writes each row as a new record through the write path and returns the screen message. The text
+ * is read a slice of rows at a time. A path that writes in batches gets the rows a batch at a time;
+ * otherwise rows are queued in order, and a path that allows it keeps several writes in flight so
+ * that the store never waits for the page between two transactions.
  */
 export async function importerCsv(
   module: DefinitionModule,
   texte: string,
-  chemin: Pick<CheminEcriture, 'ecrire' | 'ecrituresSimultanees'>,
+  chemin: Pick<CheminEcriture, 'ecrire' | 'ecrituresSimultanees' | 'importeur'>,
   /** Called every 250 rows written, with the rows written and the rows read. */
   progression?: (faites: number, total: number) => void,
 ): Promise<{ n: number; message: string }> {
@@ -158,25 +211,35 @@ export async function importerCsv(
   let remarques: string[] = [];
   const fenetre = Math.max(1, chemin.ecrituresSimultanees ?? 1);
   const enCours = new Set<Promise<void>>();
+  const respirer = respiration();
   try {
-    const lu = lireCsv(module, texte);
-    if (!lu) return { n: 0, message: MESSAGE_CSV_VIDE };
-    remarques = lu.remarques;
-    for (const f of lu.fiches) {
-      if (panne) break;
-      const ecriture: Promise<void> = chemin
-        .ecrire(module.table, f)
-        .then(
-          (r) => {
-            if (r.ok && ++n % 250 === 0) progression?.(n, lu.fiches.length);
-          },
-          () => {
-            panne = true;
-          },
-        )
-        .finally(() => enCours.delete(ecriture));
-      enCours.add(ecriture);
-      if (enCours.size >= fenetre) await Promise.race(enCours);
+    const lecteur = lecteurCsv(module, await lignesEnTranches(texte, respirer));
+    if (!lecteur) return { n: 0, message: MESSAGE_CSV_VIDE };
+    remarques = lecteur.remarques;
+    const ecrireLot = chemin.importeur?.(module.table);
+    for (let lot = lecteur.lire(LIGNES_PAR_LOT); lot.length > 0 && !panne; lot = lecteur.lire(LIGNES_PAR_LOT)) {
+      if (ecrireLot) {
+        await ecrireLot(lot);
+        n += lot.length;
+        if (n % LIGNES_PAR_LOT === 0) progression?.(n, lecteur.total);
+      } else
+        for (const f of lot) {
+          if (panne) break;
+          const ecriture: Promise<void> = chemin
+            .ecrire(module.table, f)
+            .then(
+              (r) => {
+                if (r.ok && ++n % 250 === 0) progression?.(n, lecteur.total);
+              },
+              () => {
+                panne = true;
+              },
+            )
+            .finally(() => enCours.delete(ecriture));
+          enCours.add(ecriture);
+          if (enCours.size >= fenetre) await Promise.race(enCours);
+        }
+      await respirer();
     }
     await Promise.all(enCours);
   } catch {

@@ -25,6 +25,12 @@ export interface CheminEcriture {
   supprimer(table: string, ids: readonly string[]): Promise<ResultatSuppression>;
   /** Several records written together, all or none; absent where the path cannot promise that. */
   ecrireEnsemble?(ecritures: readonly { table: string; valeurs: Valeurs; versionBase?: number }[]): Promise<Valeurs[]>;
+  /**
+   * A writer of records in batches for one import into `table`: each batch all or none, written in
+   * call order, automatic codes kept unique across the import; absent where the path writes one
+   * record at a time.
+   */
+  importeur?(table: string): (lot: readonly Valeurs[]) => Promise<Valeurs[]>;
   /** Writes the path accepts at once, still applied in order (bulk import); 1 when absent. */
   ecrituresSimultanees?: number;
   /**

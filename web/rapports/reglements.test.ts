@@ -45,9 +45,9 @@ describe('settling a rest or a tab', () => {
     const ecritures = ecrituresReglement(HABITUES, h, { montant: 15000, mode: 'Espèces', responsable: 'awa', soiree: CE_SOIR, maintenant: new Date(2026, 11, 13, 23, 15) });
 
     // The second journal entry (the till entry's) fails: the regular must not keep the raise.
-    const ajouter = db.journal.add.bind(db.journal);
+    const ajouter = db.journal.bulkAdd.bind(db.journal);
     let n = 0;
-    const espion = vi.spyOn(db.journal, 'add').mockImplementation(((...a: Parameters<typeof ajouter>) =>
+    const espion = vi.spyOn(db.journal, 'bulkAdd').mockImplementation(((...a: Parameters<typeof ajouter>) =>
       ++n === 2 ? Promise.reject(new Error('disque plein')) : ajouter(...a)) as never);
     await expect(enregistrerFiches(ecritures, 'awa')).rejects.toThrow();
     espion.mockRestore();

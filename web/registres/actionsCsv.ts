@@ -35,6 +35,8 @@ export function actionsCsv(o: OptionsCsv) {
     async importer(fichier: File | undefined) {
       if (!fichier) return;
       if (!o.peutEcrire) return o.signaler('Rôle Lecteur : import CSV refusé.');
+      // Said at once: reading a long file comes before the first rows are written.
+      o.signaler('Import CSV en cours…');
       let texte: string;
       try {
         texte = await fichier.text();

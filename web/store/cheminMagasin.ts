@@ -3,7 +3,7 @@ import type { Valeurs } from '../engine/catalogue';
 import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
 import { texteOuVide } from '../texte';
 import { db, lireTable, type Fiche } from './base';
-import { enregistrerFiche, enregistrerFiches, supprimerFiches } from './fiches';
+import { enregistrerFiche, enregistrerFiches, importeurFiches, supprimerFiches } from './fiches';
 
 export const MESSAGE_FICHE_MODIFIEE =
   'Cette fiche a été modifiée ailleurs pendant votre saisie : rien n’est écrasé, choisissez la version à conserver.';
@@ -47,6 +47,7 @@ export function cheminMagasin(utilisateur: string, formation: boolean, surConfli
         return (await enregistrerFiches(ecritures, utilisateur, formation)) as Valeurs[];
       });
     },
+    importeur: (table) => importeurFiches(table, utilisateur, formation) as (lot: readonly Valeurs[]) => Promise<Valeurs[]>,
     async supprimer(table, ids) {
       const n = await supprimerFiches(table, [...ids], utilisateur);
       return { ok: true, n };

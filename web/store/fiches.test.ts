@@ -1,13 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { compterFiches, db, indexesModule, lireParametre, lireTable, lireTableParTranches, NOM_BASE, schemaBase } from './base';
 import {
-  appliquerTombstones, ecrireFichesRecues, effacerExemples, enregistrerFiche, fusionnerTombstones, genererExemples, lireTombstones,
-  restaurerSauvegarde, supprimerFiches,
+  appliquerTombstones, ecrireFichesRecues, effacerExemples, enregistrerFiche, fusionnerTombstones, genererExemples, importeurFiches,
+  lireTombstones, restaurerSauvegarde, supprimerFiches,
 } from './fiches';
 import { lireDernieresEntrees, verifierJournal } from './journal';
 import { baseVide } from './test-outils';
 import { moduleParId } from '../engine/catalogue';
-import { importerCsv } from '../engine/csv';
+import { importerCsv, MESSAGE_CSV_ILLISIBLE } from '../engine/csv';
 import { cheminMagasin } from './cheminMagasin';
 
 const T = 'carte_boissons';
@@ -38,6 +38,40 @@ describe('saving a record', () => {
     expect(codes).toContain(edite.numero_ticket);
   });
 
+  it('writes an import in batches: codes unique within the file, against stored ones and against a save in between', async () => {
+    const A = 'tables_additions';
+    const code = (n: number) => `TAB-2026-${String(n).padStart(4, '0')}`;
+    await enregistrerFiche(A, { id: 'deja', numero_ticket: code(417) }, 'gerante');
+    const ecrire = importeurFiches(A, 'gerante');
+    const lot = (...codes: string[]) => codes.map((numero_ticket) => ({ numero_ticket }));
+    const premiers = await ecrire(lot(code(417), code(417), code(418), 'Ticket libre'));
+    // A form saves the code the import would have given next.
+    await enregistrerFiche(A, { id: 'form', numero_ticket: code(421) }, 'gerante');
+    const seconds = await ecrire(lot(code(418), 'Ticket libre'));
+    expect([...premiers, ...seconds].map((f) => f.numero_ticket)).toEqual([code(418), code(419), code(420), 'Ticket libre', code(422), 'Ticket libre']);
+    expect(await db.module(A).count()).toBe(8);
+    const journal = await actions();
+    expect(journal).toHaveLength(8);
+    expect(journal.slice(1, 5)).toEqual(premiers.map((f) => `CREATION ${A}:${f.id} version=1`));
+    expect(await verifierJournal()).toEqual({ intact: true, total: 8 });
+  });
+
+  it('stops an import at a failed batch: that batch leaves nothing, later ones are not written, the file reports the fault', async () => {
+    const lignes = ['Plat ou boisson', ...Array.from({ length: 600 }, (_, i) => `Plat ${i}`)];
+    const ajouter = db.module(T).bulkPut.bind(db.module(T));
+    // The second batch fails part-way through its records.
+    const espion = vi.spyOn(db.module(T), 'bulkPut').mockImplementation(((...a: Parameters<typeof ajouter>) =>
+      a[0].some((f) => f.designation === 'Plat 400') ? Promise.reject(new Error('disque plein')) : ajouter(...a)) as never);
+    const progression = vi.fn();
+    const r = await importerCsv(moduleParId('module1')!, lignes.join('\n'), cheminMagasin('gerante', false), progression);
+    espion.mockRestore();
+    expect(r).toEqual({ n: 250, message: MESSAGE_CSV_ILLISIBLE });
+    expect(progression.mock.calls).toEqual([[250, 600]]);
+    expect((await lireTable(T)).map((f) => f.designation)).toEqual(expect.arrayContaining(['Plat 0', 'Plat 249']));
+    expect(await db.module(T).count()).toBe(250);
+    expect(await verifierJournal()).toEqual({ intact: true, total: 250 });
+  });
+
   it('is idempotent on op_uuid and versions every other write', async () => {
     const a = await enregistrerFiche(T, { id: 'f1', op_uuid: 'op1', designation: 'Bière' }, 'gerante');
     const b = await enregistrerFiche(T, { id: 'f1', op_uuid: 'op1', designation: 'Autre' }, 'gerante');
@@ -63,7 +97,7 @@ describe('saving a record', () => {
   it('leaves nothing behind when a write inside the transaction fails', async () => {
     await supprimerFiches(T, ['f9'], 'gerante');
     const avant = await db.journal.count();
-    const espion = vi.spyOn(db.journal, 'add').mockRejectedValueOnce(new Error('disque plein'));
+    const espion = vi.spyOn(db.journal, 'bulkAdd').mockRejectedValueOnce(new Error('disque plein'));
     await expect(enregistrerFiche(T, { id: 'f9', designation: 'X' }, 'gerante')).rejects.toThrow();
     espion.mockRestore();
     expect(await lireTable(T)).toEqual([]);

@@ -1,10 +1,10 @@
 // Writes to the five registers, keeping envelope, tombstones and journal consistent.
 import { calculerChamps, catalogue, tablesModules, type Valeurs } from '../engine/catalogue';
-import { db, lireMeta, noterFichesFormation, type Fiche, type Tombstone } from './base';
+import { db, lireMeta, noterFichesFormation, parTranches, type Fiche, type Tombstone } from './base';
 import { uuid } from './crypto';
-import { journaliser } from './journal';
+import { journaliser, journaliserTout } from './journal';
 import { texteOuVide } from '../texte';
-import { codeLibre, debutCode } from '../engine/codes';
+import { codeLibre, CodesLibres, debutCode } from '../engine/codes';
 import { estObjet } from '../json';
 
 export const MAX_TOMBSTONES = 2000;
@@ -51,14 +51,8 @@ export function ligneeApres(...precedents: Valeurs[]): string[] {
 /** Whether `a` was written over `b` (directly or through versions in between). */
 export const descendDe = (a: Valeurs, b: Valeurs): boolean => typeof b.op_uuid === 'string' && ascendance(a).includes(b.op_uuid);
 
-/** One create-or-update inside the caller's transaction (which covers the table, journal and meta). */
-async function ecrireFiche(table: string, valeurs: Valeurs, utilisateur: string, formation: boolean, now: string): Promise<Fiche> {
-  const id = texteOuVide(valeurs.id) || uuid();
-  const op = texteOuVide(valeurs.op_uuid) || uuid();
-  const t = db.module(table);
-  const stocke = await t.get(id);
-  if (stocke && stocke.op_uuid === op) return stocke;
-  if (!stocke) valeurs = await codesLibres(table, valeurs);
+/** The version a write stores over `stocke` (absent for a new record). */
+function nouvelleVersion(valeurs: Valeurs, stocke: Fiche | undefined, id: string, op: string, formation: boolean, now: string): Fiche {
   const fiche: Fiche = {
     ...stocke,
     ...valeurs,
@@ -73,14 +67,43 @@ async function ecrireFiche(table: string, valeurs: Valeurs, utilisateur: string,
   // A plain write descends from the stored version; only a settlement carries `arbitrage`.
   if (stocke) fiche.ascendance = ligneeApres(stocke);
   delete fiche.arbitrage;
-  await t.put(fiche);
-  await noterFichesFormation([fiche]);
-  if (!formation) {
-    const liste = await lireTombstones();
-    const reste = liste.filter((x) => !(x.table === table && x.id === id));
-    if (reste.length !== liste.length) await ecrireTombstones(reste);
-    await journaliser(utilisateur, stocke ? 'MODIFICATION' : 'CREATION', `${table}:${id}`, `version=${fiche.version_enregistrement}`);
-  }
+  return fiche;
+}
+
+interface Ecrite {
+  fiche: Fiche;
+  creation: boolean;
+}
+
+/** Puts written versions, clears their tombstones and journals them, inside the caller's transaction. */
+async function stockerVersions(table: string, ecrites: readonly Ecrite[], utilisateur: string, formation: boolean): Promise<void> {
+  const fiches = ecrites.map((e) => e.fiche);
+  await parTranches(fiches, (tranche) => db.module(table).bulkPut(tranche));
+  await noterFichesFormation(fiches);
+  if (formation || fiches.length === 0) return;
+  const ids = new Set(fiches.map((f) => f.id));
+  const liste = await lireTombstones();
+  const reste = liste.filter((x) => !(x.table === table && ids.has(x.id)));
+  if (reste.length !== liste.length) await ecrireTombstones(reste);
+  await journaliserTout(
+    utilisateur,
+    ecrites.map(({ fiche, creation }) => ({
+      action: creation ? 'CREATION' : 'MODIFICATION',
+      cible: `${table}:${fiche.id}`,
+      details: `version=${fiche.version_enregistrement}`,
+    })),
+  );
+}
+
+/** One create-or-update inside the caller's transaction (which covers the table, journal and meta). */
+async function ecrireFiche(table: string, valeurs: Valeurs, utilisateur: string, formation: boolean, now: string): Promise<Fiche> {
+  const id = texteOuVide(valeurs.id) || uuid();
+  const op = texteOuVide(valeurs.op_uuid) || uuid();
+  const stocke = await db.module(table).get(id);
+  if (stocke && stocke.op_uuid === op) return stocke;
+  if (!stocke) valeurs = await codesLibres(table, valeurs);
+  const fiche = nouvelleVersion(valeurs, stocke, id, op, formation, now);
+  await stockerVersions(table, [{ fiche, creation: !stocke }], utilisateur, formation);
   return fiche;
 }
 
@@ -108,6 +131,78 @@ export async function enregistrerFiches(
     for (const e of ecritures) fiches.push(await ecrireFiche(e.table, e.valeurs, utilisateur, formation, now));
     return fiches;
   });
+}
+
+/**
+ * Writes records of one register in batches (a file import). Each batch is one transaction, all or
+ * none, journaled as single writes are; batches are written in call order, and none after one that
+ * failed. New records' automatic codes stay unique across the whole import: the codes taken are
+ * read once per prefix, and each batch's choices are checked against the store, where a form may
+ * have saved one since.
+ */
+export function importeurFiches(table: string, utilisateur: string, formation = false): (lot: readonly Valeurs[]) => Promise<Fiche[]> {
+  const t = db.module(table);
+  const champs = (catalogue.find((m) => m.table === table)?.champs ?? [])
+    .filter((c) => c.unique)
+    .map((c) => ({ cle: c.cle, libres: new CodesLibres(), lus: new Set<string>() }));
+  let file: Promise<unknown> = Promise.resolve();
+  let panne: unknown;
+
+  async function ecrireLot(lot: readonly Valeurs[]): Promise<Fiche[]> {
+    const now = new Date().toISOString();
+    return db.transaction('rw', [t, db.journal, db.meta], async () => {
+      const lignes = lot.map((valeurs) => ({ valeurs, id: texteOuVide(valeurs.id) || uuid(), op: texteOuVide(valeurs.op_uuid) || uuid() }));
+      // Only a row that names its record can find one stored (a file's rows name none).
+      const nommees = lot.flatMap((v, i) => (texteOuVide(v.id) ? [i] : []));
+      const stockes: (Fiche | undefined)[] = new Array(lot.length);
+      if (nommees.length) (await t.bulkGet(nommees.map((i) => lignes[i].id))).forEach((f, k) => (stockes[nommees[k]] = f));
+      const nouvelles = lignes.filter((_, i) => !stockes[i]);
+      for (const c of champs) {
+        const code = (l: { valeurs: Valeurs }) => {
+          const x = l.valeurs[c.cle];
+          return typeof x === 'string' && debutCode(x) ? x : null;
+        };
+        const aCoder = nouvelles.filter(code);
+        if (aCoder.length === 0) continue;
+        for (const debut of new Set(aCoder.map((l) => debutCode(code(l)!)!))) {
+          if (c.lus.has(debut)) continue;
+          for (const k of await t.where(c.cle).startsWith(debut).keys()) c.libres.noter(String(k));
+          c.lus.add(debut);
+        }
+        const prendre = (l: (typeof lignes)[number], x: string) => (l.valeurs = { ...l.valeurs, [c.cle]: c.libres.prendre(x) });
+        for (const l of aCoder) prendre(l, code(l)!);
+        for (;;) {
+          const parCode = new Map(aCoder.map((l) => [code(l)!, l]));
+          const deja = await t.where(c.cle).anyOf([...parCode.keys()]).keys();
+          if (deja.length === 0) break;
+          for (const k of deja) prendre(parCode.get(String(k))!, String(k));
+        }
+      }
+      const fiches = lignes.map((l, i) => {
+        const stocke = stockes[i];
+        return stocke && stocke.op_uuid === l.op ? stocke : nouvelleVersion(l.valeurs, stocke, l.id, l.op, formation, now);
+      });
+      await stockerVersions(
+        table,
+        fiches.flatMap((fiche, i) => (fiche === stockes[i] ? [] : [{ fiche, creation: !stockes[i] }])),
+        utilisateur,
+        formation,
+      );
+      return fiches;
+    });
+  }
+
+  return (lot) => {
+    const ecrit = file.then(() => {
+      if (panne !== undefined) throw panne;
+      return ecrireLot(lot).catch((e: unknown) => {
+        panne = e;
+        throw e;
+      });
+    });
+    file = ecrit.catch(() => undefined);
+    return ecrit;
+  };
 }
 
 /** A new record whose automatic code another record already holds takes the next free number. */

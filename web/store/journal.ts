@@ -1,7 +1,7 @@
 // Append-only audit journal, each entry chained to the previous one by SHA-256.
 import { sha256 } from '@noble/hashes/sha2.js';
 import { cmp } from 'dexie';
-import { db, type EntreeJournal } from './base';
+import { db, parTranches, type EntreeJournal } from './base';
 import { sha256HexSync, uuid } from './crypto';
 
 export const HASH_INITIAL = '0'.repeat(64);
@@ -29,30 +29,37 @@ function horodatageSuivant(precedent: unknown): string {
   return (Number.isNaN(suivant.getTime()) ? new Date(maintenant) : suivant).toISOString();
 }
 
+/** What a caller says of one entry; the instant and the chain are added here. */
+export type ActionJournal = Pick<EntreeJournal, 'action' | 'cible' | 'details'>;
+
 /**
- * Appends one entry. Joins the caller's transaction when it covers `journal`, so reading the last
- * entry and inserting the new one stay one atomic step.
+ * Appends entries in order, chained to the last one, in one step: a batch of records written
+ * together reads the chain's end once rather than once per record. Joins the caller's transaction
+ * when it covers `journal`, so reading the last entry and inserting the new ones stay atomic.
  */
-export function journaliser(
-  utilisateur: string,
-  action: string,
-  cible: string,
-  details: string,
-): Promise<EntreeJournal> {
+export function journaliserTout(utilisateur: string, actions: readonly ActionJournal[]): Promise<EntreeJournal[]> {
   return db.transaction('rw', db.journal, async () => {
-    const dernier = await db.journal.orderBy('horodatage').last();
-    const base = {
-      horodatage: dernier ? horodatageSuivant(dernier.horodatage) : new Date().toISOString(),
-      utilisateur,
-      action,
-      cible,
-      details,
-      hash_precedent: dernier?.hash_courant ?? HASH_INITIAL,
-    };
-    const entree: EntreeJournal = { id: uuid(), ...base, hash_courant: empreinteEntree(base) };
-    await db.journal.add(entree);
-    return entree;
+    let dernier = await db.journal.orderBy('horodatage').last();
+    const entrees = actions.map(({ action, cible, details }) => {
+      const base = {
+        horodatage: dernier ? horodatageSuivant(dernier.horodatage) : new Date().toISOString(),
+        utilisateur,
+        action,
+        cible,
+        details,
+        hash_precedent: dernier?.hash_courant ?? HASH_INITIAL,
+      };
+      return (dernier = { id: uuid(), ...base, hash_courant: empreinteEntree(base) });
+    });
+    await parTranches(entrees, (tranche) => db.journal.bulkAdd(tranche));
+    return entrees;
   });
+}
+
+/** Appends one entry. */
+export async function journaliser(utilisateur: string, action: string, cible: string, details: string): Promise<EntreeJournal> {
+  const [entree] = await journaliserTout(utilisateur, [{ action, cible, details }]);
+  return entree;
 }
 
 export interface ResultatVerification {
