@@ -104,8 +104,12 @@ describe('phones on the bar Wi-Fi', () => {
       // The queued records show over the last tables the phone kept.
       await telephone.getByRole('navigation', { name: 'Modules principaux' }).getByRole('button', { name: 'Carte & Stock' }).click();
       await telephone.getByText('Hors ligne 3').first().waitFor();
+      // Not taken by the window yet: marked, and left out of the list's totals until sent.
+      await telephone.getByText('3 fiche(s) non synchronisée(s), hors totaux').waitFor();
+      assert.ok((await telephone.getByText('Non synchronisé', { exact: true }).count()) >= 1);
       await contexte.unroute('**/api/wifi/**');
       await telephone.getByText(/Connecté au Wi-Fi équipe · Paul Mba/).waitFor();
+      await telephone.getByText(/non synchronisée\(s\), hors totaux/).waitFor({ state: 'detached' });
       await attendre(async () => {
         const noms = Object.values(await principal.executerAsync(LIRE_ARTICLES));
         return ['Hors ligne 1', 'Hors ligne 2', 'Hors ligne 3'].every((n) => noms.includes(n));
