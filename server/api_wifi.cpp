@@ -380,8 +380,13 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
     }
     retirer_tombstones(etat.tombstones, table, json(id));
     etat.tombstones.push_back(json{{"table", table}, {"id", id}, {"deleted_at", horodatage}, {"deleted_by", auteur}});
-    etat.mutations.push_back(
-        json{{"op_uuid", op_uuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", auteur}});
+    // With its time: the principal keeps a record it wrote after the deletion.
+    etat.mutations.push_back(json{{"op_uuid", op_uuid},
+                                  {"type", "delete"},
+                                  {"table", table},
+                                  {"id", id},
+                                  {"utilisateur", auteur},
+                                  {"deleted_at", horodatage}});
     changement_applique(etat, table, op_uuid);
     return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
   }

@@ -727,7 +727,8 @@ TEST_F(ApiWifi, DeletesLeaveTombstonesThatALaterWriteClears) {
                                      {"type", "delete"},
                                      {"table", "carte_boissons"},
                                      {"id", "absent"},
-                                     {"utilisateur", "gerant"}}));
+                                     {"utilisateur", "gerant"},
+                                     {"deleted_at", "2023-11-14T22:13:20.000Z"}}));
 
   upsert(jeton, {{"id", "r1"}}, "u1");
   ASSERT_EQ(etat.tombstones.size(), 1u);

@@ -74,16 +74,20 @@ describe('package import', () => {
     expect(await journal()).toEqual([]);
   });
 
-  it('applies tombstones whatever the local edits, except those for records the package carries back', async () => {
+  it('the later of a write and a deletion wins, on either side, and a tombstone never outlives a record the package carries', async () => {
     await enregistrerFiche(T, { id: 'editee', designation: 'modifiée après la suppression' }, 'awa');
+    await enregistrerFiche(T, { id: 'ancienne', designation: 'modifiée avant la suppression' }, 'awa');
     await supprimerFiches(T, ['revenue', 'perimee'], 'awa');
     // Written on the other device after the deletion here: it comes back; one written before stays deleted.
     const apres = new Date(Date.now() + 60_000).toISOString();
-    const r = await importerTextePaquet(paquet([distante({ id: 'revenue', modifie_le: apres }), distante({ id: 'perimee' })], [tombe('editee'), tombe('revenue')]), 'awa');
+    const r = await importerTextePaquet(
+      paquet([distante({ id: 'revenue', modifie_le: apres }), distante({ id: 'perimee' })], [tombe('editee'), tombe('revenue'), { ...tombe('ancienne'), deleted_at: apres }]),
+      'awa',
+    );
     expect(r).toMatchObject({ ajoutes: 1, supprimes: 1 });
-    expect((await lireTable(T)).map((f) => f.id)).toEqual(['revenue']);
-    // The written record lost its old tombstone and the package's stale one was not taken in.
-    expect((await lireTombstones()).map((t) => t.id)).toEqual(['perimee', 'editee']);
+    expect((await lireTable(T)).map((f) => f.id).sort()).toEqual(['editee', 'revenue']);
+    // The written records lost their tombstones and the package's stale ones were not taken in.
+    expect((await lireTombstones()).map((t) => t.id)).toEqual(['perimee', 'ancienne']);
     expect((await journal()).at(-1)).toBe('SYNC_TOMBSTONES sync_locale nb=1');
   });
 

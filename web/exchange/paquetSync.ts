@@ -4,7 +4,7 @@ import { enregistrerFichier, morceauxEnBase64, type ResultatFichier } from '../p
 import { catalogue, tablesModules } from '../engine/catalogue';
 import { db, lireMeta, lireTable, lireTableParTranches, type Fiche, type Tombstone } from '../store/base';
 import { uuid } from '../store/crypto';
-import { appliquerTombstones, ecrireFichesRecues, lireTombstones } from '../store/fiches';
+import { appliquerTombstones, ecrireFichesRecues, ecriteApres, lireTombstones } from '../store/fiches';
 import type { Conflit } from './conflits';
 import { retirerConflitsDepasses, stockerConflits } from './conflitsStockes';
 import { fusionnerTable, type DerniersEchanges } from './fusion';
@@ -152,7 +152,7 @@ export async function importerTextePaquet(texte: string, utilisateur: string): P
     const supprimes = new Map((await lireTombstones()).map((t) => [`${t.table}\u0000${t.id}`, t.deleted_at]));
     const apresSuppression = (table: string, f: Fiche) => {
       const le = supprimes.get(`${table}\u0000${f.id}`);
-      return le === undefined || String(f.modifie_le ?? '') > le;
+      return le === undefined || ecriteApres(f, le);
     };
     for (const m of catalogue) {
       const entrants = tables[m.table]?.filter((f) => apresSuppression(m.table, f));

@@ -31,6 +31,11 @@ const FIXTURES: Etape[][] = [
   // A phone's second change, built on its first one that met the window's change, was applied over
   // the window's change without asking.
   [{ t: 'ecrireTel', p: 0, i: 0 }, { t: 'ecrirePrincipal', i: 0 }, { t: 'ecrireTel', p: 0, i: 0 }],
+  // A deletion on a phone, then the window's change of the same record before its next pull: the
+  // pulled deletion removed the later change.
+  [{ t: 'supprimerTel', i: 1 }, { t: 'ecrirePrincipal', i: 1 }],
+  // A deletion on the window, then a change on the second site: the window's package deleted it there.
+  [{ t: 'supprimerPrincipal', i: 0 }, { t: 'ecrireSite', i: 0 }],
 ];
 
 let site: Site;

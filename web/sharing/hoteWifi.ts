@@ -44,6 +44,8 @@ export interface MutationTiree {
   record?: Record<string, unknown>;
   id?: string;
   utilisateur?: string;
+  /** For a deletion: when the server took it. */
+  deleted_at?: string;
 }
 
 export interface ReponseTirage {

@@ -77,6 +77,25 @@ describe('pull cycle', () => {
     expect(rappels.surFichesAppliquees).toHaveBeenCalledTimes(1);
   });
 
+  it('a pulled deletion removes what was written before it, and leaves what the window wrote after it for the phones to see again', async () => {
+    await enregistrerFiche('carte_boissons', article('avant'), 'proprietaire');
+    await enregistrerFiche('carte_boissons', article('apres'), 'proprietaire');
+    const suppression = (id: string, le: string): MutationTiree => ({ type: 'delete', table: 'carte_boissons', id, utilisateur: 'paul', deleted_at: le });
+    const modifiee = String((await lireFiche('carte_boissons', 'apres'))!.modifie_le);
+    const { invoke } = hote([[suppression('avant', '2999-01-01T00:00:00.000Z'), suppression('apres', '2000-01-01T00:00:00.000Z')]]);
+    const { c } = cycle();
+    c.publie(compteurChangements());
+    await c.executer();
+    expect(await lireFiche('carte_boissons', 'avant')).toBeUndefined();
+    expect(await lireFiche('carte_boissons', 'apres')).toBeDefined();
+    expect((await journal()).slice(-2)).toEqual([
+      ['paul', 'SUPPRESSION_GROUPEE', 'carte_boissons'],
+      ['paul', 'SUPPRESSION_DEPASSEE', 'carte_boissons:apres'],
+    ]);
+    expect(modifiee > '2000-01-01T00:00:00.000Z').toBe(true);
+    expect(invoke.mock.calls.some(([x]) => x === 'maj_snapshot_wifi')).toBe(true);
+  });
+
   it('applies a batch left pending by an interrupted cycle before anything else', async () => {
     await ecrireMeta(CLE_MUTATIONS_TIREES, [{ type: 'upsert', table: 'carte_boissons', record: article('a', { version_enregistrement: 1 }), utilisateur: 'awa' }]);
     hote([[{ type: 'upsert', table: 'carte_boissons', record: article('a', { op_uuid: 'op-2', designation: 'Deuxième', version_enregistrement: 2 }), utilisateur: 'paul' }]]);

@@ -4,7 +4,7 @@ import type { Compte } from '../access/comptes';
 import { estInvitation, modifierInvitations, type Invitation } from '../access/invitations';
 import { tablesModules, type Valeurs } from '../engine/catalogue';
 import { compteurChangements, db, ecrireMeta, lireMeta } from '../store/base';
-import { enregistrerFiche, supprimerFiches } from '../store/fiches';
+import { ecriteApres, enregistrerFiche, supprimerFiches } from '../store/fiches';
 import { journaliser } from '../store/journal';
 import { lireConflitsStockes, stockerConflits } from '../exchange/conflitsStockes';
 import { texteErreur, texteOuVide } from '../texte';
@@ -90,7 +90,8 @@ export function invitationsApresTirage(locales: readonly Invitation[], tirees: r
 
 // ---------- applying one pulled mutation ----------
 
-export type Application = 'applique' | 'deja' | 'conflit' | 'ignore';
+/** 'depassee': a deletion met a record written here after it, which stays (the phones must see it again). */
+export type Application = 'applique' | 'deja' | 'conflit' | 'depassee' | 'ignore';
 
 /**
  * Applies one change in the author's name. An upsert is taken only when its version is above the
@@ -104,8 +105,18 @@ export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: 
   if (m.type === 'delete') {
     const id = texteOuVide(m.id);
     if (!id) return 'ignore';
-    await supprimerFiches(table, [id], utilisateur);
-    return 'applique';
+    const le = texteOuVide(m.deleted_at);
+    const t = db.module(table);
+    return db.transaction('rw', [t, db.journal, db.meta], async () => {
+      // The later of a write and a deletion wins, as packages have it.
+      const stocke = le ? await t.get(id) : undefined;
+      if (stocke && ecriteApres(stocke, le)) {
+        await journaliser(utilisateur, 'SUPPRESSION_DEPASSEE', `${table}:${id}`, `supprimée le ${le}, modifiée ici le ${String(stocke.modifie_le)}`);
+        return 'depassee';
+      }
+      await supprimerFiches(table, [id], utilisateur);
+      return 'applique';
+    });
   }
   const record = objet(m.record) as Valeurs | null;
   const id = texteOuVide(record?.id);
@@ -171,6 +182,7 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
 
   async function appliquerEnAttente(): Promise<{ appliquees: number; conflits: number }> {
     let appliquees = 0;
+    // Changes the server holds that the principal did not take: its copy must be published again.
     let conflits = 0;
     let restantes = await lireEnAttente();
     while (restantes.length > 0) {
@@ -178,7 +190,7 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
       try {
         const issue = await appliquerMutationTiree(m, o.signalerConflit);
         if (issue === 'applique') appliquees++;
-        if (issue === 'conflit') conflits++;
+        if (issue === 'conflit' || issue === 'depassee') conflits++;
       } catch (e) {
         // Journaled and skipped: one bad change must not hold back the others.
         await journaliser(

@@ -142,6 +142,8 @@ interface Promesse {
   ou: string;
   id: string;
   op: string;
+  /** The step it was made at. */
+  etape: number;
 }
 
 const ops = (f: Valeurs | undefined) => (f && typeof f.op_uuid === 'string' ? f.op_uuid : '');
@@ -155,7 +157,9 @@ export class Monde {
   vu = new Map<string, string[]>();
   /** Ops a recorded choice set aside. */
   ecartees = new Set<string>();
-  suppressions = new Set<string>();
+  /** Record id → the step of its last deletion. */
+  suppressions = new Map<string, number>();
+  private etape = 0;
   /** Pairs of versions settled, per device: raising one again is a fault. */
   reglees = new Set<string>();
   faute = '';
@@ -237,7 +241,7 @@ export class Monde {
   }
 
   private promettre(ou: string, id: string, op: string, base: string[]) {
-    this.promesses.push({ ou, id, op });
+    this.promesses.push({ ou, id, op, etape: this.etape });
     this.vu.set(op, base);
   }
 
@@ -279,6 +283,7 @@ export class Monde {
   }
 
   async jouer(e: Etape) {
+    this.etape++;
     const principal = this.principal;
     switch (e.t) {
       case 'ecrireTel': {
@@ -296,7 +301,7 @@ export class Monde {
         const { id, fiche } = this.choisir(tel.client.etat().tables[T] ?? [], e.i, '');
         if (!tel.client.etat().token || !fiche) break;
         const r = await tel.client.appliquerMutation({ type: 'delete', table: T, id });
-        if (r.ok) this.suppressions.add(id);
+        if (r.ok) this.suppressions.set(id, this.etape);
         break;
       }
       case 'ecrirePrincipal': {
@@ -308,7 +313,7 @@ export class Monde {
         const { id, fiche } = this.choisir(await principal.base.lireTable(T), e.i, '');
         if (!fiche) break;
         await principal.fiches.supprimerFiches(T, [id], 'proprietaire');
-        this.suppressions.add(id);
+        this.suppressions.set(id, this.etape);
         break;
       }
       case 'ouvrirFormulaire': {
@@ -432,9 +437,9 @@ export class Monde {
     const finales = new Map((await this.principal.base.lireTable(T)).map((f: Fiche) => [f.id, f]));
     for (const p of this.promesses) {
       if (this.ecartees.has(p.op)) continue;
-      // A deletion wins over the edits it meets on its way (a tombstone deletes whatever the local
-      // edits): a record that was deleted anywhere may have lost them.
-      if (this.suppressions.has(p.id)) continue;
+      // The later of a write and a deletion wins: a deletion made after this change may have set it
+      // aside, one made before must not remove it.
+      if ((this.suppressions.get(p.id) ?? -1) > p.etape) continue;
       const finale = finales.get(p.id);
       if (!finale) {
         fautes.push(`${p.ou} : ${p.id} (${p.op}) disparu sans suppression`);

@@ -122,7 +122,7 @@ export class FauxServeur {
     const table = (this.tables[c.table as string] ??= []);
     if (c.type === 'delete') {
       this.tables[c.table as string] = table.filter((f) => f.id !== c.id);
-      this.tirables.push({ op_uuid: op, type: 'delete', table: c.table, id: c.id, utilisateur: auteur });
+      this.tirables.push({ op_uuid: op, type: 'delete', table: c.table, id: c.id, utilisateur: auteur, deleted_at: new Date().toISOString() });
     } else {
       const record = c.record as Valeurs;
       const i = table.findIndex((f) => f.id === record.id);

@@ -242,20 +242,29 @@ export async function fusionnerTombstones(entrants: readonly Tombstone[]): Promi
   });
 }
 
-/** Deletes the records named by incoming tombstones; unknown tables are kept in the list but delete nothing. */
+/** The later of a write and a deletion wins: whether `f` was written after a deletion made at `supprimeLe`. */
+export const ecriteApres = (f: Valeurs, supprimeLe: string): boolean => String(f.modifie_le ?? '') > supprimeLe;
+
+/**
+ * Deletes the records named by incoming tombstones; unknown tables are kept in the list but delete
+ * nothing. A record written here after the deletion stays, and so does its absence from the list.
+ */
 export async function appliquerTombstones(entrants: readonly Tombstone[], utilisateur: string): Promise<number> {
   if (entrants.length === 0) return 0;
   return db.transaction('rw', tablesTous(), async () => {
     let n = 0;
+    const gardes = new Set<Tombstone>();
     for (const t of entrants) {
       if (!tablesModules.includes(t.table) || !t.id) continue;
       const table = db.module(t.table);
-      if (await table.get(t.id)) {
+      const stocke = await table.get(t.id);
+      if (stocke && ecriteApres(stocke, String(t.deleted_at ?? ''))) gardes.add(t);
+      else if (stocke) {
         await table.delete(t.id);
         n++;
       }
     }
-    await fusionnerTombstones(entrants);
+    await fusionnerTombstones(entrants.filter((t) => !gardes.has(t)));
     if (n > 0) await journaliser(utilisateur, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${n}`);
     return n;
   });
