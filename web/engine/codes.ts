@@ -24,17 +24,30 @@ export function debutCode(code: string): string | null {
 
 /**
  * Free codes for many new records in a row (an import), from the codes known to be taken: what
- * `codeLibre` gives, in near-constant time per code. Every number found taken points past the run
- * it belongs to, so a file of codes already held does not scan the taken run again for each row.
+ * `codeLibre` gives, in near-constant time per code. Each taken number points to a number to try
+ * after it, and a search points every number it passed past the run it found, so a file of codes
+ * already held does not scan the taken run again for each row.
  */
 export class CodesLibres {
   private readonly pris = new Set<string>();
-  /** `debut|digits|n` → a number past a run of taken codes that starts at n. */
-  private readonly sauts = new Map<string, number>();
+  /** Per prefix and digit count: a taken number → a number to try next. */
+  private readonly suivants = new Map<string, Map<number, number>>();
+
+  private pointeurs(debut: string, chiffres: number): Map<number, number> {
+    const cle = `${debut}|${chiffres}`;
+    let p = this.suivants.get(cle);
+    if (!p) this.suivants.set(cle, (p = new Map()));
+    return p;
+  }
 
   /** A code held by a record (read from the store, or written meanwhile). */
   noter(code: string): void {
     this.pris.add(code);
+    const m = FORME.exec(code);
+    if (!m) return;
+    const p = this.pointeurs(m[1], m[2].length);
+    const n = Number(m[2]);
+    if (!p.has(n)) p.set(n, n + 1);
   }
 
   /** The code itself when free, else the next free number of its prefix and year; marked taken. */
@@ -42,22 +55,25 @@ export class CodesLibres {
     const m = FORME.exec(code);
     if (!m) return code;
     if (!this.pris.has(code)) {
-      this.pris.add(code);
+      this.noter(code);
       return code;
     }
     const [, debut, chiffres] = m;
-    const cle = (n: number) => `${debut}|${chiffres.length}|${n}`;
+    const p = this.pointeurs(debut, chiffres.length);
     const texte = (n: number) => `${debut}${String(n).padStart(chiffres.length, '0')}`;
     const vus: number[] = [];
     let n = Number(chiffres) + 1;
     for (;;) {
-      const saut = this.sauts.get(cle(n));
-      if (saut === undefined && !this.pris.has(texte(n))) break;
+      const suivant = p.get(n);
+      // A number without a pointer may still be taken under a longer form (past 9999, say).
+      if (suivant === undefined && !this.pris.has(texte(n))) break;
       vus.push(n);
-      n = saut ?? n + 1;
+      n = suivant ?? n + 1;
     }
-    this.pris.add(texte(n));
-    for (const v of [...vus, n]) this.sauts.set(cle(v), n + 1);
-    return texte(n);
+    const libre = texte(n);
+    this.pris.add(libre);
+    for (const v of vus) p.set(v, n + 1);
+    p.set(n, n + 1);
+    return libre;
   }
 }

@@ -191,7 +191,7 @@ function texteRemarques(remarques: readonly string[]): string {
 }
 
 /** Rows read and written together on a path that writes in batches. */
-export const LIGNES_PAR_LOT = 250;
+const LIGNES_PAR_LOT = 250;
 
 /**
  * Writes each row as a new record through the write path and returns the screen message. The text

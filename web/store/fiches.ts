@@ -166,7 +166,8 @@ export function importeurFiches(table: string, utilisateur: string, formation = 
         if (aCoder.length === 0) continue;
         for (const debut of new Set(aCoder.map((l) => debutCode(code(l)!)!))) {
           if (c.lus.has(debut)) continue;
-          for (const k of await t.where(c.cle).startsWith(debut).keys()) c.libres.noter(String(k));
+          // Noted as the cursor steps, each step its own short task.
+          await t.where(c.cle).startsWith(debut).eachKey((k) => c.libres.noter(String(k)));
           c.lus.add(debut);
         }
         const prendre = (l: (typeof lignes)[number], x: string) => (l.valeurs = { ...l.valeurs, [c.cle]: c.libres.prendre(x) });
