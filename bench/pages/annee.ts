@@ -110,13 +110,13 @@ async function billsDuMois(): Promise<Valeurs[]> {
   },
   restaurerSauvegarde: () => mesurer((suivi) => restaurerDepuisTexte(texteSauvegarde, PHRASE, 'bench', suivi).then((r) => r.lignesRestaurees)),
   async exportPaquet() {
-    const m = await mesurer(() => exporterPaquetSync().then(() => undefined));
+    const m = await mesurer((suivi) => exporterPaquetSync(suivi).then(() => undefined));
     textePaquet = JSON.stringify(await construirePaquet());
     return m;
   },
   importPaquet: () =>
-    mesurer(async () => {
-      const r = await importerTextePaquet(textePaquet, 'bench');
+    mesurer(async (suivi) => {
+      const r = await importerTextePaquet(textePaquet, 'bench', suivi);
       if ('erreur' in r) throw new Error(r.erreur);
       return r.ajoutes + r.misAJour;
     }),

@@ -1,6 +1,8 @@
 // The sync package commands of the team screen, with the last message of any exchange or settled conflict.
 import { useRef, useState } from 'react';
 import { texteErreur } from '../texte';
+import type { Suivi } from './enveloppe';
+import { Progression, type Etape } from './Progression';
 import { exporterPaquetSync, importerTextePaquet, messageImport } from './paquetSync';
 
 interface Props {
@@ -12,25 +14,27 @@ interface Props {
 
 export function CommandesSynchronisation({ utilisateur, message, onMessage, onDonneesChangees }: Props) {
   const [enCours, setEnCours] = useState(false);
+  const [etape, setEtape] = useState<Etape | null>(null);
   const occupe = useRef(false);
   const choix = useRef<HTMLInputElement>(null);
 
-  async function agir(travail: () => Promise<string>) {
+  async function agir(travail: (suivi: Suivi) => Promise<string>) {
     if (occupe.current) return;
     occupe.current = true;
     setEnCours(true);
     try {
-      onMessage(await travail());
+      onMessage(await travail((texte, fraction) => setEtape({ texte, fraction })));
     } finally {
       occupe.current = false;
       setEnCours(false);
+      setEtape(null);
     }
   }
 
   const exporter = () =>
-    agir(async () => {
+    agir(async (suivi) => {
       try {
-        return (await exporterPaquetSync()).message;
+        return (await exporterPaquetSync(suivi)).message;
       } catch (e) {
         return `Export impossible : ${texteErreur(e)}`;
       }
@@ -40,10 +44,10 @@ export function CommandesSynchronisation({ utilisateur, message, onMessage, onDo
     const fichier = input.files?.[0];
     input.value = '';
     if (!fichier) return;
-    void agir(async () => {
+    void agir(async (suivi) => {
       let r;
       try {
-        r = await importerTextePaquet(await fichier.text(), utilisateur || 'proprietaire');
+        r = await importerTextePaquet(await fichier.text(), utilisateur || 'proprietaire', suivi);
       } catch (e) {
         return `Import impossible : ${texteErreur(e)}`;
       }
@@ -73,7 +77,8 @@ export function CommandesSynchronisation({ utilisateur, message, onMessage, onDo
           onChange={(e) => importer(e.currentTarget)}
         />
       </div>
-      {message && (
+      {etape && <Progression etape={etape} />}
+      {!etape && message && (
         <p className="velmor-message" role="status">
           {message}
         </p>

@@ -3,6 +3,7 @@ import { useRef, useState } from 'react';
 import { texteErreur } from '../texte';
 import type { ResultatRestauration } from '../store/fiches';
 import { CadreDialogue } from './CadreDialogue';
+import { Progression, type Etape } from './Progression';
 import {
   exporterSauvegarde,
   MESSAGE_PHRASE_COURTE,
@@ -31,7 +32,7 @@ interface Props {
 export function DialogueSauvegarde({ demande, structure, utilisateur, onFermer, onRestauree }: Props) {
   const [phrase, setPhrase] = useState('');
   const [erreur, setErreur] = useState('');
-  const [etape, setEtape] = useState<{ texte: string; fraction?: number } | null>(null);
+  const [etape, setEtape] = useState<Etape | null>(null);
   // Two quick clicks land before the re-render that disables the button.
   const occupe = useRef(false);
   const exporter = demande.mode === 'export';
@@ -103,12 +104,7 @@ export function DialogueSauvegarde({ demande, structure, utilisateur, onFermer, 
             {erreur}
           </p>
         )}
-        {etape && (
-          <div className="velmor-progression" role="status">
-            <span>{etape.texte}</span>
-            <progress max={1} value={etape.fraction} />
-          </div>
-        )}
+        {etape && <Progression etape={etape} />}
         <div className="velmor-actions-echange">
           <button type="button" className="velmor-bouton" disabled={enCours} onClick={onFermer}>
             Annuler

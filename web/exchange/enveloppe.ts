@@ -65,23 +65,3 @@ export async function dechiffrerEnveloppe(e: EnveloppeLue, phrase: string, suivi
   if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) throw new Error('contenu invalide');
   return payload as Payload;
 }
-
-// ---- Messages between the page and the reading worker. ----
-
-export const ELEMENTS_PAR_MESSAGE = 500;
-
-export interface DemandeLecture {
-  texte: string;
-  phrase: string;
-}
-
-/**
- * `membre` carries one payload member in order; a `suite` appends its elements to the list begun by
- * the previous ones. `enveloppe` hands back the read envelope for the page to decrypt.
- */
-export type MessageLecture =
-  | { type: 'etape'; texte: string }
-  | { type: 'membre'; cle: string; valeur: unknown; suite?: boolean }
-  | { type: 'fin' }
-  | { type: 'enveloppe'; enveloppe: EnveloppeLue }
-  | { type: 'echec' };

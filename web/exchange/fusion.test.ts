@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Fiche } from '../store/base';
 import { lignesComparaison, titreConflits } from './conflits';
-import { fusionnerTable } from './fusion';
+import { fusionnerParTranches, fusionnerTable } from './fusion';
 
 const T = 'carte_boissons';
 const fiche = (extra: Partial<Fiche> = {}): Fiche => ({
@@ -56,6 +56,23 @@ describe('fusionnerTable', () => {
       T,
     );
     expect(r.enPhase).toEqual({ same: 'local-op', old: 'neuf', new: 'n' });
+  });
+
+  it('merged slice by slice, reading only each slice\'s ids, gives the same result as one merge of the whole', async () => {
+    // Every case of the table at once, each under its own id, in a table of locals that holds others too.
+    const renomme = (f: Fiche, k: number) => ({ ...f, id: `f${k}` });
+    const locaux = [fiche({ id: 'hors-paquet' }), ...cas.flatMap(([, local], k) => (local ? [renomme(local, k)] : []))];
+    const entrants = cas.map(([, , entrant], k) => renomme(entrant, k));
+    const derniers = Object.fromEntries(cas.flatMap(([, , , d], k) => Object.values(d).map((op) => [`f${k}`, op])));
+    const parId = new Map(locaux.map((f) => [f.id, f]));
+    const demandes: string[][] = [];
+    const faits: number[] = [];
+    const lire = async (ids: string[]) => (demandes.push(ids), ids.map((id) => parId.get(id)));
+    const r = await fusionnerParTranches(entrants, T, derniers, lire, (n) => faits.push(n), 5);
+    expect(r).toEqual(fusionnerTable(locaux, entrants, T, derniers));
+    expect(r.ajoutes.length + r.remplaces.length + r.conflits.length).toBeGreaterThan(3);
+    expect(demandes).toEqual([0, 5, 10, 15].map((i) => entrants.slice(i, i + 5).map((f) => f.id)));
+    expect(faits).toEqual([5, 10, 15, entrants.length]);
   });
 });
 

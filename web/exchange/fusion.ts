@@ -82,3 +82,32 @@ export function fusionnerTable(
   }
   return r;
 }
+
+export const FICHES_PAR_TRANCHE = 500;
+
+/**
+ * `fusionnerTable` over slices of the incoming records, reading only the local records each slice
+ * names: every read and merge is a short step, and the result is the same as one merge of the whole
+ * (each incoming record is judged against the local one of its id alone).
+ */
+export async function fusionnerParTranches(
+  entrants: readonly Fiche[],
+  table: string,
+  derniers: DerniersEchanges,
+  lireLocaux: (ids: string[]) => Promise<readonly (Fiche | undefined)[]>,
+  apresTranche?: (faits: number) => void,
+  taille = FICHES_PAR_TRANCHE,
+): Promise<ResultatFusion> {
+  const r: ResultatFusion = { ajoutes: [], remplaces: [], conflits: [], enPhase: {} };
+  for (let i = 0; i < entrants.length; i += taille) {
+    const tranche = entrants.slice(i, i + taille);
+    const locaux = (await lireLocaux(tranche.map((f) => f.id))).filter((f): f is Fiche => f !== undefined);
+    const f = fusionnerTable(locaux, tranche, table, derniers);
+    for (const x of f.ajoutes) r.ajoutes.push(x);
+    for (const x of f.remplaces) r.remplaces.push(x);
+    for (const x of f.conflits) r.conflits.push(x);
+    Object.assign(r.enPhase, f.enPhase);
+    apresTranche?.(i + tranche.length);
+  }
+  return r;
+}

@@ -1,6 +1,7 @@
 // Parses and decrypts a backup file off the main thread: a 10,000-record backup is tens of megabytes
 // of JSON, and its envelope and payload parses would each freeze the page for a long while.
-import { dechiffrerEnveloppe, ELEMENTS_PAR_MESSAGE, lireEnveloppe, type DemandeLecture, type EnveloppeLue, type MessageLecture } from './enveloppe';
+import { dechiffrerEnveloppe, lireEnveloppe, type EnveloppeLue } from './enveloppe';
+import { messagesMembres, type DemandeLecture, type MessageLecture } from './travailleur';
 
 const envoyer = (m: MessageLecture, transfert: Transferable[] = []) => self.postMessage(m, { transfer: transfert });
 
@@ -24,15 +25,6 @@ self.onmessage = async (ev: MessageEvent<DemandeLecture>) => {
     envoyer({ type: 'echec' });
     return;
   }
-  // Long lists go in slices: the page deserialises each message in its own short task.
-  for (const [cle, valeur] of Object.entries(payload)) {
-    if (!Array.isArray(valeur) || valeur.length <= ELEMENTS_PAR_MESSAGE) {
-      envoyer({ type: 'membre', cle, valeur });
-      continue;
-    }
-    for (let i = 0; i < valeur.length; i += ELEMENTS_PAR_MESSAGE) {
-      envoyer({ type: 'membre', cle, valeur: valeur.slice(i, i + ELEMENTS_PAR_MESSAGE), suite: i > 0 });
-    }
-  }
+  for (const m of messagesMembres(payload)) envoyer(m);
   envoyer({ type: 'fin' });
 };

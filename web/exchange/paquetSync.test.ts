@@ -5,6 +5,7 @@ import { baseVide } from '../store/test-outils';
 import { lireConflitsStockes } from './conflitsStockes';
 import { construirePaquet, exporterPaquetSync, importerTextePaquet as importerOuRefuser, messageImport } from './paquetSync';
 import { resoudreConflit } from './resolution';
+import { travailleurFictif } from './test-travailleur';
 
 async function importerTextePaquet(texte: string, utilisateur: string) {
   const r = await importerOuRefuser(texte, utilisateur);
@@ -207,5 +208,27 @@ describe('settling a conflict', () => {
     await expect(resoudreConflit(c, 'local', 'awa')).rejects.toThrow();
     expect(await resoudreConflit(c, 'local', 'awa', { wifi })).toEqual({ etat: 'resolu', message: 'ok' });
     expect(wifi).toHaveBeenCalledWith(c, 'local', 'awa');
+  });
+});
+
+describe('reading a package through the worker', () => {
+  const recus = travailleurFictif(() => import('./lecturePaquet.worker'));
+
+  it('brings a long table back in slices, merges it in slices with progress, and refuses a bad record the same way', async () => {
+    const fiches = Array.from({ length: 1203 }, (_, i) => distante({ id: `f${String(i).padStart(4, '0')}`, op_uuid: `op-${i}` }));
+    const etapes: [string, number | undefined][] = [];
+    const r = await importerOuRefuser(paquet(fiches, [tombe('x')]), 'awa', (texte, fraction) => etapes.push([texte, fraction]));
+    expect(r).toEqual({ ajoutes: 1203, misAJour: 0, supprimes: 0, conflits: [] });
+    expect(await lireTable(T)).toEqual(fiches);
+    // Three heading members, the tables opened, the long list in three slices, the tombstones.
+    expect(recus.filter((t) => t === 'membre')).toHaveLength(3 + 1 + 3 + 1);
+    const fractions = etapes.filter(([t]) => t.startsWith('Comparaison des fiches')).map(([, f]) => f);
+    expect(fractions).toEqual([0, 500 / 1203, 1000 / 1203, 1]);
+    expect(etapes[0]).toEqual(['Lecture du paquet…', undefined]);
+
+    const mauvais = paquet([distante({ id: 'neuve' }), { ...distante(), id: 7 } as unknown as Fiche]);
+    expect(await importerOuRefuser(mauvais, 'awa')).toEqual({ erreur: expect.stringContaining(`table « ${T} », fiche n° 2 : identifiant texte manquant`) });
+    expect(recus.at(-1)).toBe('echec');
+    expect(await lireFiche(T, 'neuve')).toBeUndefined();
   });
 });

@@ -2,15 +2,19 @@
 // device, merged into another device's registers record by record.
 import { enregistrerFichier, morceauxEnBase64, type ResultatFichier } from '../platform/fichiers';
 import { catalogue, tablesModules } from '../engine/catalogue';
-import { db, lireMeta, lireTable, lireTableParTranches, type Fiche, type Tombstone } from '../store/base';
+import { db, lireMeta, lireTableParTranches, type Fiche, type Tombstone } from '../store/base';
 import { uuid } from '../store/crypto';
 import { appliquerTombstones, ecrireFichesRecues, ecriteApres, lireTombstones } from '../store/fiches';
 import type { Conflit } from './conflits';
 import { retirerConflitsDepasses, stockerConflits } from './conflitsStockes';
-import { fusionnerTable, type DerniersEchanges } from './fusion';
+import { fusionnerParTranches, type DerniersEchanges } from './fusion';
 import { estObjet, morceauxJsonIndente } from '../json';
+import { texteErreur } from '../texte';
+import type { Suivi } from './enveloppe';
+import { analyserPaquet, MAX_ID, MESSAGE_PAQUET_INVALIDE } from './lecturePaquet';
+import { objetDuTravailleur } from './travailleur';
 
-export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
+
 const CLE_APPAREIL = 'appareil_sync';
 const CLE_ECHANGES = 'echanges_sync';
 
@@ -47,16 +51,28 @@ export async function construirePaquet(maintenant = new Date()): Promise<PaquetS
 
 export const nomFichierPaquet = (ms: number) => `sync-kpr-${ms}.json`;
 
-export async function exporterPaquetSync(): Promise<{ ok: boolean; message: string }> {
+export async function exporterPaquetSync(suivi?: Suivi): Promise<{ ok: boolean; message: string }> {
   const maintenant = new Date();
+  suivi?.('Lecture des registres…');
   const paquet = await construirePaquet(maintenant);
-  const r: ResultatFichier = await enregistrerFichier(
-    nomFichierPaquet(maintenant.getTime()),
-    'application/json',
-    // Written record by record with pauses: one stringify of a year of records holds the page.
-    await morceauxEnBase64(morceauxJsonIndente(paquet, 3), () => new Promise((ok) => setTimeout(ok, 0))),
-    false,
-  );
+  // Each record is written as two pieces (separator, then the record): their count tells the progress.
+  const pieces = 2 * (Object.values(paquet.tables).reduce((n, l) => n + l.length, 0) + paquet.tombstones.length) || 1;
+  let ecrites = 0;
+  function* comptees() {
+    for (const m of morceauxJsonIndente(paquet, 3)) {
+      ecrites++;
+      yield m;
+    }
+  }
+  const etape = 'Préparation du fichier…';
+  suivi?.(etape, 0);
+  // Written record by record with pauses: one stringify of a year of records holds the page.
+  const base64 = await morceauxEnBase64(comptees(), () => {
+    suivi?.(etape, Math.min(1, ecrites / pieces));
+    return new Promise((ok) => setTimeout(ok, 0));
+  });
+  suivi?.('Enregistrement du fichier…', 1);
+  const r: ResultatFichier = await enregistrerFichier(nomFichierPaquet(maintenant.getTime()), 'application/json', base64, false);
   return { ok: r.ok, message: r.ok ? `Paquet de synchronisation exporté (incluant ${paquet.tombstones.length} suppression(s)). ${r.message}` : r.message };
 }
 
@@ -89,54 +105,32 @@ export interface ResultatImport {
   conflits: Conflit[];
 }
 
-export const MAX_ID = 128;
-
-/** Why one record of a package cannot be stored, or null when it can. */
-function defautFiche(f: unknown): string | null {
-  if (!estObjet(f)) return "ce n'est pas un objet";
-  if (typeof f.id !== 'string' || f.id === '') return 'identifiant texte manquant';
-  if (f.id.length > MAX_ID) return `identifiant de plus de ${MAX_ID} caractères`;
-  const v = f.version_enregistrement;
-  if (!Number.isInteger(v) || (v as number) < 0) return 'version_enregistrement doit être un entier positif ou nul';
-  return null;
-}
-
-/** The first fault of a package, named by table and position, or null when every record can be stored. */
-export function verifierPaquet(paquet: Record<string, unknown>): string | null {
-  if (paquet.tables !== undefined && !estObjet(paquet.tables)) return 'la liste des tables est illisible';
-  const tables = estObjet(paquet.tables) ? paquet.tables : {};
-  for (const [table, liste] of Object.entries(tables)) {
-    if (!tablesModules.includes(table)) return `table inconnue « ${table} »`;
-    if (!Array.isArray(liste)) return `la table « ${table} » n'est pas une liste`;
-    for (const [i, f] of liste.entries()) {
-      const defaut = defautFiche(f);
-      if (defaut) return `table « ${table} », fiche n° ${i + 1} : ${defaut}`;
-    }
+/** The package parsed and checked in a worker when the page can start one, else here. */
+async function lirePaquet(texte: string, suivi?: Suivi): Promise<{ paquet: Record<string, unknown> } | { erreur: string }> {
+  const ici = async () => {
+    const r = analyserPaquet(texte);
+    if ('erreur' in r) throw new Error(r.erreur);
+    return r.paquet;
+  };
+  try {
+    return { paquet: await objetDuTravailleur(() => new Worker(new URL('./lecturePaquet.worker.ts', import.meta.url), { type: 'module' }), texte, ici, suivi) };
+  } catch (e) {
+    return { erreur: texteErreur(e) || MESSAGE_PAQUET_INVALIDE };
   }
-  if (paquet.tombstones !== undefined && !Array.isArray(paquet.tombstones)) return 'la liste des suppressions est illisible';
-  for (const [i, t] of (Array.isArray(paquet.tombstones) ? paquet.tombstones : []).entries()) {
-    if (!estObjet(t) || typeof t.table !== 'string' || typeof t.id !== 'string' || t.id.length > MAX_ID)
-      return `suppression n° ${i + 1} illisible`;
-  }
-  return null;
 }
 
 /**
  * Applies a package's text: tombstones first, then each table in catalogue order. Every record is
  * checked first, then local records are read, merged and written in one transaction: a change
  * applied meanwhile (a phone's, pulled by the sharing cycle) is never overwritten unseen, and a
- * package refused half-way leaves nothing behind. Conflicts are stored with the records.
+ * package refused half-way leaves nothing behind. Reads, merges and writes go slice by slice inside
+ * that transaction, each slice driven by its own store request. Conflicts are stored with the records.
  */
-export async function importerTextePaquet(texte: string, utilisateur: string): Promise<ResultatImport | { erreur: string }> {
-  let paquet: unknown;
-  try {
-    paquet = JSON.parse(texte);
-  } catch {
-    return { erreur: MESSAGE_PAQUET_INVALIDE };
-  }
-  if (!estObjet(paquet)) return { erreur: MESSAGE_PAQUET_INVALIDE };
-  const defaut = verifierPaquet(paquet);
-  if (defaut) return { erreur: `${MESSAGE_PAQUET_INVALIDE} Paquet refusé, rien n'a été importé : ${defaut}.` };
+export async function importerTextePaquet(texte: string, utilisateur: string, suivi?: Suivi): Promise<ResultatImport | { erreur: string }> {
+  suivi?.('Lecture du paquet…');
+  const lu = await lirePaquet(texte, suivi);
+  if ('erreur' in lu) return lu;
+  const paquet = lu.paquet;
   const tables = (estObjet(paquet.tables) ? paquet.tables : {}) as Record<string, Fiche[]>;
   const origine = typeof paquet.appareil_emetteur === 'string' ? paquet.appareil_emetteur.slice(0, MAX_ID) : '';
   const tombstones = (Array.isArray(paquet.tombstones) ? paquet.tombstones : []) as Tombstone[];
@@ -144,6 +138,7 @@ export async function importerTextePaquet(texte: string, utilisateur: string): P
   return db.transaction('rw', [...tablesModules.map((t) => db.module(t)), db.meta, db.journal], async () => {
     const r: ResultatImport = { ajoutes: 0, misAJour: 0, supprimes: 0, conflits: [] };
     if (tombstones.length > 0) {
+      suivi?.('Application des suppressions…');
       // A record the package carries outlives a stale tombstone of the same package.
       const portes = new Set(Object.entries(tables).flatMap(([t, liste]) => liste.map((f) => `${t}\u0000${f.id}`)));
       r.supprimes = await appliquerTombstones(tombstones.filter((t) => !portes.has(`${t.table}\u0000${t.id}`)), utilisateur);
@@ -154,11 +149,20 @@ export async function importerTextePaquet(texte: string, utilisateur: string): P
       const le = supprimes.get(`${table}\u0000${f.id}`);
       return le === undefined || ecriteApres(f, le);
     };
+    const total = catalogue.reduce((n, m) => n + (tables[m.table]?.length ?? 0), 0);
+    let faits = 0;
     for (const m of catalogue) {
       const entrants = tables[m.table]?.filter((f) => apresSuppression(m.table, f));
       if (!entrants) continue;
-      const fusion = fusionnerTable(await lireTable(m.table), entrants, m.table, await derniersEchanges(m.table));
+      const t = db.module(m.table);
+      const etape = `Comparaison des fiches : ${m.nom}…`;
+      suivi?.(etape, total ? faits / total : 1);
+      const fusion = await fusionnerParTranches(entrants, m.table, await derniersEchanges(m.table), (ids) => t.bulkGet(ids), (n) =>
+        suivi?.(etape, total ? (faits + n) / total : 1),
+      );
+      faits += tables[m.table].length;
       const recus = [...fusion.ajoutes, ...fusion.remplaces];
+      if (recus.length) suivi?.(`Écriture des fiches reçues : ${m.nom}…`, total ? faits / total : 1);
       await ecrireFichesRecues(m.table, recus);
       await noterEchanges(m.table, fusion.enPhase);
       await retirerConflitsDepasses(m.table, recus);

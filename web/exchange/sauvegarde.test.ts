@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { catalogue } from '../engine/catalogue';
 import { CLE_FICHES_FORMATION, db, lireMeta, lireParametre, lireTable } from '../store/base';
 import { enregistrerFiche, genererExemples, lireTombstones, restaurerSauvegarde, supprimerFiches } from '../store/fiches';
@@ -16,6 +16,7 @@ import {
   texteEnveloppe,
   type EnveloppeSauvegarde,
 } from './sauvegarde';
+import { travailleurFictif } from './test-travailleur';
 
 beforeEach(baseVide);
 
@@ -168,34 +169,7 @@ describe('restaurerSauvegarde checks every record first', () => {
 });
 
 describe('reading a file through the worker', () => {
-  // The real worker module, run in-process behind a stand-in Worker that clones every message. The
-  // worker's `self` keeps the page's location: the transformed worker URL is resolved against it.
-  const cote = { onmessage: null as ((ev: { data: unknown }) => void) | null, postMessage: (_m: unknown) => {}, location: window.location };
-  let recus: string[] = [];
-  class TravailleurFictif {
-    onmessage: ((ev: { data: unknown }) => void) | null = null;
-    onerror: ((ev: Event) => void) | null = null;
-    constructor() {
-      cote.postMessage = (m) => {
-        recus.push((m as { type: string }).type);
-        const copie = structuredClone(m);
-        setTimeout(() => this.onmessage?.({ data: copie }));
-      };
-    }
-    postMessage(m: unknown) {
-      const copie = structuredClone(m);
-      setTimeout(() => cote.onmessage?.({ data: copie }));
-    }
-    terminate() {}
-  }
-
-  beforeEach(async () => {
-    recus = [];
-    vi.stubGlobal('self', cote);
-    await import('./lectureSauvegarde.worker');
-    vi.stubGlobal('Worker', TravailleurFictif);
-  });
-  afterEach(() => vi.unstubAllGlobals());
+  const recus = travailleurFictif(() => import('./lectureSauvegarde.worker'));
 
   it('brings the payload back whole, long lists in several messages, with the same progress labels', async () => {
     const liste = Array.from({ length: 1203 }, (_, i) => ({ id: `f${i}`, designation: `Bière ${i} — ndolè` }));

@@ -12,12 +12,11 @@ import {
   ITERATIONS_DEFAUT,
   lireEnveloppe,
   subtle,
-  type DemandeLecture,
   type EnveloppeLue,
-  type MessageLecture,
   type Payload,
   type Suivi,
 } from './enveloppe';
+import { objetDuTravailleur, type DemandeLecture, type MessageLecture } from './travailleur';
 
 export { ITERATIONS_DEFAUT, ITERATIONS_MAX, type Payload, type Suivi } from './enveloppe';
 
@@ -209,61 +208,23 @@ function dechiffrerDansLaPage(texte: string, phrase: string, suivi?: Suivi): Pro
   return Promise.resolve().then(() => dechiffrerSauvegarde(JSON.parse(texte), phrase, suivi));
 }
 
-/** Sets a member as parsed JSON would: a `__proto__` key stays a plain own member. */
-function poserMembre(payload: Payload, cle: string, valeur: unknown) {
-  Object.defineProperty(payload, cle, { value: valeur, enumerable: true, writable: true, configurable: true });
-}
-
 /**
  * Parses and decrypts the file text in a worker when the page can start one, else here. The payload
  * comes back in slices, so that neither parse nor one large message holds the page.
  */
 export function dechiffrerFichierSauvegarde(texte: string, phrase: string, suivi?: Suivi): Promise<Payload> {
-  if (typeof Worker === 'undefined') return dechiffrerDansLaPage(texte, phrase, suivi);
-  return new Promise((ok, echec) => {
-    let travailleur: Worker;
-    try {
-      travailleur = new Worker(new URL('./lectureSauvegarde.worker.ts', import.meta.url), { type: 'module' });
-    } catch {
-      dechiffrerDansLaPage(texte, phrase, suivi).then(ok, echec);
-      return;
-    }
-    const payload: Payload = {};
-    const finir = () => travailleur.terminate();
-    travailleur.onmessage = (ev: MessageEvent<MessageLecture>) => {
-      const m = ev.data;
-      switch (m.type) {
-        case 'etape':
-          suivi?.(m.texte);
-          return;
-        case 'membre': {
-          const liste = payload[m.cle];
-          if (m.suite && Array.isArray(liste) && Array.isArray(m.valeur)) for (const x of m.valeur) liste.push(x);
-          else poserMembre(payload, m.cle, m.valeur);
-          return;
-        }
-        case 'fin':
-          finir();
-          ok(payload);
-          return;
-        case 'enveloppe':
-          finir();
-          dechiffrerSauvegarde(m.enveloppe, phrase, suivi).then(ok, echec);
-          return;
-        default:
-          finir();
-          echec(new Error('fichier illisible'));
-      }
-    };
-    // A host that cannot start module workers still restores, on the page's own thread.
-    travailleur.onerror = (ev) => {
-      ev.preventDefault();
-      finir();
-      dechiffrerDansLaPage(texte, phrase, suivi).then(ok, echec);
-    };
-    const demande: DemandeLecture = { texte, phrase };
-    travailleur.postMessage(demande);
-  });
+  const demande: DemandeLecture = { texte, phrase };
+  return objetDuTravailleur(
+    () => new Worker(new URL('./lectureSauvegarde.worker.ts', import.meta.url), { type: 'module' }),
+    demande,
+    () => dechiffrerDansLaPage(texte, phrase, suivi),
+    suivi,
+    async (m) => {
+      const lu = m as MessageLecture;
+      if (lu.type !== 'enveloppe') throw new Error('fichier illisible');
+      return dechiffrerSauvegarde(lu.enveloppe, phrase, suivi);
+    },
+  );
 }
 
 /**

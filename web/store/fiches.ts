@@ -331,6 +331,15 @@ export function sauvegardeValide(payload: Record<string, unknown>): boolean {
 const FICHES_PAR_ECRITURE = 250;
 
 /**
+ * Several smaller writes inside the caller's transaction: each slice is cloned into the store in its
+ * own short task, where one write of a year of records holds the page.
+ */
+async function ecrireParTranches(table: string, fiches: readonly Fiche[]): Promise<void> {
+  const t = db.module(table);
+  for (let i = 0; i < fiches.length; i += FICHES_PAR_ECRITURE) await t.bulkPut(fiches.slice(i, i + FICHES_PAR_ECRITURE));
+}
+
+/**
  * Replaces every register table present in the payload, and the profile when given. All or nothing:
  * a restore that failed half-way would leave registers emptied without their backup, so every
  * record is checked before the first table is emptied.
@@ -343,10 +352,8 @@ export async function restaurerSauvegarde(payload: Record<string, unknown>, util
     for (const m of catalogue) {
       const liste = payload[m.table];
       if (!Array.isArray(liste)) continue;
-      const table = db.module(m.table);
-      await table.clear();
-      // Several smaller writes in the same transaction: each slice's cloning is its own short task.
-      for (let i = 0; i < liste.length; i += FICHES_PAR_ECRITURE) await table.bulkPut(liste.slice(i, i + FICHES_PAR_ECRITURE) as Fiche[]);
+      await db.module(m.table).clear();
+      await ecrireParTranches(m.table, liste as Fiche[]);
       await noterFichesFormation(liste as Fiche[]);
       tables++;
       lignes += liste.length;
@@ -367,7 +374,7 @@ export async function ecrireFichesRecues(table: string, fiches: readonly Fiche[]
   if (fiches.length === 0) return;
   const t = db.module(table);
   await db.transaction('rw', [t, db.meta], async () => {
-    await t.bulkPut([...fiches]);
+    await ecrireParTranches(table, fiches);
     await noterFichesFormation(fiches);
     const ids = new Set(fiches.map((f) => f.id));
     const liste = await lireTombstones();
