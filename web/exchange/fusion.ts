@@ -83,7 +83,7 @@ export function fusionnerTable(
   return r;
 }
 
-export const FICHES_PAR_TRANCHE = 500;
+export const FICHES_PAR_TRANCHE = 250;
 
 /**
  * `fusionnerTable` over slices of the incoming records, reading only the local records each slice

@@ -6,6 +6,7 @@ import { lireConflitsStockes } from './conflitsStockes';
 import { construirePaquet, exporterPaquetSync, importerTextePaquet as importerOuRefuser, messageImport } from './paquetSync';
 import { resoudreConflit } from './resolution';
 import { travailleurFictif } from './test-travailleur';
+import { FICHES_PAR_TRANCHE } from './fusion';
 
 async function importerTextePaquet(texte: string, utilisateur: string) {
   const r = await importerOuRefuser(texte, utilisateur);
@@ -223,7 +224,8 @@ describe('reading a package through the worker', () => {
     // Three heading members, the tables opened, the long list in three slices, the tombstones.
     expect(recus.filter((t) => t === 'membre')).toHaveLength(3 + 1 + 3 + 1);
     const fractions = etapes.filter(([t]) => t.startsWith('Comparaison des fiches')).map(([, f]) => f);
-    expect(fractions).toEqual([0, 500 / 1203, 1000 / 1203, 1]);
+    const tranches = Array.from({ length: Math.ceil(1203 / FICHES_PAR_TRANCHE) }, (_, k) => Math.min(1203, (k + 1) * FICHES_PAR_TRANCHE) / 1203);
+    expect(fractions).toEqual([0, ...tranches]);
     expect(etapes[0]).toEqual(['Lecture du paquet…', undefined]);
 
     const mauvais = paquet([distante({ id: 'neuve' }), { ...distante(), id: 7 } as unknown as Fiche]);

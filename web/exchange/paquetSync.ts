@@ -85,12 +85,24 @@ async function lireEchanges(): Promise<Echanges> {
   return v && typeof v === 'object' && !Array.isArray(v) ? (v as Echanges) : {};
 }
 
+/** Puts `enPhase` into the map in place (a year of ids is costly to copy); true when anything changed. */
+function ajouterEchanges(tous: Echanges, table: string, enPhase: Readonly<Record<string, string>>): boolean {
+  const liste = (tous[table] ??= {});
+  let change = false;
+  for (const [id, op] of Object.entries(enPhase)) {
+    if (liste[id] === op) continue;
+    liste[id] = op;
+    change = true;
+  }
+  return change;
+}
+
 /** Remembers, per record, the `op_uuid` of the version last shared with another device. */
 export async function noterEchanges(table: string, enPhase: Readonly<Record<string, string>>): Promise<void> {
   if (Object.keys(enPhase).length === 0) return;
   await db.transaction('rw', db.meta, async () => {
     const tous = await lireEchanges();
-    await db.meta.put({ cle: CLE_ECHANGES, valeur: { ...tous, [table]: { ...tous[table], ...enPhase } } });
+    if (ajouterEchanges(tous, table, enPhase)) await db.meta.put({ cle: CLE_ECHANGES, valeur: tous });
   });
 }
 
@@ -151,20 +163,23 @@ export async function importerTextePaquet(texte: string, utilisateur: string, su
     };
     const total = catalogue.reduce((n, m) => n + (tables[m.table]?.length ?? 0), 0);
     let faits = 0;
+    // Read once and written once: the map holds an entry for every record ever exchanged.
+    const echanges = await lireEchanges();
+    let echangesChanges = false;
     for (const m of catalogue) {
       const entrants = tables[m.table]?.filter((f) => apresSuppression(m.table, f));
       if (!entrants) continue;
       const t = db.module(m.table);
       const etape = `Comparaison des fiches : ${m.nom}…`;
       suivi?.(etape, total ? faits / total : 1);
-      const fusion = await fusionnerParTranches(entrants, m.table, await derniersEchanges(m.table), (ids) => t.bulkGet(ids), (n) =>
+      const fusion = await fusionnerParTranches(entrants, m.table, echanges[m.table] ?? {}, (ids) => t.bulkGet(ids), (n) =>
         suivi?.(etape, total ? (faits + n) / total : 1),
       );
       faits += tables[m.table].length;
       const recus = [...fusion.ajoutes, ...fusion.remplaces];
       if (recus.length) suivi?.(`Écriture des fiches reçues : ${m.nom}…`, total ? faits / total : 1);
       await ecrireFichesRecues(m.table, recus);
-      await noterEchanges(m.table, fusion.enPhase);
+      if (ajouterEchanges(echanges, m.table, fusion.enPhase)) echangesChanges = true;
       await retirerConflitsDepasses(m.table, recus);
       const conflits = fusion.conflits.map((c) => ({ ...c, ...(origine ? { origine } : {}) }));
       r.ajoutes += fusion.ajoutes.length;
@@ -172,6 +187,7 @@ export async function importerTextePaquet(texte: string, utilisateur: string, su
       // A pair of versions already waiting is not raised again.
       r.conflits.push(...(await stockerConflits(conflits)));
     }
+    if (echangesChanges) await db.meta.put({ cle: CLE_ECHANGES, valeur: echanges });
     return r;
   });
 }

@@ -1,119 +1,34 @@
-// Passphrase-encrypted backups: PBKDF2-HMAC-SHA-256 → AES-256-GCM (WebCrypto), the file layout with
-// one integer per line, and the export and restore steps the backup dialog runs.
-import { APPLICATION } from '../application';
+// Passphrase-encrypted backups: the export and restore steps the backup dialog runs.
 import { enregistrerFichier, type ResultatFichier } from '../platform/fichiers';
-import { catalogue } from '../engine/catalogue';
-import { lireTableParTranches } from '../store/base';
-import { octetsAleatoires } from '../store/crypto';
 import { restaurerSauvegarde, type ResultatRestauration } from '../store/fiches';
+import { dechiffrerEnveloppe, ITERATIONS_DEFAUT, lireEnveloppe, type EnveloppeLue, type Payload, type Suivi } from './enveloppe';
 import {
-  dechiffrerEnveloppe,
-  deriverCle,
-  ITERATIONS_DEFAUT,
-  lireEnveloppe,
-  subtle,
-  type EnveloppeLue,
-  type Payload,
-  type Suivi,
-} from './enveloppe';
+  chiffrerSauvegarde,
+  construirePayload,
+  enveloppeEnBase64,
+  MESSAGE_PHRASE_COURTE,
+  MESSAGE_RESTAURATION_ECHOUEE,
+  MESSAGE_SAUVEGARDE_ECHOUEE,
+  phraseValide,
+  type DemandeEcriture,
+} from './ecritureSauvegarde';
 import { objetDuTravailleur, type DemandeLecture, type MessageLecture } from './travailleur';
 
 export { ITERATIONS_DEFAUT, ITERATIONS_MAX, type Payload, type Suivi } from './enveloppe';
-
-export const LONGUEUR_MIN_PHRASE = 6;
-export const MESSAGE_PHRASE_COURTE = 'La phrase secrète doit contenir au moins 6 caractères.';
-export const MESSAGE_RESTAURATION_ECHOUEE = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
-export const MESSAGE_SAUVEGARDE_ECHOUEE = 'Échec de la sauvegarde.';
-
-export interface EnveloppeSauvegarde {
-  version: 1;
-  algorithme: 'AES-256-GCM';
-  kdf: 'PBKDF2-SHA-256';
-  iterations: number;
-  sel: Uint8Array;
-  iv: Uint8Array;
-  /** Ciphertext followed by the 16-byte tag; written out as an array of integers. */
-  donnees: Uint8Array;
-}
-
-export const phraseValide = (phrase: string) => phrase.length >= LONGUEUR_MIN_PHRASE;
-
-const cedeLaMain = () => new Promise<void>((ok) => setTimeout(ok, 0));
-
-/** The plain text that gets encrypted: profile and the five registers in catalogue order, every record. */
-export async function construirePayload(structure: Record<string, unknown>, maintenant = new Date()): Promise<Payload> {
-  const payload: Payload = { application: APPLICATION.identifiantPaquet, exporte_le: maintenant.toISOString(), structure };
-  for (const m of catalogue) payload[m.table] = await lireTableParTranches(m.table);
-  return payload;
-}
-
-const RECORDS_PAR_TRANCHE = 500;
-
-/**
- * The pieces of `JSON.stringify(payload)`, written list by list in slices with pauses between them: a
- * 10,000-record payload in one call holds the page for a few hundred milliseconds.
- */
-async function* morceauxPayload(payload: Payload): AsyncGenerator<string, void, undefined> {
-  let premier = true;
-  for (const [cle, valeur] of Object.entries(payload)) {
-    if (valeur === undefined || typeof valeur === 'function') continue;
-    const tete = `${premier ? '{' : ','}${JSON.stringify(cle)}:`;
-    premier = false;
-    if (!Array.isArray(valeur)) {
-      yield tete + JSON.stringify(valeur);
-      continue;
-    }
-    yield `${tete}[`;
-    let vide = true;
-    for (let i = 0; i < valeur.length; i += RECORDS_PAR_TRANCHE) {
-      const morceau = JSON.stringify(valeur.slice(i, i + RECORDS_PAR_TRANCHE)).slice(1, -1);
-      if (morceau !== '') {
-        yield vide ? morceau : `,${morceau}`;
-        vide = false;
-      }
-      if (i + RECORDS_PAR_TRANCHE < valeur.length) await cedeLaMain();
-    }
-    yield ']';
-  }
-  yield premier ? '{}' : '}';
-}
-
-export async function payloadEnTexte(payload: Payload): Promise<string> {
-  const parties: string[] = [];
-  for await (const morceau of morceauxPayload(payload)) parties.push(morceau);
-  return parties.join('');
-}
-
-/** The UTF-8 of `payloadEnTexte`, encoded piece by piece: one encode of the whole text is a long task. */
-async function payloadEnOctets(payload: Payload): Promise<Uint8Array<ArrayBuffer>> {
-  const encodeur = new TextEncoder();
-  const parties: Uint8Array[] = [];
-  let total = 0;
-  for await (const morceau of morceauxPayload(payload)) {
-    const o = encodeur.encode(morceau);
-    parties.push(o);
-    total += o.length;
-  }
-  const octets = new Uint8Array(total);
-  let position = 0;
-  for (const o of parties) {
-    octets.set(o, position);
-    position += o.length;
-  }
-  return octets;
-}
-
-export async function chiffrerSauvegarde(payload: Payload, phrase: string, iterations = ITERATIONS_DEFAUT, suivi?: Suivi): Promise<EnveloppeSauvegarde> {
-  if (!phraseValide(phrase)) throw new Error(MESSAGE_PHRASE_COURTE);
-  const sel = octetsAleatoires(16);
-  const iv = octetsAleatoires(12);
-  suivi?.('Dérivation de la clé (PBKDF2)…');
-  const cle = await deriverCle(phrase, sel, iterations);
-  suivi?.('Chiffrement des données…');
-  const clair = await payloadEnOctets(payload);
-  const donnees = new Uint8Array(await subtle().encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, cle, clair));
-  return { version: 1, algorithme: 'AES-256-GCM', kdf: 'PBKDF2-SHA-256', iterations, sel, iv, donnees };
-}
+export {
+  chiffrerSauvegarde,
+  construirePayload,
+  enveloppeEnBase64,
+  LONGUEUR_MIN_PHRASE,
+  MESSAGE_PHRASE_COURTE,
+  MESSAGE_RESTAURATION_ECHOUEE,
+  MESSAGE_SAUVEGARDE_ECHOUEE,
+  morceauxEnveloppe,
+  payloadEnTexte,
+  phraseValide,
+  texteEnveloppe,
+  type EnveloppeSauvegarde,
+} from './ecritureSauvegarde';
 
 /** Decrypts an envelope (as parsed from JSON, or already read); throws on a wrong passphrase or damaged bytes. */
 export async function dechiffrerSauvegarde(enveloppe: unknown, phrase: string, suivi?: Suivi): Promise<Payload> {
@@ -125,81 +40,28 @@ function estLue(v: unknown): v is EnveloppeLue {
   return typeof v === 'object' && v !== null && e.sel instanceof Uint8Array && e.iv instanceof Uint8Array && e.donnees instanceof Uint8Array;
 }
 
-// ---- The file: JSON with two-space indentation, one integer per line, written in slices. ----
-
-const LIGNES = Array.from({ length: 256 }, (_, b) => `    ${b},\n`);
-const TRANCHE_OCTETS = 1 << 17;
-
-
-/**
- * Yields the envelope's JSON text piece by piece, byte-identical to `JSON.stringify(e, null, 2)` with
- * plain arrays, so that no single step holds the page for long on a large backup.
- */
-export function* morceauxEnveloppe(e: EnveloppeSauvegarde): Generator<string, void, undefined> {
-  yield `{\n  "version": ${e.version},\n  "algorithme": ${JSON.stringify(e.algorithme)},\n  "kdf": ${JSON.stringify(e.kdf)},\n  "iterations": ${e.iterations},\n`;
-  const tableaux: [string, Uint8Array][] = [['sel', e.sel], ['iv', e.iv], ['donnees', e.donnees]];
-  for (const [k, [nom, octets]] of tableaux.entries()) {
-    const fin = k === tableaux.length - 1 ? '\n' : ',\n';
-    if (octets.length === 0) {
-      yield `  "${nom}": []${fin}`;
-      continue;
-    }
-    yield `  "${nom}": [\n`;
-    for (let debut = 0; debut < octets.length; debut += TRANCHE_OCTETS) {
-      const bout = Math.min(octets.length, debut + TRANCHE_OCTETS);
-      const parties: string[] = [];
-      for (let i = debut; i < bout; i++) parties.push(LIGNES[octets[i]]);
-      let texte = parties.join('');
-      // The last integer of an array takes no comma.
-      if (bout === octets.length) texte = `${texte.slice(0, -2)}\n`;
-      yield texte;
-    }
-    yield `  ]${fin}`;
-  }
-  yield '}';
-}
-
-/** The whole file text at once (small envelopes, tests). */
-export function texteEnveloppe(e: EnveloppeSauvegarde): string {
-  return [...morceauxEnveloppe(e)].join('');
-}
-
-/**
- * Base64 of the file text, built slice by slice: the text is ASCII, so each slice whose length is a
- * multiple of 3 encodes on its own and the pieces concatenate into the Base64 of the whole.
- */
-export async function enveloppeEnBase64(e: EnveloppeSauvegarde, suivi?: Suivi): Promise<string> {
-  const total = e.donnees.length * 6 + 400;
-  const sortie: string[] = [];
-  let reste = '';
-  let ecrit = 0;
-  for (const morceau of morceauxEnveloppe(e)) {
-    reste += morceau;
-    const n = reste.length - (reste.length % 3);
-    sortie.push(btoa(reste.slice(0, n)));
-    reste = reste.slice(n);
-    ecrit += morceau.length;
-    if (morceau.length > 1000) {
-      suivi?.('Préparation du fichier…', Math.min(1, ecrit / total));
-      await cedeLaMain();
-    }
-  }
-  sortie.push(btoa(reste));
-  return sortie.join('');
-}
-
 export const nomFichierSauvegarde = (ms: number) => `kpr-sauvegarde-${ms}.velmor.json`;
+
+/** The file built in a worker when the page can start one, else here as Base64 in slices with pauses. */
+async function fichierSauvegarde(structure: Record<string, unknown>, phrase: string, maintenant: Date, suivi?: Suivi): Promise<Blob | string> {
+  const ici = async () => {
+    suivi?.('Lecture des registres…');
+    const enveloppe = await chiffrerSauvegarde(await construirePayload(structure, maintenant), phrase, ITERATIONS_DEFAUT, suivi);
+    return { fichier: await enveloppeEnBase64(enveloppe, suivi) };
+  };
+  const demande: DemandeEcriture = { structure, phrase, maintenant: maintenant.getTime() };
+  const r = await objetDuTravailleur(() => new Worker(new URL('./ecritureSauvegarde.worker.ts', import.meta.url), { type: 'module' }), demande, ici, suivi);
+  if (!(r.fichier instanceof Blob) && typeof r.fichier !== 'string') throw new Error(MESSAGE_SAUVEGARDE_ECHOUEE);
+  return r.fichier;
+}
 
 /** Builds, encrypts and saves a backup; throws only when building or encrypting fails. */
 export async function exporterSauvegarde(structure: Record<string, unknown>, phrase: string, suivi?: Suivi): Promise<ResultatFichier> {
   if (!phraseValide(phrase)) throw new Error(MESSAGE_PHRASE_COURTE);
   const maintenant = new Date();
-  suivi?.('Lecture des registres…');
-  const payload = await construirePayload(structure, maintenant);
-  const enveloppe = await chiffrerSauvegarde(payload, phrase, ITERATIONS_DEFAUT, suivi);
-  const base64 = await enveloppeEnBase64(enveloppe, suivi);
+  const fichier = await fichierSauvegarde(structure, phrase, maintenant, suivi);
   suivi?.('Enregistrement du fichier…', 1);
-  return enregistrerFichier(nomFichierSauvegarde(maintenant.getTime()), 'application/json', base64, false);
+  return enregistrerFichier(nomFichierSauvegarde(maintenant.getTime()), 'application/json', fichier, false);
 }
 
 // ---- Reading a file back. ----

@@ -91,16 +91,31 @@ export async function base64EnMorceaux(b64: string): Promise<Uint8Array[]> {
   return morceaux;
 }
 
+/** The Base64 of a Blob, encoded by the browser away from the script's heap. */
+function blobEnBase64(b: Blob): Promise<string> {
+  return new Promise((ok, echec) => {
+    const lecteur = new FileReader();
+    lecteur.onload = () => {
+      const url = String(lecteur.result);
+      ok(url.slice(url.indexOf(',') + 1));
+    };
+    lecteur.onerror = () => echec(lecteur.error);
+    lecteur.readAsDataURL(b);
+  });
+}
+
+/** `contenu` is the file's Base64, or the file itself as a Blob (built in a worker, say). */
 export async function enregistrerFichier(
   nomFichier: string,
   typeMime: string,
-  contenuBase64: string,
+  contenu: string | Blob,
   ouvrirApres = false,
 ): Promise<ResultatFichier> {
   const dossierApp = nomDossierApp();
 
   if (hotePresent()) {
     try {
+      const contenuBase64 = typeof contenu === 'string' ? contenu : await blobEnBase64(contenu);
       const chemin = String(
         await invoquerHote('enregistrer_fichier_local', { dossierApp, nomFichier, contenuBase64, ouvrirApres }),
       );
@@ -114,6 +129,7 @@ export async function enregistrerFichier(
   if (android) {
     try {
       if (typeof android.saveFile !== 'function') throw new Error('saveFile indisponible');
+      const contenuBase64 = typeof contenu === 'string' ? contenu : await blobEnBase64(contenu);
       const r = await android.saveFile({
         filename: nomFichier,
         mimeType: typeMime,
@@ -129,7 +145,7 @@ export async function enregistrerFichier(
   }
 
   try {
-    const blob = new Blob((await base64EnMorceaux(contenuBase64)) as BlobPart[], { type: typeMime });
+    const blob = new Blob(typeof contenu === 'string' ? ((await base64EnMorceaux(contenu)) as BlobPart[]) : [contenu], { type: typeMime });
     const url = URL.createObjectURL(blob);
     const lien = document.createElement('a');
     lien.href = url;
