@@ -6,6 +6,7 @@ import { catalogue } from '../engine/catalogue';
 import { lireTableParTranches } from '../store/base';
 import { octetsAleatoires } from '../store/crypto';
 import { deriverCle, ITERATIONS_DEFAUT, subtle, type Payload, type Suivi } from './enveloppe';
+import { blobDeMorceaux } from './travailleur';
 
 export const LONGUEUR_MIN_PHRASE = 6;
 export const MESSAGE_PHRASE_COURTE = 'La phrase secrète doit contenir au moins 6 caractères.';
@@ -167,24 +168,18 @@ export async function enveloppeEnBase64(e: EnveloppeSauvegarde, suivi?: Suivi): 
 }
 
 
-/** The file as a Blob of text pieces, each moved out of the script's heap as soon as it is written. */
+/** The file as a Blob, its text moved out of the script's heap piece by piece. */
 export async function blobSauvegarde(structure: Record<string, unknown>, phrase: string, maintenant: Date, suivi?: Suivi): Promise<Blob> {
   suivi?.('Lecture des registres…');
   const enveloppe = await chiffrerSauvegarde(await construirePayload(structure, maintenant), phrase, ITERATIONS_DEFAUT, suivi);
   const total = enveloppe.donnees.length * 6 + 400;
-  const parties: Blob[] = [];
   let ecrit = 0;
-  for (const morceau of morceauxEnveloppe(enveloppe)) {
-    parties.push(new Blob([morceau]));
-    ecrit += morceau.length;
-    if (morceau.length > 1000) suivi?.('Préparation du fichier…', Math.min(1, ecrit / total));
+  function* suivis() {
+    for (const morceau of morceauxEnveloppe(enveloppe)) {
+      ecrit += morceau.length;
+      if (morceau.length > 1000) suivi?.('Préparation du fichier…', Math.min(1, ecrit / total));
+      yield morceau;
+    }
   }
-  return new Blob(parties, { type: 'application/json' });
-}
-
-/** What the writing worker is asked: the date travels as milliseconds. */
-export interface DemandeEcriture {
-  structure: Record<string, unknown>;
-  phrase: string;
-  maintenant: number;
+  return blobDeMorceaux(suivis());
 }

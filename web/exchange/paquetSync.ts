@@ -2,78 +2,39 @@
 // device, merged into another device's registers record by record.
 import { enregistrerFichier, morceauxEnBase64, type ResultatFichier } from '../platform/fichiers';
 import { catalogue, tablesModules } from '../engine/catalogue';
-import { db, lireMeta, lireTableParTranches, type Fiche, type Tombstone } from '../store/base';
-import { uuid } from '../store/crypto';
+import { db, lireMeta, type Fiche, type Tombstone } from '../store/base';
 import { appliquerTombstones, ecrireFichesRecues, ecriteApres, lireTombstones } from '../store/fiches';
 import type { Conflit } from './conflits';
 import { retirerConflitsDepasses, stockerConflits } from './conflitsStockes';
 import { fusionnerParTranches, type DerniersEchanges } from './fusion';
-import { estObjet, morceauxJsonIndente } from '../json';
+import { estObjet } from '../json';
 import { texteErreur } from '../texte';
 import type { Suivi } from './enveloppe';
 import { analyserPaquet, MAX_ID, MESSAGE_PAQUET_INVALIDE } from './lecturePaquet';
+import { ecrireDansTravailleur } from './ecriture';
 import { objetDuTravailleur } from './travailleur';
+import { construirePaquet, morceauxPaquet } from './ecriturePaquet';
 
+export { construirePaquet, identifiantAppareil, type PaquetSync } from './ecriturePaquet';
 
-const CLE_APPAREIL = 'appareil_sync';
 const CLE_ECHANGES = 'echanges_sync';
-
-export interface PaquetSync {
-  version_format: 1;
-  appareil_emetteur: string;
-  genere_le: string;
-  tables: Record<string, Fiche[]>;
-  tombstones: Tombstone[];
-}
-
-/** A short identifier drawn once and kept with the data, so every package of this device carries the same one. */
-export async function identifiantAppareil(): Promise<string> {
-  return db.transaction('rw', db.meta, async () => {
-    const connu = await lireMeta(CLE_APPAREIL);
-    if (typeof connu === 'string' && connu) return connu;
-    const nouveau = `KPR-${uuid().slice(0, 8).toUpperCase()}`;
-    await db.meta.put({ cle: CLE_APPAREIL, valeur: nouveau });
-    return nouveau;
-  });
-}
-
-export async function construirePaquet(maintenant = new Date()): Promise<PaquetSync> {
-  const tables: Record<string, Fiche[]> = {};
-  for (const m of catalogue) tables[m.table] = (await lireTableParTranches(m.table)).filter((f) => f.est_formation !== true);
-  return {
-    version_format: 1,
-    appareil_emetteur: await identifiantAppareil(),
-    genere_le: maintenant.toISOString(),
-    tables,
-    tombstones: await lireTombstones(),
-  };
-}
 
 export const nomFichierPaquet = (ms: number) => `sync-kpr-${ms}.json`;
 
 export async function exporterPaquetSync(suivi?: Suivi): Promise<{ ok: boolean; message: string }> {
   const maintenant = new Date();
-  suivi?.('Lecture des registres…');
-  const paquet = await construirePaquet(maintenant);
-  // Each record is written as two pieces (separator, then the record): their count tells the progress.
-  const pieces = 2 * (Object.values(paquet.tables).reduce((n, l) => n + l.length, 0) + paquet.tombstones.length) || 1;
-  let ecrites = 0;
-  function* comptees() {
-    for (const m of morceauxJsonIndente(paquet, 3)) {
-      ecrites++;
-      yield m;
-    }
-  }
-  const etape = 'Préparation du fichier…';
-  suivi?.(etape, 0);
-  // Written record by record with pauses: one stringify of a year of records holds the page.
-  const base64 = await morceauxEnBase64(comptees(), () => {
-    suivi?.(etape, Math.min(1, ecrites / pieces));
-    return new Promise((ok) => setTimeout(ok, 0));
-  });
+  const ici = async () => {
+    suivi?.('Lecture des registres…');
+    const paquet = await construirePaquet(maintenant);
+    // Written record by record with pauses: one stringify of a year of records holds the page.
+    const fichier = await morceauxEnBase64(morceauxPaquet(paquet, suivi), () => new Promise((ok) => setTimeout(ok, 0)));
+    return { fichier, suppressions: paquet.tombstones.length };
+  };
+  const { fichier, suppressions } = await ecrireDansTravailleur({ sorte: 'paquet', maintenant: maintenant.getTime() }, ici, suivi);
+  if (!(fichier instanceof Blob) && typeof fichier !== 'string') throw new Error("le fichier n'a pas pu être produit");
   suivi?.('Enregistrement du fichier…', 1);
-  const r: ResultatFichier = await enregistrerFichier(nomFichierPaquet(maintenant.getTime()), 'application/json', base64, false);
-  return { ok: r.ok, message: r.ok ? `Paquet de synchronisation exporté (incluant ${paquet.tombstones.length} suppression(s)). ${r.message}` : r.message };
+  const r: ResultatFichier = await enregistrerFichier(nomFichierPaquet(maintenant.getTime()), 'application/json', fichier, false);
+  return { ok: r.ok, message: r.ok ? `Paquet de synchronisation exporté (incluant ${Number(suppressions)} suppression(s)). ${r.message}` : r.message };
 }
 
 // ---- Import. ----

@@ -10,8 +10,8 @@ import {
   MESSAGE_RESTAURATION_ECHOUEE,
   MESSAGE_SAUVEGARDE_ECHOUEE,
   phraseValide,
-  type DemandeEcriture,
 } from './ecritureSauvegarde';
+import { ecrireDansTravailleur } from './ecriture';
 import { objetDuTravailleur, type DemandeLecture, type MessageLecture } from './travailleur';
 
 export { ITERATIONS_DEFAUT, ITERATIONS_MAX, type Payload, type Suivi } from './enveloppe';
@@ -49,8 +49,7 @@ async function fichierSauvegarde(structure: Record<string, unknown>, phrase: str
     const enveloppe = await chiffrerSauvegarde(await construirePayload(structure, maintenant), phrase, ITERATIONS_DEFAUT, suivi);
     return { fichier: await enveloppeEnBase64(enveloppe, suivi) };
   };
-  const demande: DemandeEcriture = { structure, phrase, maintenant: maintenant.getTime() };
-  const r = await objetDuTravailleur(() => new Worker(new URL('./ecritureSauvegarde.worker.ts', import.meta.url), { type: 'module' }), demande, ici, suivi);
+  const r = await ecrireDansTravailleur({ sorte: 'sauvegarde', structure, phrase, maintenant: maintenant.getTime() }, ici, suivi);
   if (!(r.fichier instanceof Blob) && typeof r.fichier !== 'string') throw new Error(MESSAGE_SAUVEGARDE_ECHOUEE);
   return r.fichier;
 }

@@ -108,6 +108,23 @@ export function objetDuTravailleur(
   });
 }
 
+/** A file written as text pieces, moved out of the script's heap a megabyte at a time. */
+export function blobDeMorceaux(morceaux: Iterable<string>, type = 'application/json'): Blob {
+  const parties: Blob[] = [];
+  let texte = '';
+  for (const m of morceaux) {
+    texte += m;
+    if (texte.length < 1 << 20) continue;
+    parties.push(new Blob([texte]));
+    texte = '';
+  }
+  parties.push(new Blob([texte]));
+  return new Blob(parties, { type });
+}
+
+/** What the writing worker is asked: a backup or a sync package, dated in milliseconds. */
+export type DemandeEcriture = { sorte: 'sauvegarde'; structure: Record<string, unknown>; phrase: string; maintenant: number } | { sorte: 'paquet'; maintenant: number };
+
 // ---- The backup reading worker's own messages. ----
 
 export interface DemandeLecture {
