@@ -29,6 +29,8 @@ function texteCanonique(v: unknown): string {
 
 /** Same content once the given bookkeeping members are set aside. */
 export function memeContenu(a: Valeurs, b: Valeurs, ignores: readonly string[] = ['modifie_le', 'op_uuid', 'ascendance', 'arbitrage']): boolean {
+  // Records that went through the same writes keep their member order: most compare at native speed.
+  if (JSON.stringify(a) === JSON.stringify(b)) return true;
   const sans = (f: Valeurs) => Object.fromEntries(Object.entries(f).filter(([k]) => !ignores.includes(k)));
   return texteCanonique(sans(a)) === texteCanonique(sans(b));
 }
