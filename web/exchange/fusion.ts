@@ -1,7 +1,7 @@
 // Merging one register table from another device, record by record, by `version_enregistrement`.
 // Pure: the caller reads and writes.
 import type { Valeurs } from '../engine/catalogue';
-import type { Fiche } from '../store/base';
+import { parTranches, type Fiche } from '../store/base';
 import { descendDe } from '../store/fiches';
 import type { Conflit } from './conflits';
 
@@ -101,15 +101,19 @@ export async function fusionnerParTranches(
   taille = FICHES_PAR_TRANCHE,
 ): Promise<ResultatFusion> {
   const r: ResultatFusion = { ajoutes: [], remplaces: [], conflits: [], enPhase: {} };
-  for (let i = 0; i < entrants.length; i += taille) {
-    const tranche = entrants.slice(i, i + taille);
-    const locaux = (await lireLocaux(tranche.map((f) => f.id))).filter((f): f is Fiche => f !== undefined);
-    const f = fusionnerTable(locaux, tranche, table, derniers);
-    for (const x of f.ajoutes) r.ajoutes.push(x);
-    for (const x of f.remplaces) r.remplaces.push(x);
-    for (const x of f.conflits) r.conflits.push(x);
-    Object.assign(r.enPhase, f.enPhase);
-    apresTranche?.(i + tranche.length);
-  }
+  let faits = 0;
+  await parTranches(
+    entrants,
+    async (tranche) => {
+      const locaux = (await lireLocaux(tranche.map((f) => f.id))).filter((f): f is Fiche => f !== undefined);
+      const f = fusionnerTable(locaux, tranche, table, derniers);
+      for (const x of f.ajoutes) r.ajoutes.push(x);
+      for (const x of f.remplaces) r.remplaces.push(x);
+      for (const x of f.conflits) r.conflits.push(x);
+      Object.assign(r.enPhase, f.enPhase);
+      apresTranche?.((faits += tranche.length));
+    },
+    taille,
+  );
   return r;
 }

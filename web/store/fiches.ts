@@ -330,14 +330,8 @@ export function sauvegardeValide(payload: Record<string, unknown>): boolean {
 
 const FICHES_PAR_ECRITURE = 250;
 
-/**
- * Several smaller writes inside the caller's transaction: each slice is cloned into the store in its
- * own short task, where one write of a year of records holds the page.
- */
-async function ecrireParTranches(table: string, fiches: readonly Fiche[]): Promise<void> {
-  const t = db.module(table);
-  for (let i = 0; i < fiches.length; i += FICHES_PAR_ECRITURE) await t.bulkPut(fiches.slice(i, i + FICHES_PAR_ECRITURE));
-}
+/** Writes inside the caller's transaction in slices: one write of a year of records holds the page. */
+const ecrireParTranches = (table: string, fiches: readonly Fiche[]) => parTranches(fiches, (t) => db.module(table).bulkPut(t), FICHES_PAR_ECRITURE);
 
 /**
  * Replaces every register table present in the payload, and the profile when given. All or nothing:
