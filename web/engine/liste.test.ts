@@ -5,10 +5,15 @@ import {
   colonnesTelephone,
   couleurBadge,
   fichesAffichees,
+  fichesComptees,
   fichesIndicateurs,
+  FiltreListe,
+  filtrerFiches,
   libelleCourt,
   normaliser,
+  ordreChargement,
   texteEnTete,
+  texteRecherche,
   totauxColonnes,
   TOUS,
 } from './liste';
@@ -47,6 +52,60 @@ describe('search', () => {
     ['introuvable', []],
   ])('searching %j', (q, attendus) => {
     expect(ids(fichesAffichees(m('module1'), fiches, etat({ recherche: q })))).toEqual(attendus);
+  });
+});
+
+describe('search text and keystroke filtering', () => {
+  // The text folded value by value must equal the whole record's values folded at once.
+  it.each([
+    ['accents, ligatures and case', { a: 'Côte de BŒUF', b: 'ÆSOP', c: 'Épuisé' }],
+    ['numbers, booleans, empty values', { a: 1500, b: -0.5, c: NaN, d: Infinity, e: true, f: null, g: undefined, h: '' }],
+    ['nested values and spaces at the ends', { a: ['X', 'É'], b: { toString: () => 'Objet' }, c: '  bord  ', d: ' ' }],
+    ['context rules across values', { a: 'ΟΔΟΣ', b: 'ΣΑΣ', c: '\u0301Élan', d: 'İzmir', e: 'K' }],
+    ['a value repeated in another record', { a: 'Table 1 — Terrasse', b: 'Grâce', c: 'Payé' }],
+  ] as [string, Valeurs][])('%s', (_, fiche) => {
+    expect(texteRecherche({ ...fiche })).toBe(normaliser(Object.values(fiche).map((v) => (v == null ? '' : String(v))).join(' ')));
+  });
+
+  const fiches: Valeurs[] = [
+    { id: 'a1', client_nom: 'Grâce Mabiala', statut: 'Payé', montant_total: 1000, reste_a_payer: 0 },
+    { id: 'a2', client_nom: 'Gloria', statut: 'Ardoise', montant_total: 2000, reste_a_payer: 500 },
+    { id: 'a3', client_nom: 'Tonton Grace', statut: 'Payé', montant_total: 3000, reste_a_payer: 0 },
+    { id: 'a4', client_nom: 'Armel', observations: 'grâce à vous', statut: 'Annulé', montant_total: 4000, reste_a_payer: 0 },
+    { id: 'a5', client_nom: 'Prisca', statut: 'Ardoise', montant_total: 500, reste_a_payer: 500 },
+  ];
+
+  // Typing, deleting and changing the status filter: each step gives what a fresh filter gives.
+  it('keeps every step equal to a fresh filter, and gives a repeated query its same result', () => {
+    const module = m('module2');
+    const filtre = new FiltreListe(module, fiches);
+    const etapes: [string, string][] = [
+      ['g', TOUS], ['gr', TOUS], ['GRÂ', TOUS], ['grace', TOUS], ['grac', TOUS], ['g', 'Payé'],
+      ['gra', 'Payé'], ['gra', TOUS], ['a', 'Ardoise'], ['a m', TOUS], ['', 'Ardoise'], ['', TOUS], ['zz', TOUS],
+    ];
+    const horsTotaux = new Set(['a2']);
+    const vus = new Map<string, Valeurs[]>();
+    for (const [q, statut] of etapes) {
+      const r = filtre.filtrer(q, statut);
+      expect(ids(r), `${q} / ${statut}`).toEqual(ids(filtrerFiches(module, fiches, q, statut)));
+      expect(filtre.indicateurs(r, horsTotaux)).toEqual(calculerIndicateurs(module, fichesIndicateurs(fichesComptees(r, horsTotaux))));
+      const cle = `${normaliser(q)}|${statut}`;
+      if (vus.has(cle)) expect(r).toBe(vus.get(cle));
+      vus.set(cle, r);
+    }
+    expect(filtre.filtrer('', TOUS)).toBe(fiches);
+    // The same result under another set of records out of the totals.
+    expect(filtre.indicateurs(fiches, new Set())).toEqual(calculerIndicateurs(module, fichesIndicateurs(fiches)));
+  });
+
+  it('orders the loaded records by last write, ties in read order', () => {
+    const lus = [
+      { id: 'x', modifie_le: '2026-01-02T10:00:00Z' },
+      { id: 'y', modifie_le: '2026-03-01T10:00:00Z' },
+      { id: 'z', modifie_le: '2026-01-02T10:00:00Z' },
+      { id: 'w' },
+    ];
+    expect(ids(ordreChargement(lus))).toEqual(['y', 'x', 'z', 'w']);
   });
 });
 

@@ -3,6 +3,7 @@
 
 import { contientUnMot, texteOuVide } from '../texte';
 import {
+  calculerIndicateurs,
   champParCle,
   champStatut,
   estArgentSelonMots,
@@ -55,26 +56,51 @@ export function oublierEtatsListe(): void {
  * leaves "œ" and "æ" whole, so "boeuf" would not find "bœuf".
  */
 export function normaliser(texte: string): string {
+  return replier(texte).trim();
+}
+
+function replier(texte: string): string {
   return texte
     .normalize('NFD')
     .replace(/[\u0300-\u036f]/g, '')
     .toLowerCase()
     .replace(/œ/g, 'oe')
-    .replace(/æ/g, 'ae')
-    .trim();
+    .replace(/æ/g, 'ae');
+}
+
+// Folding works value by value (a space between two values stops every rule it applies), so a
+// value met again (a status, a table, a regular's name) is folded once, and plain ASCII only lowered.
+const RE_ASCII = /^[\x00-\x7f]*$/;
+const replies = new Map<string, string>();
+
+function texteReplie(t: string): string {
+  if (RE_ASCII.test(t)) return t.toLowerCase();
+  let r = replies.get(t);
+  if (r === undefined) {
+    if (replies.size >= 20000) replies.clear();
+    r = replier(t);
+    replies.set(t, r);
+  }
+  return r;
+}
+
+function valeurRepliee(v: unknown): string {
+  if (typeof v === 'string') return texteReplie(v);
+  if (typeof v === 'number' && Number.isFinite(v)) return String(v);
+  if (typeof v === 'boolean') return v ? 'true' : 'false';
+  return texteReplie(texteOuVide(v));
 }
 
 // Records are immutable once loaded, so their search text is computed once per object.
 const textesRecherche = new WeakMap<object, string>();
 
+/** The record's values, folded as `normaliser` folds them, in one text. */
 export function texteRecherche(fiche: Valeurs): string {
   let t = textesRecherche.get(fiche);
   if (t === undefined) {
-    t = normaliser(
-      Object.values(fiche)
-        .map(texteOuVide)
-        .join(' '),
-    );
+    const morceaux: string[] = [];
+    for (const cle in fiche) morceaux.push(valeurRepliee(fiche[cle]));
+    t = morceaux.join(' ').trim();
     textesRecherche.set(fiche, t);
   }
   return t;
@@ -93,17 +119,33 @@ function cleDate(v: unknown): string {
 
 const estNumerique = (c: DefinitionChamp) => estMonetaire(c) || c.type === 'entier';
 
-export function comparateur(module: DefinitionModule, cle: string, sens: Sens): (a: Valeurs, b: Valeurs) => number {
+/** A column's order as a key read once per record and a comparison of two keys. */
+interface Ordre<K> {
+  cleDe: (f: Valeurs) => K;
+  comparer: (x: K, y: K) => number;
+}
+
+const ordre = <K>(cleDe: (f: Valeurs) => K, comparer: (x: K, y: K) => number) => ({ cleDe, comparer }) as Ordre<unknown>;
+
+function ordreColonne(module: DefinitionModule, cle: string, sens: Sens): Ordre<unknown> {
   const f = sens === 'asc' ? 1 : -1;
   const c = champParCle(module, cle);
-  if (c && estNumerique(c)) return (a, b) => f * (nombre(a[cle]) - nombre(b[cle]));
-  if (c?.type === 'date')
-    return (a, b) => {
-      const x = cleDate(a[cle]);
-      const y = cleDate(b[cle]);
-      return f * (x < y ? -1 : x > y ? 1 : 0);
-    };
-  return (a, b) => f * collateur.compare(texteOuVide(a[cle]), texteOuVide(b[cle]));
+  if (c && estNumerique(c)) return ordre((a) => nombre(a[cle]), (x, y) => f * (x - y));
+  if (c?.type === 'date') return ordre((a) => cleDate(a[cle]), (x, y) => f * (x < y ? -1 : x > y ? 1 : 0));
+  return ordre((a) => texteOuVide(a[cle]), (x, y) => f * collateur.compare(x, y));
+}
+
+export function comparateur(module: DefinitionModule, cle: string, sens: Sens): (a: Valeurs, b: Valeurs) => number {
+  const o = ordreColonne(module, cle, sens);
+  return (a, b) => o.comparer(o.cleDe(a), o.cleDe(b));
+}
+
+/** A stable sort that reads each record's key once rather than at every comparison. */
+function trierSelon<K>(fiches: readonly Valeurs[], { cleDe, comparer }: Ordre<K>): Valeurs[] {
+  const cles = fiches.map(cleDe);
+  const rangs = fiches.map((_, i) => i);
+  rangs.sort((i, j) => comparer(cles[i], cles[j]));
+  return rangs.map((i) => fiches[i]);
 }
 
 /** Next sort after a click on a column head. */
@@ -114,17 +156,27 @@ export function basculerTri(actuelle: string | null, sens: Sens, cle: string): {
 
 /** Loaded order: most recent write first. */
 export function ordreChargement(fiches: readonly Valeurs[]): Valeurs[] {
-  const m = (f: Valeurs) => texteOuVide(f.modifie_le);
-  return [...fiches].sort((a, b) => (m(a) < m(b) ? 1 : m(a) > m(b) ? -1 : 0));
+  return trierSelon(fiches, { cleDe: (f) => texteOuVide(f.modifie_le), comparer: (x, y) => (x < y ? 1 : x > y ? -1 : 0) });
 }
 
 // ---------- shown records ----------
 
 /** Records in list order; a stable sort, so ties keep the loaded order. */
 export function trierFiches(module: DefinitionModule, fiches: readonly Valeurs[], triColonne: string | null, triSens: Sens): Valeurs[] {
-  const t = [...fiches];
-  if (triColonne) t.sort(comparateur(module, triColonne, triSens));
-  return t;
+  return triColonne ? trierSelon(fiches, ordreColonne(module, triColonne, triSens)) : [...fiches];
+}
+
+/** The status a filter keeps (null: all) and the folded query. */
+function critere(module: DefinitionModule, recherche: string, filtreStatut: string) {
+  const statut = champStatut(module);
+  return { cle: statut?.cle ?? '', statut: filtreStatut !== TOUS && statut ? filtreStatut : null, q: normaliser(recherche) };
+}
+
+type Critere = ReturnType<typeof critere>;
+
+function appliquer(fiches: readonly Valeurs[], { cle, statut, q }: Critere): Valeurs[] {
+  if (statut === null && q === '') return fiches as Valeurs[];
+  return fiches.filter((f) => (statut === null || f[cle] === statut) && (q === '' || texteRecherche(f).includes(q)));
 }
 
 /** Status filter and search; keeps the given order. */
@@ -134,13 +186,52 @@ export function filtrerFiches(
   recherche: string,
   filtreStatut: string,
 ): Valeurs[] {
-  const q = normaliser(recherche);
-  const statut = champStatut(module);
-  const filtrer = filtreStatut !== TOUS && !!statut;
-  if (!filtrer && q === '') return fiches as Valeurs[];
-  return fiches.filter(
-    (f) => (!filtrer || f[statut!.cle] === filtreStatut) && (q === '' || texteRecherche(f).includes(q)),
-  );
+  return appliquer(fiches, critere(module, recherche, filtreStatut));
+}
+
+interface Resultat extends Critere {
+  fiches: Valeurs[];
+}
+
+/**
+ * Filters one sorted list keystroke after keystroke. The last few results are kept: a query met
+ * again (a deleted letter) gets its result back, the same array, and a query containing an earlier
+ * one under the same or no status filter only searches that one's result, a subset in list order.
+ * Indicators are computed once per result.
+ */
+export class FiltreListe {
+  private resultats: Resultat[] = [];
+  private readonly valeurs = new WeakMap<readonly Valeurs[], { non: ReadonlySet<string>; n: number[] }>();
+
+  constructor(
+    private readonly module: DefinitionModule,
+    private readonly triees: readonly Valeurs[],
+    private readonly garder = 8,
+  ) {}
+
+  filtrer(recherche: string, filtreStatut: string): Valeurs[] {
+    const c = critere(this.module, recherche, filtreStatut);
+    const i = this.resultats.findIndex((r) => r.statut === c.statut && r.q === c.q);
+    const trouve = i >= 0 ? this.resultats.splice(i, 1)[0] : null;
+    let base: readonly Valeurs[] = this.triees;
+    if (!trouve)
+      for (const r of this.resultats)
+        if ((r.statut === null || r.statut === c.statut) && c.q.includes(r.q) && r.fiches.length < base.length) base = r.fiches;
+    const r = trouve ?? { ...c, fiches: appliquer(base, c) };
+    this.resultats.unshift(r);
+    this.resultats.length = Math.min(this.resultats.length, this.garder);
+    return r.fiches;
+  }
+
+  /** Indicators of a result, leaving out the records not synchronised. */
+  indicateurs(affichees: readonly Valeurs[], nonSynchronisees: ReadonlySet<string>): number[] {
+    let v = this.valeurs.get(affichees);
+    if (v?.non !== nonSynchronisees) {
+      v = { non: nonSynchronisees, n: calculerIndicateurs(this.module, fichesIndicateurs(fichesComptees(affichees, nonSynchronisees))) };
+      this.valeurs.set(affichees, v);
+    }
+    return v.n;
+  }
 }
 
 /**

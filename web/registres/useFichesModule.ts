@@ -5,17 +5,6 @@ import type { DefinitionModule, Valeurs } from '../engine/catalogue';
 import type { CheminEcriture } from '../engine/ecriture';
 import { ordreChargement, texteRecherche } from '../engine/liste';
 
-/** Builds the search texts in small idle slices, so that the first keystroke finds them ready. */
-function prechaufferRecherche(fiches: readonly Valeurs[]) {
-  let i = 0;
-  const tranche = () => {
-    const fin = Math.min(fiches.length, i + 400);
-    for (; i < fin; i++) texteRecherche(fiches[i]);
-    if (i < fiches.length) setTimeout(tranche, 0);
-  };
-  setTimeout(tranche, 0);
-}
-
 export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture, signaler: (message: string) => void) {
   const [fiches, setFiches] = useState<Valeurs[]>([]);
   const [references, setReferences] = useState<Record<string, Valeurs[]>>({});
@@ -44,7 +33,8 @@ export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture
       }
     }
     if (n !== lecture.current) return null;
-    prechaufferRecherche(lues);
+    // Built with the read, so that the first keystroke finds every search text ready.
+    for (const f of lues) texteRecherche(f);
     setFiches(lues);
     setNonSynchronisees(new Set(chemin.nonSynchronisees?.(module.table) ?? []));
     setReferences(refs);

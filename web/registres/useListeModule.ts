@@ -1,12 +1,10 @@
 // The list's own state: search, status filter, sort, selection and the scroll offset to come back to.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { calculerIndicateurs, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import type { DefinitionModule, Valeurs } from '../engine/catalogue';
 import {
   basculerTri,
   ecrireEtatListe,
-  fichesComptees,
-  fichesIndicateurs,
-  filtrerFiches,
+  FiltreListe,
   lireEtatListe,
   TOUS,
   trierFiches,
@@ -47,14 +45,12 @@ export function useListeModule(module: DefinitionModule, fiches: readonly Valeur
   }, [etatCourant]);
 
   const triees = useMemo(() => trierFiches(module, fiches, triColonne, triSens), [module, fiches, triColonne, triSens]);
-  const affichees = useMemo(
-    () => filtrerFiches(module, triees, recherche, filtreStatut),
-    [module, triees, recherche, filtreStatut],
-  );
+  const filtre = useMemo(() => new FiltreListe(module, triees), [module, triees]);
+  const affichees = useMemo(() => filtre.filtrer(recherche, filtreStatut), [filtre, recherche, filtreStatut]);
   const indicateurs = useMemo(() => {
-    const valeurs = calculerIndicateurs(module, fichesIndicateurs(fichesComptees(affichees, nonSynchronisees)));
+    const valeurs = filtre.indicateurs(affichees, nonSynchronisees);
     return module.indicateurs.map((ind, i) => (ind.estMontant ? formaterMontant(valeurs[i], devise) : String(valeurs[i])));
-  }, [module, affichees, devise, nonSynchronisees]);
+  }, [module, filtre, affichees, devise, nonSynchronisees]);
 
   return {
     recherche,
