@@ -14,6 +14,7 @@ import {
   ordreChargement,
   texteEnTete,
   texteRecherche,
+  textesRecherche,
   totauxColonnes,
   TOUS,
 } from './liste';
@@ -78,10 +79,11 @@ describe('search text and keystroke filtering', () => {
   // Typing, deleting and changing the status filter: each step gives what a fresh filter gives.
   it('keeps every step equal to a fresh filter, and gives a repeated query its same result', () => {
     const module = m('module2');
-    const filtre = new FiltreListe(module, fiches);
+    // Texts known for part of the list only: the others are built on the way.
+    const filtre = new FiltreListe(module, fiches, textesRecherche(fiches.slice(2)));
     const etapes: [string, string][] = [
       ['g', TOUS], ['gr', TOUS], ['GRÂ', TOUS], ['grace', TOUS], ['grac', TOUS], ['g', 'Payé'],
-      ['gra', 'Payé'], ['gra', TOUS], ['a', 'Ardoise'], ['a m', TOUS], ['', 'Ardoise'], ['', TOUS], ['zz', TOUS],
+      ['gra', 'Payé'], ['gra', TOUS], ['a', 'Ardoise'], ['ar', TOUS], ['a m', TOUS], ['', 'Ardoise'], ['', TOUS], ['zz', TOUS],
     ];
     const horsTotaux = new Set(['a2']);
     const vus = new Map<string, Valeurs[]>();

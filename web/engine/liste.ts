@@ -91,19 +91,26 @@ function valeurRepliee(v: unknown): string {
   return texteReplie(texteOuVide(v));
 }
 
-// Records are immutable once loaded, so their search text is computed once per object.
-const textesRecherche = new WeakMap<object, string>();
-
 /** The record's values, folded as `normaliser` folds them, in one text. */
 export function texteRecherche(fiche: Valeurs): string {
-  let t = textesRecherche.get(fiche);
-  if (t === undefined) {
-    const morceaux: string[] = [];
-    for (const cle in fiche) morceaux.push(valeurRepliee(fiche[cle]));
-    t = morceaux.join(' ').trim();
-    textesRecherche.set(fiche, t);
+  const morceaux: string[] = [];
+  for (const cle in fiche) morceaux.push(valeurRepliee(fiche[cle]));
+  return morceaux.join(' ').trim();
+}
+
+// Records are immutable once loaded: their texts are built once per loaded list, and kept in a
+// plain map (a weak map of every record would slow each full garbage collection).
+const textesParListe = new WeakMap<readonly Valeurs[], Map<Valeurs, string>>();
+
+/** The search texts of a loaded list, built at its first call. */
+export function textesRecherche(fiches: readonly Valeurs[]): ReadonlyMap<Valeurs, string> {
+  let m = textesParListe.get(fiches);
+  if (!m) {
+    m = new Map();
+    for (const f of fiches) m.set(f, texteRecherche(f));
+    textesParListe.set(fiches, m);
   }
-  return t;
+  return m;
 }
 
 // ---------- sorting ----------
@@ -174,10 +181,8 @@ function critere(module: DefinitionModule, recherche: string, filtreStatut: stri
 
 type Critere = ReturnType<typeof critere>;
 
-function appliquer(fiches: readonly Valeurs[], { cle, statut, q }: Critere): Valeurs[] {
-  if (statut === null && q === '') return fiches as Valeurs[];
-  return fiches.filter((f) => (statut === null || f[cle] === statut) && (q === '' || texteRecherche(f).includes(q)));
-}
+const retenue = ({ cle, statut, q }: Critere, f: Valeurs, texte: () => string) =>
+  (statut === null || f[cle] === statut) && (q === '' || texte().includes(q));
 
 /** Status filter and search; keeps the given order. */
 export function filtrerFiches(
@@ -186,41 +191,59 @@ export function filtrerFiches(
   recherche: string,
   filtreStatut: string,
 ): Valeurs[] {
-  return appliquer(fiches, critere(module, recherche, filtreStatut));
+  const c = critere(module, recherche, filtreStatut);
+  if (c.statut === null && c.q === '') return fiches as Valeurs[];
+  return fiches.filter((f) => retenue(c, f, () => texteRecherche(f)));
 }
 
 interface Resultat extends Critere {
+  /** Places in the sorted list, null for all of it. */
+  rangs: number[] | null;
   fiches: Valeurs[];
 }
 
 /**
- * Filters one sorted list keystroke after keystroke. The last few results are kept: a query met
- * again (a deleted letter) gets its result back, the same array, and a query containing an earlier
- * one under the same or no status filter only searches that one's result, a subset in list order.
- * Indicators are computed once per result.
+ * Filters one sorted list keystroke after keystroke, as `filtrerFiches` does. The last few results
+ * are kept: a query met again (a deleted letter) gets its result back, the same array, and a query
+ * containing an earlier one under the same or no status filter only searches that one's result, a
+ * subset in list order. Indicators are computed once per result.
  */
 export class FiltreListe {
   private resultats: Resultat[] = [];
+  private readonly textes: string[];
   private readonly valeurs = new WeakMap<readonly Valeurs[], { non: ReadonlySet<string>; n: number[] }>();
 
   constructor(
     private readonly module: DefinitionModule,
     private readonly triees: readonly Valeurs[],
+    textes: ReadonlyMap<Valeurs, string>,
     private readonly garder = 8,
-  ) {}
+  ) {
+    this.textes = triees.map((f) => textes.get(f) ?? texteRecherche(f));
+  }
 
   filtrer(recherche: string, filtreStatut: string): Valeurs[] {
     const c = critere(this.module, recherche, filtreStatut);
     const i = this.resultats.findIndex((r) => r.statut === c.statut && r.q === c.q);
-    const trouve = i >= 0 ? this.resultats.splice(i, 1)[0] : null;
-    let base: readonly Valeurs[] = this.triees;
-    if (!trouve)
-      for (const r of this.resultats)
-        if ((r.statut === null || r.statut === c.statut) && c.q.includes(r.q) && r.fiches.length < base.length) base = r.fiches;
-    const r = trouve ?? { ...c, fiches: appliquer(base, c) };
+    const r = i >= 0 ? this.resultats.splice(i, 1)[0] : this.chercher(c);
     this.resultats.unshift(r);
     this.resultats.length = Math.min(this.resultats.length, this.garder);
     return r.fiches;
+  }
+
+  private chercher(c: Critere): Resultat {
+    if (c.statut === null && c.q === '') return { ...c, rangs: null, fiches: this.triees as Valeurs[] };
+    let base: number[] | null = null;
+    for (const r of this.resultats)
+      if (r.rangs && (base === null || r.rangs.length < base.length) && (r.statut === null || r.statut === c.statut) && c.q.includes(r.q))
+        base = r.rangs;
+    const rangs: number[] = [];
+    const garder = (i: number) => {
+      if (retenue(c, this.triees[i], () => this.textes[i])) rangs.push(i);
+    };
+    if (base) base.forEach(garder);
+    else for (let i = 0; i < this.triees.length; i++) garder(i);
+    return { ...c, rangs, fiches: rangs.map((i) => this.triees[i]) };
   }
 
   /** Indicators of a result, leaving out the records not synchronised. */

@@ -3,7 +3,7 @@ import { useCallback, useRef, useState } from 'react';
 import { texteErreur } from '../texte';
 import type { DefinitionModule, Valeurs } from '../engine/catalogue';
 import type { CheminEcriture } from '../engine/ecriture';
-import { ordreChargement, texteRecherche } from '../engine/liste';
+import { ordreChargement, textesRecherche } from '../engine/liste';
 
 export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture, signaler: (message: string) => void) {
   const [fiches, setFiches] = useState<Valeurs[]>([]);
@@ -34,7 +34,7 @@ export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture
     }
     if (n !== lecture.current) return null;
     // Built with the read, so that the first keystroke finds every search text ready.
-    for (const f of lues) texteRecherche(f);
+    textesRecherche(lues);
     setFiches(lues);
     setNonSynchronisees(new Set(chemin.nonSynchronisees?.(module.table) ?? []));
     setReferences(refs);

@@ -6,6 +6,7 @@ import {
   ecrireEtatListe,
   FiltreListe,
   lireEtatListe,
+  textesRecherche,
   TOUS,
   trierFiches,
   type EtatListe,
@@ -45,7 +46,7 @@ export function useListeModule(module: DefinitionModule, fiches: readonly Valeur
   }, [etatCourant]);
 
   const triees = useMemo(() => trierFiches(module, fiches, triColonne, triSens), [module, fiches, triColonne, triSens]);
-  const filtre = useMemo(() => new FiltreListe(module, triees), [module, triees]);
+  const filtre = useMemo(() => new FiltreListe(module, triees, textesRecherche(fiches)), [module, triees, fiches]);
   const affichees = useMemo(() => filtre.filtrer(recherche, filtreStatut), [filtre, recherche, filtreStatut]);
   const indicateurs = useMemo(() => {
     const valeurs = filtre.indicateurs(affichees, nonSynchronisees);
