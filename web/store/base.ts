@@ -194,7 +194,11 @@ export async function compterFiches(): Promise<Record<string, number>> {
 /** Records sent to the store in one go inside a transaction: each slice's cloning is its own short task. */
 const FICHES_PAR_TRANCHE = 50;
 
-/** Calls `ecrire` on successive slices of `liste`, each after the one before has been stored. */
-export async function parTranches<T>(liste: readonly T[], ecrire: (tranche: T[]) => Promise<unknown>, taille = FICHES_PAR_TRANCHE): Promise<void> {
-  for (let i = 0; i < liste.length; i += taille) await ecrire(liste.slice(i, i + taille));
+/** Calls `ecrire` on successive slices of `liste` (with where each starts), each after the one before has been stored. */
+export async function parTranches<T>(
+  liste: readonly T[],
+  ecrire: (tranche: T[], debut: number) => Promise<unknown>,
+  taille = FICHES_PAR_TRANCHE,
+): Promise<void> {
+  for (let i = 0; i < liste.length; i += taille) await ecrire(liste.slice(i, i + taille), i);
 }

@@ -2,7 +2,7 @@
 import { calculerChamps, catalogue, tablesModules, type Valeurs } from '../engine/catalogue';
 import { db, lireMeta, noterFichesFormation, parTranches, type Fiche, type Tombstone } from './base';
 import { uuid } from './crypto';
-import { journaliser, journaliserTout } from './journal';
+import { chainer, derniereEntree, journaliser } from './journal';
 import { texteOuVide } from '../texte';
 import { codeLibre, CodesLibres, debutCode } from '../engine/codes';
 import { estObjet } from '../json';
@@ -77,22 +77,30 @@ interface Ecrite {
 
 /** Puts written versions, clears their tombstones and journals them, inside the caller's transaction. */
 async function stockerVersions(table: string, ecrites: readonly Ecrite[], utilisateur: string, formation: boolean): Promise<void> {
-  const fiches = ecrites.map((e) => e.fiche);
-  await parTranches(fiches, (tranche) => db.module(table).bulkPut(tranche));
-  await noterFichesFormation(fiches);
-  if (formation || fiches.length === 0) return;
-  const ids = new Set(fiches.map((f) => f.id));
-  const liste = await lireTombstones();
+  if (ecrites.length === 0) return;
+  const t = db.module(table);
+  // Both reads at once, before the writes: a batch waits on the store as few times as it can.
+  const [liste, dernier] = formation ? [[], undefined] : await Promise.all([lireTombstones(), derniereEntree()]);
+  const entrees = formation
+    ? []
+    : chainer(
+        dernier,
+        utilisateur,
+        ecrites.map(({ fiche, creation }) => ({
+          action: creation ? 'CREATION' : 'MODIFICATION',
+          cible: `${table}:${fiche.id}`,
+          details: `version=${fiche.version_enregistrement}`,
+        })),
+      );
+  // Each slice's records and journal entries go together: one short cloning task, one wait.
+  await parTranches(ecrites, async (tranche, debut) => {
+    const journal = entrees.slice(debut, debut + tranche.length);
+    await Promise.all([t.bulkPut(tranche.map((e) => e.fiche)), journal.length ? db.journal.bulkAdd(journal) : undefined]);
+  });
+  await noterFichesFormation(ecrites.map((e) => e.fiche));
+  const ids = new Set(ecrites.map((e) => e.fiche.id));
   const reste = liste.filter((x) => !(x.table === table && ids.has(x.id)));
   if (reste.length !== liste.length) await ecrireTombstones(reste);
-  await journaliserTout(
-    utilisateur,
-    ecrites.map(({ fiche, creation }) => ({
-      action: creation ? 'CREATION' : 'MODIFICATION',
-      cible: `${table}:${fiche.id}`,
-      details: `version=${fiche.version_enregistrement}`,
-    })),
-  );
 }
 
 /** One create-or-update inside the caller's transaction (which covers the table, journal and meta). */

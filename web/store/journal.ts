@@ -32,25 +32,31 @@ function horodatageSuivant(precedent: unknown): string {
 /** What a caller says of one entry; the instant and the chain are added here. */
 export type ActionJournal = Pick<EntreeJournal, 'action' | 'cible' | 'details'>;
 
+/** The journal's newest entry, which the next one is chained to. */
+export const derniereEntree = (): Promise<EntreeJournal | undefined> => db.journal.orderBy('horodatage').last();
+
+/** Entries for `actions`, in order, chained after `dernier` (the journal's newest entry); not stored. */
+export function chainer(dernier: EntreeJournal | undefined, utilisateur: string, actions: readonly ActionJournal[]): EntreeJournal[] {
+  return actions.map(({ action, cible, details }) => {
+    const base = {
+      horodatage: dernier ? horodatageSuivant(dernier.horodatage) : new Date().toISOString(),
+      utilisateur,
+      action,
+      cible,
+      details,
+      hash_precedent: dernier?.hash_courant ?? HASH_INITIAL,
+    };
+    return (dernier = { id: uuid(), ...base, hash_courant: empreinteEntree(base) });
+  });
+}
+
 /**
- * Appends entries in order, chained to the last one, in one step: a batch of records written
- * together reads the chain's end once rather than once per record. Joins the caller's transaction
+ * Appends entries in order, chained to the last one, in one step. Joins the caller's transaction
  * when it covers `journal`, so reading the last entry and inserting the new ones stay atomic.
  */
 export function journaliserTout(utilisateur: string, actions: readonly ActionJournal[]): Promise<EntreeJournal[]> {
   return db.transaction('rw', db.journal, async () => {
-    let dernier = await db.journal.orderBy('horodatage').last();
-    const entrees = actions.map(({ action, cible, details }) => {
-      const base = {
-        horodatage: dernier ? horodatageSuivant(dernier.horodatage) : new Date().toISOString(),
-        utilisateur,
-        action,
-        cible,
-        details,
-        hash_precedent: dernier?.hash_courant ?? HASH_INITIAL,
-      };
-      return (dernier = { id: uuid(), ...base, hash_courant: empreinteEntree(base) });
-    });
+    const entrees = chainer(await derniereEntree(), utilisateur, actions);
     await parTranches(entrees, (tranche) => db.journal.bulkAdd(tranche));
     return entrees;
   });
