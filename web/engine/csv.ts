@@ -48,6 +48,8 @@ export function* lignesCsv(texte: string): Generator<string, void, undefined> {
 export const decouperLignes = (texte: string): string[] => [...lignesCsv(texte)];
 
 export function decouperCellules(ligne: string, separateur: string): string[] {
+  // Most lines quote nothing: cut at once rather than rebuilding each cell character by character.
+  if (!ligne.includes('"')) return ligne.split(separateur).map((c) => c.trim());
   const cellules: string[] = [];
   let courante = '';
   let dansGuillemets = false;
