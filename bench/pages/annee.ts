@@ -114,12 +114,15 @@ async function billsDuMois(): Promise<Valeurs[]> {
     textePaquet = JSON.stringify(await construirePaquet());
     return m;
   },
-  importPaquet: () =>
-    mesurer(async (suivi) => {
-      const r = await importerTextePaquet(textePaquet, 'bench', suivi);
+  importPaquet: () => {
+    // The chosen file, as the team screen hands it over.
+    const fichier = new Blob([textePaquet], { type: 'application/json' });
+    return mesurer(async (suivi) => {
+      const r = await importerTextePaquet(fichier, 'bench', suivi);
       if ('erreur' in r) throw new Error(r.erreur);
       return r.ajoutes + r.misAJour;
-    }),
+    });
+  },
   /** The journal check beside one plain ordered read of the same entries. */
   async journal(verifier: boolean) {
     if (!verifier) return mesurer(() => db.journal.orderBy('horodatage').toArray().then((e) => e.length));

@@ -47,7 +47,7 @@ export function CommandesSynchronisation({ utilisateur, message, onMessage, onDo
     void agir(async (suivi) => {
       let r;
       try {
-        r = await importerTextePaquet(await fichier.text(), utilisateur || 'proprietaire', suivi);
+        r = await importerTextePaquet(fichier, utilisateur || 'proprietaire', suivi);
       } catch (e) {
         return `Import impossible : ${texteErreur(e)}`;
       }

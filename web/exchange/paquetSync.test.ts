@@ -8,8 +8,8 @@ import { resoudreConflit } from './resolution';
 import { travailleurFictif } from './test-travailleur';
 import { FICHES_PAR_TRANCHE } from './fusion';
 
-async function importerTextePaquet(texte: string, utilisateur: string) {
-  const r = await importerOuRefuser(texte, utilisateur);
+async function importerTextePaquet(contenu: string | Blob, utilisateur: string) {
+  const r = await importerOuRefuser(contenu, utilisateur);
   if ('erreur' in r) throw new Error(r.erreur);
   return r;
 }
@@ -68,9 +68,9 @@ describe('package export', () => {
 });
 
 describe('package import', () => {
-  it('adds a record as it comes, without journal entry, and reports the counts', async () => {
+  it('adds a record as it comes, without journal entry, and reports the counts; the chosen file is read as it is', async () => {
     const f = distante({ version_enregistrement: 4 });
-    const r = await importerTextePaquet(paquet([f]), 'awa');
+    const r = await importerTextePaquet(new Blob([paquet([f])]), 'awa');
     expect(messageImport(r)).toBe('Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
     expect(await lireFiche(T, 'f1')).toEqual(f);
     expect(await journal()).toEqual([]);

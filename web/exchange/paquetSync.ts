@@ -10,7 +10,7 @@ import { fusionnerParTranches, type DerniersEchanges } from './fusion';
 import { estObjet } from '../json';
 import { texteErreur } from '../texte';
 import type { Suivi } from './enveloppe';
-import { analyserPaquet, MAX_ID, MESSAGE_PAQUET_INVALIDE } from './lecturePaquet';
+import { analyserPaquet, MAX_ID, MESSAGE_PAQUET_INVALIDE, texteDuPaquet } from './lecturePaquet';
 import { ecrireDansTravailleur } from './ecriture';
 import { objetDuTravailleur } from './travailleur';
 import { construirePaquet, morceauxPaquet } from './ecriturePaquet';
@@ -79,29 +79,30 @@ export interface ResultatImport {
 }
 
 /** The package parsed and checked in a worker when the page can start one, else here. */
-async function lirePaquet(texte: string, suivi?: Suivi): Promise<{ paquet: Record<string, unknown> } | { erreur: string }> {
+async function lirePaquet(contenu: string | Blob, suivi?: Suivi): Promise<{ paquet: Record<string, unknown> } | { erreur: string }> {
   const ici = async () => {
-    const r = analyserPaquet(texte);
+    const r = analyserPaquet(await texteDuPaquet(contenu));
     if ('erreur' in r) throw new Error(r.erreur);
     return r.paquet;
   };
   try {
-    return { paquet: await objetDuTravailleur(() => new Worker(new URL('./lecturePaquet.worker.ts', import.meta.url), { type: 'module' }), texte, ici, suivi) };
+    return { paquet: await objetDuTravailleur(() => new Worker(new URL('./lecturePaquet.worker.ts', import.meta.url), { type: 'module' }), contenu, ici, suivi) };
   } catch (e) {
     return { erreur: texteErreur(e) || MESSAGE_PAQUET_INVALIDE };
   }
 }
 
 /**
- * Applies a package's text: tombstones first, then each table in catalogue order. Every record is
- * checked first, then local records are read, merged and written in one transaction: a change
- * applied meanwhile (a phone's, pulled by the sharing cycle) is never overwritten unseen, and a
- * package refused half-way leaves nothing behind. Reads, merges and writes go slice by slice inside
- * that transaction, each slice driven by its own store request. Conflicts are stored with the records.
+ * Applies a package (its text, or the chosen file itself): tombstones first, then each table in
+ * catalogue order. Every record is checked first, then local records are read, merged and written
+ * in one transaction: a change applied meanwhile (a phone's, pulled by the sharing cycle) is never
+ * overwritten unseen, and a package refused half-way leaves nothing behind. Reads, merges and writes
+ * go slice by slice inside that transaction, each slice driven by its own store request. Conflicts
+ * are stored with the records.
  */
-export async function importerTextePaquet(texte: string, utilisateur: string, suivi?: Suivi): Promise<ResultatImport | { erreur: string }> {
+export async function importerTextePaquet(contenu: string | Blob, utilisateur: string, suivi?: Suivi): Promise<ResultatImport | { erreur: string }> {
   suivi?.('Lecture du paquet…');
-  const lu = await lirePaquet(texte, suivi);
+  const lu = await lirePaquet(contenu, suivi);
   if ('erreur' in lu) return lu;
   const paquet = lu.paquet;
   const tables = (estObjet(paquet.tables) ? paquet.tables : {}) as Record<string, Fiche[]>;
