@@ -108,7 +108,11 @@ async function billsDuMois(): Promise<Valeurs[]> {
     texteSauvegarde = atob(await enveloppeEnBase64(await chiffrerSauvegarde(await construirePayload({ nomOrganisme: 'Bench' }), PHRASE)));
     return m;
   },
-  restaurerSauvegarde: () => mesurer((suivi) => restaurerDepuisTexte(texteSauvegarde, PHRASE, 'bench', suivi).then((r) => r.lignesRestaurees)),
+  restaurerSauvegarde: () => {
+    // The chosen file, as the settings hand it over.
+    const fichier = new Blob([texteSauvegarde], { type: 'application/json' });
+    return mesurer((suivi) => restaurerDepuisTexte(fichier, PHRASE, 'bench', suivi).then((r) => r.lignesRestaurees));
+  },
   async exportPaquet() {
     const m = await mesurer((suivi) => exporterPaquetSync(suivi).then(() => undefined));
     textePaquet = JSON.stringify(await construirePaquet());

@@ -9,15 +9,11 @@ export function BoutonsSauvegarde({ onAnnonce, desactive }: { onAnnonce: Annonce
   const ouvrir = useContext(ContexteSauvegarde);
   const choix = useRef<HTMLInputElement>(null);
 
-  async function fichierChoisi(input: HTMLInputElement) {
+  function fichierChoisi(input: HTMLInputElement) {
     const fichier = input.files?.[0];
     input.value = '';
-    if (!fichier) return;
-    try {
-      ouvrir({ mode: 'restauration', texte: await fichier.text(), annoncer: onAnnonce });
-    } catch {
-      onAnnonce('Phrase secrète incorrecte ou fichier de sauvegarde invalide.', true);
-    }
+    // Read where it is parsed: the page never holds a large file's text.
+    if (fichier) ouvrir({ mode: 'restauration', contenu: fichier, annoncer: onAnnonce });
   }
 
   return (
@@ -34,7 +30,7 @@ export function BoutonsSauvegarde({ onAnnonce, desactive }: { onAnnonce: Annonce
         accept="application/json,.json"
         hidden
         aria-label="Restaurer sauvegarde"
-        onChange={(e) => void fichierChoisi(e.currentTarget)}
+        onChange={(e) => fichierChoisi(e.currentTarget)}
       />
     </div>
   );

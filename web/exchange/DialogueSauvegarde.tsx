@@ -18,7 +18,7 @@ import {
 /** Tells the screen that asked for the dialog how it ended. */
 export type Annonce = (texte: string, erreur?: boolean) => void;
 
-export type DemandeSauvegarde = { mode: 'export'; annoncer: Annonce } | { mode: 'restauration'; texte: string; annoncer: Annonce };
+export type DemandeSauvegarde = { mode: 'export'; annoncer: Annonce } | { mode: 'restauration'; contenu: string | Blob; annoncer: Annonce };
 
 interface Props {
   demande: DemandeSauvegarde;
@@ -59,7 +59,7 @@ export function DialogueSauvegarde({ demande, structure, utilisateur, onFermer, 
         demande.annoncer(messageExport(r), !r.ok);
       } else {
         try {
-          const r = await restaurerDepuisTexte(demande.texte, phrase, utilisateur, suivi);
+          const r = await restaurerDepuisTexte(demande.contenu, phrase, utilisateur, suivi);
           await onRestauree(r);
           onFermer();
           demande.annoncer(messageRestauration(r));

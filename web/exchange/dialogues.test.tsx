@@ -56,7 +56,7 @@ describe('backup dialog', () => {
     const annoncer = vi.fn();
     const onFermer = vi.fn();
     render(
-      <DialogueSauvegarde demande={{ mode: 'restauration', texte: '{}', annoncer }} structure={{}} utilisateur="awa" onFermer={onFermer} onRestauree={vi.fn()} />,
+      <DialogueSauvegarde demande={{ mode: 'restauration', contenu: '{}', annoncer }} structure={{}} utilisateur="awa" onFermer={onFermer} onRestauree={vi.fn()} />,
     );
     expect(screen.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' })).toHaveTextContent('Restaurer une sauvegarde chiffrée');
     const champ = screen.getByLabelText('Phrase secrète *');

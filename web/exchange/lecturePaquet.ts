@@ -49,14 +49,3 @@ export function analyserPaquet(texte: string): { paquet: Record<string, unknown>
   if (defaut) return { erreur: `${MESSAGE_PAQUET_INVALIDE} Paquet refusé, rien n'a été importé : ${defaut}.` };
   return { paquet };
 }
-
-/** The text of a package given as text or as a Blob (the chosen file, read where it is parsed). */
-export function texteDuPaquet(contenu: string | Blob): Promise<string> {
-  if (typeof contenu === 'string') return Promise.resolve(contenu);
-  return new Promise((ok, echec) => {
-    const lecteur = new FileReader();
-    lecteur.onload = () => ok(String(lecteur.result));
-    lecteur.onerror = () => echec(lecteur.error);
-    lecteur.readAsText(contenu);
-  });
-}

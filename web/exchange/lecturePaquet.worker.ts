@@ -1,7 +1,7 @@
 // Parses and checks a sync package off the main thread: a year of records is tens of megabytes of
 // JSON, whose parse alone would freeze the page.
-import { analyserPaquet, MESSAGE_PAQUET_INVALIDE, texteDuPaquet } from './lecturePaquet';
-import { messagesMembres, type MessageTravailleur } from './travailleur';
+import { analyserPaquet, MESSAGE_PAQUET_INVALIDE } from './lecturePaquet';
+import { messagesMembres, texteDe, type MessageTravailleur } from './travailleur';
 
 const envoyer = (m: MessageTravailleur) => self.postMessage(m);
 
@@ -9,7 +9,7 @@ const envoyer = (m: MessageTravailleur) => self.postMessage(m);
 self.onmessage = async (ev: MessageEvent<string | Blob>) => {
   let texte: string;
   try {
-    texte = await texteDuPaquet(ev.data);
+    texte = await texteDe(ev.data);
   } catch {
     return envoyer({ type: 'echec', erreur: MESSAGE_PAQUET_INVALIDE });
   }

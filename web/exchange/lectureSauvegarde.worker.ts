@@ -1,14 +1,14 @@
 // Parses and decrypts a backup file off the main thread: a 10,000-record backup is tens of megabytes
 // of JSON, and its envelope and payload parses would each freeze the page for a long while.
 import { dechiffrerEnveloppe, lireEnveloppe, type EnveloppeLue } from './enveloppe';
-import { messagesMembres, type DemandeLecture, type MessageLecture } from './travailleur';
+import { messagesMembres, texteDe, type DemandeLecture, type MessageLecture } from './travailleur';
 
 const envoyer = (m: MessageLecture, transfert: Transferable[] = []) => self.postMessage(m, { transfer: transfert });
 
 self.onmessage = async (ev: MessageEvent<DemandeLecture>) => {
   let e: EnveloppeLue;
   try {
-    e = lireEnveloppe(JSON.parse(ev.data.texte));
+    e = lireEnveloppe(JSON.parse(await texteDe(ev.data.contenu)));
   } catch {
     envoyer({ type: 'echec' });
     return;

@@ -10,9 +10,9 @@ import { fusionnerParTranches, type DerniersEchanges } from './fusion';
 import { estObjet } from '../json';
 import { texteErreur } from '../texte';
 import type { Suivi } from './enveloppe';
-import { analyserPaquet, MAX_ID, MESSAGE_PAQUET_INVALIDE, texteDuPaquet } from './lecturePaquet';
+import { analyserPaquet, MAX_ID, MESSAGE_PAQUET_INVALIDE } from './lecturePaquet';
 import { ecrireDansTravailleur } from './ecriture';
-import { objetDuTravailleur } from './travailleur';
+import { objetDuTravailleur, texteDe } from './travailleur';
 import { construirePaquet, morceauxPaquet } from './ecriturePaquet';
 
 export { construirePaquet, identifiantAppareil, type PaquetSync } from './ecriturePaquet';
@@ -81,7 +81,7 @@ export interface ResultatImport {
 /** The package parsed and checked in a worker when the page can start one, else here. */
 async function lirePaquet(contenu: string | Blob, suivi?: Suivi): Promise<{ paquet: Record<string, unknown> } | { erreur: string }> {
   const ici = async () => {
-    const r = analyserPaquet(await texteDuPaquet(contenu));
+    const r = analyserPaquet(await texteDe(contenu));
     if ('erreur' in r) throw new Error(r.erreur);
     return r.paquet;
   };

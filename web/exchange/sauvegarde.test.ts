@@ -107,7 +107,8 @@ describe('restoring a backup file', () => {
     await enregistrerFiche('tables_additions', { id: 'perdue' }, 'paul');
     const local = await etatBase();
 
-    const r = await restaurerDepuisTexte(texte, PHRASE, 'paul');
+    // The chosen file itself, read where it is parsed.
+    const r = await restaurerDepuisTexte(new Blob([texte]), PHRASE, 'paul');
     expect(r).toEqual({ tablesRestaurees: 5, lignesRestaurees: 16, structure: { nomOrganisme: 'Chez Tantine' } });
     const apres = await etatBase();
     expect(apres.tables).toEqual(avant.tables);

@@ -12,7 +12,7 @@ import {
   phraseValide,
 } from './ecritureSauvegarde';
 import { ecrireDansTravailleur } from './ecriture';
-import { objetDuTravailleur, type DemandeLecture, type MessageLecture } from './travailleur';
+import { objetDuTravailleur, texteDe, type DemandeLecture, type MessageLecture } from './travailleur';
 
 export { ITERATIONS_DEFAUT, ITERATIONS_MAX, type Payload, type Suivi } from './enveloppe';
 export {
@@ -65,20 +65,20 @@ export async function exporterSauvegarde(structure: Record<string, unknown>, phr
 
 // ---- Reading a file back. ----
 
-function dechiffrerDansLaPage(texte: string, phrase: string, suivi?: Suivi): Promise<Payload> {
-  return Promise.resolve().then(() => dechiffrerSauvegarde(JSON.parse(texte), phrase, suivi));
+async function dechiffrerDansLaPage(contenu: string | Blob, phrase: string, suivi?: Suivi): Promise<Payload> {
+  return dechiffrerSauvegarde(JSON.parse(await texteDe(contenu)), phrase, suivi);
 }
 
 /**
  * Parses and decrypts the file text in a worker when the page can start one, else here. The payload
  * comes back in slices, so that neither parse nor one large message holds the page.
  */
-export function dechiffrerFichierSauvegarde(texte: string, phrase: string, suivi?: Suivi): Promise<Payload> {
-  const demande: DemandeLecture = { texte, phrase };
+export function dechiffrerFichierSauvegarde(contenu: string | Blob, phrase: string, suivi?: Suivi): Promise<Payload> {
+  const demande: DemandeLecture = { contenu, phrase };
   return objetDuTravailleur(
     () => new Worker(new URL('./lectureSauvegarde.worker.ts', import.meta.url), { type: 'module' }),
     demande,
-    () => dechiffrerDansLaPage(texte, phrase, suivi),
+    () => dechiffrerDansLaPage(contenu, phrase, suivi),
     suivi,
     async (m) => {
       const lu = m as MessageLecture;
@@ -89,14 +89,14 @@ export function dechiffrerFichierSauvegarde(texte: string, phrase: string, suivi
 }
 
 /**
- * Parses, decrypts and restores. Every failure becomes the one message: telling a wrong passphrase
+ * Parses, decrypts and restores the file (its text, or the chosen file itself). Every failure becomes the one message: telling a wrong passphrase
  * from a damaged file would help no one and would hint to a guesser.
  */
-export async function restaurerDepuisTexte(texte: string, phrase: string, utilisateur: string, suivi?: Suivi): Promise<ResultatRestauration> {
+export async function restaurerDepuisTexte(contenu: string | Blob, phrase: string, utilisateur: string, suivi?: Suivi): Promise<ResultatRestauration> {
   if (!phraseValide(phrase)) throw new Error(MESSAGE_PHRASE_COURTE);
   try {
     suivi?.('Lecture du fichier…');
-    const payload = await dechiffrerFichierSauvegarde(texte, phrase, suivi);
+    const payload = await dechiffrerFichierSauvegarde(contenu, phrase, suivi);
     suivi?.('Restauration des registres…');
     return await restaurerSauvegarde(payload, utilisateur);
   } catch {

@@ -108,6 +108,17 @@ export function objetDuTravailleur(
   });
 }
 
+/** The text of a file given as text or as a Blob (a chosen file, read where it is parsed). */
+export function texteDe(contenu: string | Blob): Promise<string> {
+  if (typeof contenu === 'string') return Promise.resolve(contenu);
+  return new Promise((ok, echec) => {
+    const lecteur = new FileReader();
+    lecteur.onload = () => ok(String(lecteur.result));
+    lecteur.onerror = () => echec(lecteur.error);
+    lecteur.readAsText(contenu);
+  });
+}
+
 /** A file written as text pieces, moved out of the script's heap a megabyte at a time. */
 export function blobDeMorceaux(morceaux: Iterable<string>, type = 'application/json'): Blob {
   const parties: Blob[] = [];
@@ -128,7 +139,8 @@ export type DemandeEcriture = { sorte: 'sauvegarde'; structure: Record<string, u
 // ---- The backup reading worker's own messages. ----
 
 export interface DemandeLecture {
-  texte: string;
+  /** A chosen file goes as a Blob, passed by reference: the page never holds its text. */
+  contenu: string | Blob;
   phrase: string;
 }
 
