@@ -380,13 +380,16 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
     }
     retirer_tombstones(etat.tombstones, table, json(id));
     etat.tombstones.push_back(json{{"table", table}, {"id", id}, {"deleted_at", horodatage}, {"deleted_by", auteur}});
-    // With its time: the principal keeps a record it wrote after the deletion.
+    // With the time it was made (queued offline, it may arrive much later): the principal keeps a
+    // record it wrote after the deletion. A device's clock ahead of ours counts as now.
+    std::string faite_le = horodatage;
+    if (std::string cree = texte(corps, "cree_le"); est_horodatage_iso(cree) && cree < horodatage) faite_le = cree;
     etat.mutations.push_back(json{{"op_uuid", op_uuid},
                                   {"type", "delete"},
                                   {"table", table},
                                   {"id", id},
                                   {"utilisateur", auteur},
-                                  {"deleted_at", horodatage}});
+                                  {"deleted_at", faite_le}});
     changement_applique(etat, table, op_uuid);
     return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
   }
@@ -551,6 +554,15 @@ json compte_public(const json& compte) {
     copie.erase("mot_de_passe_hash_hex");
   }
   return copie;
+}
+
+bool est_horodatage_iso(std::string_view t) {
+  // "2026-11-14T22:13:20.000Z": compared as text with the times the server writes.
+  static constexpr std::string_view kModele = "0000-00-00T00:00:00.000Z";
+  if (t.size() != kModele.size()) return false;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (kModele[i] == '0' ? (t[i] < '0' || t[i] > '9') : t[i] != kModele[i]) return false;
+  return true;
 }
 
 std::string horodatage_iso(std::int64_t ms) {

@@ -40,6 +40,8 @@ nlohmann::json compte_public(const nlohmann::json& compte);
 
 // YYYY-MM-DDTHH:MM:SS.mmmZ in UTC.
 std::string horodatage_iso(std::int64_t ms);
+// Whether `t` has exactly that form (digits where digits go).
+bool est_horodatage_iso(std::string_view t);
 
 // Value of the first query pair named exactly `nom`, '+' and %XX decoded, invalid UTF-8
 // replaced; empty when absent.

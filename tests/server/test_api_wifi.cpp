@@ -730,11 +730,22 @@ TEST_F(ApiWifi, DeletesLeaveTombstonesThatALaterWriteClears) {
                                      {"utilisateur", "gerant"},
                                      {"deleted_at", "2023-11-14T22:13:20.000Z"}}));
 
+  // Made earlier on the device (queued offline): its time; ahead of ours or unreadable: now.
+  auto supprimer_le = [&](std::string op, json cree_le) {
+    post("/api/wifi/mutate", {{"type", "delete"}, {"table", "carte_boissons"}, {"id", "absent"}, {"op_uuid", op}, {"cree_le", cree_le}},
+         jeton);
+    return etat.mutations.back()["deleted_at"];
+  };
+  EXPECT_EQ(supprimer_le("d4", "2023-11-14T22:00:00.000Z"), "2023-11-14T22:00:00.000Z");
+  EXPECT_EQ(supprimer_le("d5", "2030-01-01T00:00:00.000Z"), "2023-11-14T22:13:20.000Z");
+  EXPECT_EQ(supprimer_le("d6", "2023-11-14 22:00"), "2023-11-14T22:13:20.000Z");
+  EXPECT_EQ(supprimer_le("d7", 12), "2023-11-14T22:13:20.000Z");
+
   upsert(jeton, {{"id", "r1"}}, "u1");
   ASSERT_EQ(etat.tombstones.size(), 1u);
   EXPECT_EQ(etat.tombstones[0]["id"], "absent");
   EXPECT_EQ(etat.mutations.back()["utilisateur"], "gerant");
-  EXPECT_EQ(etat.revision, revision + 4);
+  EXPECT_EQ(etat.revision, revision + 8);
 }
 
 TEST_F(ApiWifi, LogoutEndsTheSessionWhateverTheToken) {

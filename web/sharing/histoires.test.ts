@@ -36,6 +36,16 @@ const FIXTURES: Etape[][] = [
   [{ t: 'supprimerTel', i: 1 }, { t: 'ecrirePrincipal', i: 1 }],
   // A deletion on the window, then a change on the second site: the window's package deleted it there.
   [{ t: 'supprimerPrincipal', i: 0 }, { t: 'ecrireSite', i: 0 }],
+  // A deletion queued on a phone while the server was stopped, then the window's change: the
+  // deletion reached the window later and counted as the later one.
+  [{ t: 'serveur', coupe: true }, { t: 'supprimerTel', i: 1 }, { t: 'ecrirePrincipal', i: 1 }, { t: 'echangeTel', p: 0 }],
+  // A phone's deletion, then a change on the second site: the window's tombstone took the time it
+  // pulled the deletion, so its package deleted the later change there.
+  [{ t: 'supprimerTel', i: 0 }, { t: 'ecrireSite', i: 0 }, { t: 'enregistrerFormulaire' }],
+  // The window deletes a record and writes it again under the same id (version 1 anew); a phone's
+  // change of the deleted version read as newer and replaced the window's, before or after it.
+  [{ t: 'supprimerPrincipal', i: 1 }, { t: 'ecrireTel', p: 0, i: 1 }, { t: 'ecrirePrincipal', i: 1 }, { t: 'ecrireTel', p: 0, i: 0 }],
+  [{ t: 'supprimerPrincipal', i: 1 }, { t: 'ecrirePrincipal', i: 1 }, { t: 'ecrireTel', p: 0, i: 1 }, { t: 'regler', ou: 'principal', choix: 'local' }],
 ];
 
 let site: Site;

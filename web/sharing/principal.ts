@@ -114,7 +114,8 @@ export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: 
         await journaliser(utilisateur, 'SUPPRESSION_DEPASSEE', `${table}:${id}`, `supprimée le ${le}, modifiée ici le ${String(stocke.modifie_le)}`);
         return 'depassee';
       }
-      await supprimerFiches(table, [id], utilisateur);
+      // The tombstone keeps the deletion's time: a package compares it with writes made elsewhere.
+      await supprimerFiches(table, [id], utilisateur, le || undefined);
       return 'applique';
     });
   }

@@ -284,6 +284,10 @@ export class Monde {
 
   async jouer(e: Etape) {
     this.etape++;
+    // Steps are moments apart, as people's actions are: the later of a write and a deletion is
+    // decided by their times, which must follow the steps' order.
+    const avant = Date.now();
+    while (Date.now() === avant) await new Promise((r) => setTimeout(r, 1));
     const principal = this.principal;
     switch (e.t) {
       case 'ecrireTel': {

@@ -122,7 +122,10 @@ export class FauxServeur {
     const table = (this.tables[c.table as string] ??= []);
     if (c.type === 'delete') {
       this.tables[c.table as string] = table.filter((f) => f.id !== c.id);
-      this.tirables.push({ op_uuid: op, type: 'delete', table: c.table, id: c.id, utilisateur: auteur, deleted_at: new Date().toISOString() });
+      // The time the deletion was made on the device, unless its clock is ahead of ours.
+      const maintenant = new Date().toISOString();
+      const faite = typeof c.cree_le === 'string' && c.cree_le < maintenant ? c.cree_le : maintenant;
+      this.tirables.push({ op_uuid: op, type: 'delete', table: c.table, id: c.id, utilisateur: auteur, deleted_at: faite });
     } else {
       const record = c.record as Valeurs;
       const i = table.findIndex((f) => f.id === record.id);

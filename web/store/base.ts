@@ -21,6 +21,8 @@ export interface Tombstone {
   id: string;
   deleted_at: string;
   deleted_by: string;
+  /** The version deleted, when the record was held. */
+  version_enregistrement?: number;
 }
 
 export interface EntreeJournal {

@@ -81,6 +81,10 @@ async function stockerVersions(table: string, ecrites: readonly Ecrite[], utilis
   const t = db.module(table);
   // Both reads at once, before the writes: a batch waits on the store as few times as it can.
   const [liste, dernier] = formation ? [[], undefined] : await Promise.all([lireTombstones(), derniereEntree()]);
+  // A record written again under a deleted id goes on from the deleted version: a device's change
+  // made on that old version must not read as newer than this one.
+  const supprimees = new Map(liste.filter((x) => x.table === table && x.version_enregistrement).map((x) => [x.id, Number(x.version_enregistrement)]));
+  for (const e of ecrites) if (e.creation && supprimees.has(e.fiche.id)) e.fiche.version_enregistrement = supprimees.get(e.fiche.id)! + 1;
   const entrees = formation
     ? []
     : chainer(
@@ -229,15 +233,24 @@ async function codesLibres(table: string, valeurs: Valeurs): Promise<Valeurs> {
   return v;
 }
 
-/** Deletes the given ids and remembers each deletion for other devices. Returns the number of ids given. */
-export async function supprimerFiches(table: string, ids: readonly string[], utilisateur: string): Promise<number> {
+/**
+ * Deletes the given ids and remembers each deletion (with the version deleted) for other devices;
+ * `supprimeLe`: when the deletion was made elsewhere, else now. Returns the number of ids given.
+ */
+export async function supprimerFiches(table: string, ids: readonly string[], utilisateur: string, supprimeLe?: string): Promise<number> {
   if (ids.length === 0) return 0;
-  const now = new Date().toISOString();
+  const now = supprimeLe || new Date().toISOString();
   const t = db.module(table);
   await db.transaction('rw', [t, db.journal, db.meta], async () => {
+    const stockees = await t.bulkGet([...ids]);
     await t.bulkDelete([...ids]);
-    const nouveaux = ids.map((id) => ({ table, id, deleted_at: now, deleted_by: utilisateur }));
-    await ecrireTombstones(fusionnerListes(await lireTombstones(), nouveaux));
+    const avant = await lireTombstones();
+    const dejaSupprimees = new Map(avant.filter((x) => x.table === table).map((x) => [x.id, x.version_enregistrement]));
+    const nouveaux = ids.map((id, i): Tombstone => {
+      const version = Number(stockees[i]?.version_enregistrement) || dejaSupprimees.get(id);
+      return { table, id, deleted_at: now, deleted_by: utilisateur, ...(version ? { version_enregistrement: version } : {}) };
+    });
+    await ecrireTombstones(fusionnerListes(avant, nouveaux));
     await journaliser(utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`);
   });
   return ids.length;
