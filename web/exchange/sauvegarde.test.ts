@@ -191,7 +191,13 @@ describe('reading a file through the worker', () => {
     await expect(restaurerDepuisTexte(texte, 'manioc!', 'awa')).rejects.toThrow(MESSAGE_RESTAURATION_ECHOUEE);
     expect(await etatBase()).toEqual(avant);
     expect(recus).toEqual(['etape', 'etape', 'echec']);
-    expect(await restaurerDepuisTexte(texte, PHRASE, 'awa')).toMatchObject({ tablesRestaurees: 1, lignesRestaurees: 1203 });
+    const fractions: number[] = [];
+    const restauree = await restaurerDepuisTexte(texte, PHRASE, 'awa', (etape, f) => {
+      if (etape.startsWith('Restauration') && f !== undefined) fractions.push(f);
+    });
+    expect(restauree).toMatchObject({ tablesRestaurees: 1, lignesRestaurees: 1203 });
+    // The writing shows its progress slice by slice, up to the whole.
+    expect(fractions).toEqual([0, 250, 500, 750, 1000, 1203].map((n) => n / 1203));
     // Read back in key order.
     expect(await lireTable('carte_boissons')).toEqual([...liste].sort((a, b) => (a.id < b.id ? -1 : 1)));
   });

@@ -97,8 +97,8 @@ export async function restaurerDepuisTexte(contenu: string | Blob, phrase: strin
   try {
     suivi?.('Lecture du fichier…');
     const payload = await dechiffrerFichierSauvegarde(contenu, phrase, suivi);
-    suivi?.('Restauration des registres…');
-    return await restaurerSauvegarde(payload, utilisateur);
+    suivi?.('Restauration des registres…', 0);
+    return await restaurerSauvegarde(payload, utilisateur, (faites, total) => suivi?.('Restauration des registres…', faites / total));
   } catch {
     throw new Error(MESSAGE_RESTAURATION_ECHOUEE);
   }

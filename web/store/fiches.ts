@@ -359,8 +359,14 @@ const ecrireParTranches = (table: string, fiches: readonly Fiche[]) => parTranch
  * a restore that failed half-way would leave registers emptied without their backup, so every
  * record is checked before the first table is emptied.
  */
-export async function restaurerSauvegarde(payload: Record<string, unknown>, utilisateur: string): Promise<ResultatRestauration> {
+export async function restaurerSauvegarde(
+  payload: Record<string, unknown>,
+  utilisateur: string,
+  /** Called after each slice written, with the records written and the records to write. */
+  progression?: (faites: number, total: number) => void,
+): Promise<ResultatRestauration> {
   if (!sauvegardeValide(payload)) throw new Error('Sauvegarde invalide : chaque fiche doit avoir un identifiant.');
+  const total = catalogue.reduce((n, m) => n + (Array.isArray(payload[m.table]) ? (payload[m.table] as unknown[]).length : 0), 0);
   return db.transaction('rw', [...tablesModules.map((t) => db.module(t)), db.parametres, db.journal, db.meta], async () => {
     let tables = 0;
     let lignes = 0;
@@ -368,7 +374,15 @@ export async function restaurerSauvegarde(payload: Record<string, unknown>, util
       const liste = payload[m.table];
       if (!Array.isArray(liste)) continue;
       await db.module(m.table).clear();
-      await ecrireParTranches(m.table, liste as Fiche[]);
+      const avant = lignes;
+      await parTranches(
+        liste as Fiche[],
+        async (t, debut) => {
+          await db.module(m.table).bulkPut(t);
+          progression?.(avant + debut + t.length, total);
+        },
+        FICHES_PAR_ECRITURE,
+      );
       await noterFichesFormation(liste as Fiche[]);
       tables++;
       lignes += liste.length;
