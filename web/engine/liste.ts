@@ -100,17 +100,36 @@ export function texteRecherche(fiche: Valeurs): string {
 
 // Records are immutable once loaded: their texts are built once per loaded list, and kept in a
 // plain map (a weak map of every record would slow each full garbage collection).
-const textesParListe = new WeakMap<readonly Valeurs[], Map<Valeurs, string>>();
+export class TextesRecherche {
+  private readonly textes = new Map<Valeurs, string>();
 
-/** The search texts of a loaded list, built at its first call. */
-export function textesRecherche(fiches: readonly Valeurs[]): ReadonlyMap<Valeurs, string> {
-  let m = textesParListe.get(fiches);
-  if (!m) {
-    m = new Map();
-    for (const f of fiches) m.set(f, texteRecherche(f));
-    textesParListe.set(fiches, m);
+  constructor(private readonly fiches: readonly Valeurs[]) {}
+
+  texte(f: Valeurs): string {
+    let t = this.textes.get(f);
+    if (t === undefined) {
+      t = texteRecherche(f);
+      this.textes.set(f, t);
+    }
+    return t;
   }
-  return m;
+
+  /** Builds every text ahead of the first search. */
+  preparer(): void {
+    for (const f of this.fiches) this.texte(f);
+  }
+}
+
+const textesParListe = new WeakMap<readonly Valeurs[], TextesRecherche>();
+
+/** The search texts of a loaded list: built when a search first needs them, or all ahead. */
+export function textesRecherche(fiches: readonly Valeurs[]): TextesRecherche {
+  let t = textesParListe.get(fiches);
+  if (!t) {
+    t = new TextesRecherche(fiches);
+    textesParListe.set(fiches, t);
+  }
+  return t;
 }
 
 // ---------- sorting ----------
@@ -210,17 +229,16 @@ interface Resultat extends Critere {
  */
 export class FiltreListe {
   private resultats: Resultat[] = [];
-  private readonly textes: string[];
+  /** The texts in list order, taken at the first search: a list only shown never builds them. */
+  private textesTries: string[] | null = null;
   private readonly valeurs = new WeakMap<readonly Valeurs[], { non: ReadonlySet<string>; n: number[] }>();
 
   constructor(
     private readonly module: DefinitionModule,
     private readonly triees: readonly Valeurs[],
-    textes: ReadonlyMap<Valeurs, string>,
+    private readonly textes: TextesRecherche,
     private readonly garder = 8,
-  ) {
-    this.textes = triees.map((f) => textes.get(f) ?? texteRecherche(f));
-  }
+  ) {}
 
   filtrer(recherche: string, filtreStatut: string): Valeurs[] {
     const c = critere(this.module, recherche, filtreStatut);
@@ -238,8 +256,9 @@ export class FiltreListe {
       if (r.rangs && (base === null || r.rangs.length < base.length) && (r.statut === null || r.statut === c.statut) && c.q.includes(r.q))
         base = r.rangs;
     const rangs: number[] = [];
+    const textes = c.q === '' ? [] : (this.textesTries ??= this.triees.map((f) => this.textes.texte(f)));
     const garder = (i: number) => {
-      if (retenue(c, this.triees[i], () => this.textes[i])) rangs.push(i);
+      if (retenue(c, this.triees[i], () => textes[i])) rangs.push(i);
     };
     if (base) base.forEach(garder);
     else for (let i = 0; i < this.triees.length; i++) garder(i);

@@ -16,25 +16,18 @@ export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture
   const charger = useCallback(async (): Promise<Record<string, Valeurs[]> | null> => {
     const n = ++lecture.current;
     setChargement(true);
-    let lues: Valeurs[] = [];
-    try {
-      lues = ordreChargement(await chemin.lire(module.table));
-    } catch (e) {
+    // The register and the registers its references name are read together.
+    const principale = chemin.lire(module.table).then(ordreChargement, (e) => {
       // An empty list would read as "nothing recorded": say the read failed instead.
       if (n === lecture.current) signaler(`Lecture des données locales impossible : ${texteErreur(e)}`);
-    }
-    const refs: Record<string, Valeurs[]> = {};
-    for (const c of module.champs) {
-      if (c.type !== 'reference' || !c.reference || refs[c.reference]) continue;
-      try {
-        refs[c.reference] = await chemin.lire(c.reference);
-      } catch {
-        refs[c.reference] = [];
-      }
-    }
+      return [] as Valeurs[];
+    });
+    const tablesReferences = [...new Set(module.champs.flatMap((c) => (c.type === 'reference' && c.reference ? [c.reference] : [])))];
+    const [lues, ...listes] = await Promise.all([principale, ...tablesReferences.map((t) => chemin.lire(t).catch(() => [] as Valeurs[]))]);
+    const refs: Record<string, Valeurs[]> = Object.fromEntries(tablesReferences.map((t, i) => [t, listes[i]]));
     if (n !== lecture.current) return null;
     // Built with the read, so that the first keystroke finds every search text ready.
-    textesRecherche(lues);
+    textesRecherche(lues).preparer();
     setFiches(lues);
     setNonSynchronisees(new Set(chemin.nonSynchronisees?.(module.table) ?? []));
     setReferences(refs);
