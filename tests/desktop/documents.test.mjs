@@ -1,10 +1,12 @@
-// The PDF of a list made in the real desktop window lands in the documents folder and opens.
+// What the real desktop window writes to the documents folder: the PDF of a list, which opens, and an
+// encrypted backup built by the page's writing worker, which an independent implementation decrypts.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { AIDES_PAGE, PREMIER_DEMARRAGE, Session, attendre, preparerBureau } from './outils.mjs';
+import { DECHIFFRER_PY } from '../e2e/outils.mjs';
 
 describe('documents in the desktop window', () => {
   let tmp;
@@ -47,6 +49,30 @@ describe('documents in the desktop window', () => {
       assert.match(texte, /A4 Paysage · Page 1 sur 1/);
       const ouvertures = await attendre(() => existsSync(traceOuverture) && readFileSync(traceOuverture, 'utf8').trim().split('\n').map((l) => JSON.parse(l)), "l'ouverture");
       assert.deepEqual(ouvertures, [[chemin]]);
+    } finally {
+      await session.fermer();
+    }
+  });
+
+  test('an encrypted backup lands in Documents and decrypts', async () => {
+    const session = await Session.ouvrir(pilote, join(tmp.chemin, 'profil-sauvegarde'));
+    try {
+      await session.executerAsync(`${AIDES_PAGE}${PREMIER_DEMARRAGE}
+        cliquer('Charger des exemples (5 modules)');
+        await attendre(() => document.querySelector('[data-testid="total-enregistrements"]')?.textContent === '16', 'les exemples');
+        cliquer('Paramètres');
+        await attendre(() => bouton('Exporter sauvegarde AES-256-GCM'), 'les paramètres');
+        cliquer('Exporter sauvegarde AES-256-GCM');
+        await attendre(() => champ('Phrase secrète'), 'le dialogue');
+        saisir('Phrase secrète', 'saka-saka');
+        cliquer('Chiffrer et enregistrer');
+        await attendre(() => /Sauvegarde chiffrée AES-256-GCM créée\\. .*kpr-sauvegarde-\\d{13}\\.velmor\\.json/.test(texte()), 'le message d’enregistrement');`);
+
+      const dossier = join(maison, 'Documents', 'VELMOR Kadro Pro');
+      const fichiers = readdirSync(dossier).filter((f) => /^kpr-sauvegarde-\d{13}\.velmor\.json$/.test(f));
+      assert.equal(fichiers.length, 1);
+      const clair = JSON.parse(execFileSync('/usr/bin/python3', ['-I', '-c', DECHIFFRER_PY, join(dossier, fichiers[0]), 'saka-saka'], { encoding: 'utf8' }));
+      assert.equal(clair.tables_additions.length + clair.carte_boissons.length + clair.clients_habitues.length + clair.appro_casiers.length + clair.caisse_maquis.length, 16);
     } finally {
       await session.fermer();
     }

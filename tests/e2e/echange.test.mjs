@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { environnement, premierDemarrage } from './outils.mjs';
+import { DECHIFFRER_PY, environnement, premierDemarrage } from './outils.mjs';
 
 let env;
 let dossier;
@@ -20,18 +20,6 @@ after(async () => {
 });
 
 const PHRASE = 'saka-saka';
-
-// Debian's python3 in isolated mode, so a library installed elsewhere cannot stand in for the packaged one.
-const DECHIFFRER_PY = `
-import json, sys
-from cryptography.hazmat.primitives import hashes
-from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
-from cryptography.hazmat.primitives.ciphers.aead import AESGCM
-e = json.load(open(sys.argv[1], encoding="utf-8"))
-cle = PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=bytes(e["sel"]), iterations=e["iterations"]).derive(sys.argv[2].encode("utf-8"))
-clair = AESGCM(cle).decrypt(bytes(e["iv"]), bytes(e["donnees"]), None)
-print(clair.decode("utf-8"))
-`;
 
 async function telecharger(page, declencher) {
   const [telechargement] = await Promise.all([page.waitForEvent('download'), declencher()]);

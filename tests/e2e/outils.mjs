@@ -131,3 +131,17 @@ export async function ouvrirModule(page, nom) {
   await page.getByRole('button', { name: new RegExp(`^${nom}`) }).first().click();
   await page.getByRole('heading', { level: 1, name: nom }).waitFor();
 }
+
+// A backup file decrypted by an independent implementation: Python's cryptography from Debian, run
+// with Debian's python3 in isolated mode (`python3 -I -c DECHIFFRER_PY file passphrase`), so a
+// library installed elsewhere cannot stand in for the packaged one.
+export const DECHIFFRER_PY = `
+import json, sys
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+e = json.load(open(sys.argv[1], encoding="utf-8"))
+cle = PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=bytes(e["sel"]), iterations=e["iterations"]).derive(sys.argv[2].encode("utf-8"))
+clair = AESGCM(cle).decrypt(bytes(e["iv"]), bytes(e["donnees"]), None)
+print(clair.decode("utf-8"))
+`;
