@@ -108,6 +108,25 @@ function Espaceur({ hauteur, colonnes }: { hauteur: number; colonnes: number }) 
   );
 }
 
+/** The windowed body of both tables: only the rows in view are drawn, spacers stand for the others. */
+function CorpsFenetre(p: { table: TableProps; hauteurLigne: number; colonnes: number; cellules: (f: Valeurs, rang: number) => ReactNode }) {
+  const { corps, items, avant, apres } = useFenetrage(p.table.affichees.length, p.hauteurLigne);
+  return (
+    <tbody ref={corps}>
+      <Espaceur hauteur={avant} colonnes={p.colonnes} />
+      {items.map((it) => {
+        const f = p.table.affichees[it.index];
+        return (
+          <LigneFiche key={String(f.id)} p={p.table} f={f}>
+            {p.cellules(f, it.index)}
+          </LigneFiche>
+        );
+      })}
+      <Espaceur hauteur={apres} colonnes={p.colonnes} />
+    </tbody>
+  );
+}
+
 export function ListeFiches(p: ListeFichesProps) {
   const { module } = p;
   const statut = champStatut(module);
@@ -278,7 +297,6 @@ const estCible = (p: TableProps, ligne: string, cle: string) =>
 function TableLarge(p: TableProps) {
   const { module } = p;
   const colonnes = module.colonnes.slice(0, 6).map((k) => ({ cle: k, champ: champParCle(module, k) }));
-  const { corps, items, avant, apres } = useFenetrage(p.affichees.length, 45);
   const nb = colonnes.length + 2;
   return (
     <table className="velmor-table velmor-table-large" style={{ ['--velmor-padding-cellule' as string]: PADDING_CSS[p.preferences.densiteGlobale] }}>
@@ -308,45 +326,43 @@ function TableLarge(p: TableProps) {
           <th className="velmor-col-actions">Actions</th>
         </tr>
       </thead>
-      <tbody ref={corps}>
-        <Espaceur hauteur={avant} colonnes={nb} />
-        {items.map((it) => {
-          const f = p.affichees[it.index];
-          return (
-            <LigneFiche key={String(f.id)} p={p} f={f}>
-              {colonnes.map(({ cle, champ }, j) => (
-                <td
-                  key={cle}
-                  title={texteCellule(champ, f, p.devise)}
-                  style={styleAligne(p, String(f.id), cle, champ)}
-                  className={estCible(p, String(f.id), cle) ? 'velmor-cible-alignement' : undefined}
-                  onClick={() => p.modeAlignement && p.onCibler(f, cle, it.index + 1, false)}
-                  onDoubleClick={() => p.onCibler(f, cle, it.index + 1, true)}
-                >
-                  {j === 0 ? (
-                    <PremiereCellule p={p} f={f} exemple="EXEMPLE">
-                      {contenuCellule(champ, f, p.devise)}
-                    </PremiereCellule>
-                  ) : (
-                    contenuCellule(champ, f, p.devise)
-                  )}
-                </td>
-              ))}
-              <td className="velmor-col-actions">
-                <button type="button" className="velmor-bouton petit" onClick={() => p.onOuvrir(f)}>
-                  Ouvrir
-                </button>
-                {p.peutEcrire && (
-                  <button type="button" className="velmor-bouton petit" aria-label="Modifier" title="Modifier" onClick={() => p.onModifier(f)}>
-                    ✎
-                  </button>
+      <CorpsFenetre
+        table={p}
+        hauteurLigne={45}
+        colonnes={nb}
+        cellules={(f, rang) => (
+          <>
+            {colonnes.map(({ cle, champ }, j) => (
+              <td
+                key={cle}
+                title={texteCellule(champ, f, p.devise)}
+                style={styleAligne(p, String(f.id), cle, champ)}
+                className={estCible(p, String(f.id), cle) ? 'velmor-cible-alignement' : undefined}
+                onClick={() => p.modeAlignement && p.onCibler(f, cle, rang + 1, false)}
+                onDoubleClick={() => p.onCibler(f, cle, rang + 1, true)}
+              >
+                {j === 0 ? (
+                  <PremiereCellule p={p} f={f} exemple="EXEMPLE">
+                    {contenuCellule(champ, f, p.devise)}
+                  </PremiereCellule>
+                ) : (
+                  contenuCellule(champ, f, p.devise)
                 )}
               </td>
-            </LigneFiche>
-          );
-        })}
-        <Espaceur hauteur={apres} colonnes={nb} />
-      </tbody>
+            ))}
+            <td className="velmor-col-actions">
+              <button type="button" className="velmor-bouton petit" onClick={() => p.onOuvrir(f)}>
+                Ouvrir
+              </button>
+              {p.peutEcrire && (
+                <button type="button" className="velmor-bouton petit" aria-label="Modifier" title="Modifier" onClick={() => p.onModifier(f)}>
+                  ✎
+                </button>
+              )}
+            </td>
+          </>
+        )}
+      />
     </table>
   );
 }
@@ -372,7 +388,6 @@ function TableTelephone(p: TableProps) {
   const comptees = useMemo(() => fichesComptees(p.affichees, nonSynchronisees), [p.affichees, nonSynchronisees]);
   const totaux = useMemo(() => totauxColonnes(colonnes, comptees), [colonnes, comptees]);
   const identite = !!module.reperes;
-  const { corps, items, avant, apres } = useFenetrage(p.affichees.length, 61);
   const avecPied = colonnes.some((c) => c.argent);
   const nb = colonnes.length + 2;
   return (
@@ -394,43 +409,41 @@ function TableTelephone(p: TableProps) {
           </th>
         </tr>
       </thead>
-      <tbody ref={corps}>
-        <Espaceur hauteur={avant} colonnes={nb} />
-        {items.map((it) => {
-          const f = p.affichees[it.index];
-          return (
-            <LigneFiche key={String(f.id)} p={p} f={f}>
-              {colonnes.map((c, j) => (
-                <td
-                  key={c.cle}
-                  title={texteCellule(champParCle(module, c.cle), f, p.devise)}
-                  className={`velmor-al-${c.alignement} velmor-cellule-ouvrir`}
-                  onClick={() => p.onOuvrir(f)}
-                >
-                  {j === 0 ? (
-                    <PremiereCellule p={p} f={f} exemple={identite ? undefined : 'EX'}>
-                      {identite ? <Identite p={p} f={f} sousLigne={sousLigne} /> : contenuCellule(champParCle(module, c.cle), f, p.devise)}
-                    </PremiereCellule>
-                  ) : (
-                    contenuCellule(champParCle(module, c.cle), f, p.devise)
-                  )}
-                </td>
-              ))}
-              <td className="velmor-col-menu">
-                <button
-                  type="button"
-                  className="velmor-bouton petit"
-                  aria-label={`Actions pour ${titreFiche(module, f)}`}
-                  onClick={() => p.onActions(f)}
-                >
-                  ⋮
-                </button>
+      <CorpsFenetre
+        table={p}
+        hauteurLigne={61}
+        colonnes={nb}
+        cellules={(f) => (
+          <>
+            {colonnes.map((c, j) => (
+              <td
+                key={c.cle}
+                title={texteCellule(champParCle(module, c.cle), f, p.devise)}
+                className={`velmor-al-${c.alignement} velmor-cellule-ouvrir`}
+                onClick={() => p.onOuvrir(f)}
+              >
+                {j === 0 ? (
+                  <PremiereCellule p={p} f={f} exemple={identite ? undefined : 'EX'}>
+                    {identite ? <Identite p={p} f={f} sousLigne={sousLigne} /> : contenuCellule(champParCle(module, c.cle), f, p.devise)}
+                  </PremiereCellule>
+                ) : (
+                  contenuCellule(champParCle(module, c.cle), f, p.devise)
+                )}
               </td>
-            </LigneFiche>
-          );
-        })}
-        <Espaceur hauteur={apres} colonnes={nb} />
-      </tbody>
+            ))}
+            <td className="velmor-col-menu">
+              <button
+                type="button"
+                className="velmor-bouton petit"
+                aria-label={`Actions pour ${titreFiche(module, f)}`}
+                onClick={() => p.onActions(f)}
+              >
+                ⋮
+              </button>
+            </td>
+          </>
+        )}
+      />
       {avecPied && (
         <tfoot>
           <tr>
