@@ -1,10 +1,13 @@
 #include "serveur_local.h"
 
 #include <chrono>
+#include <stdexcept>
 
 #include "identite.h"
 #include "pont.h"
 #include "ressources/ressources.h"
+#include "server/api_wifi.h"
+#include "server/json_outils.h"
 #include "server/transport.h"
 
 namespace velmor {
@@ -22,16 +25,7 @@ ReponseHttp texte(int statut, std::string corps) {
 }
 
 ReponseHttp refus_json(int statut, const std::string& message) {
-  return ReponseHttp{statut, kTypeJson, nlohmann::json{{"erreur", message}}.dump(-1, ' ', false,
-                                                                             nlohmann::json::error_handler_t::replace)};
-}
-
-// Compares without stopping at the first difference, so timing tells nothing of the secret.
-bool egaux_temps_constant(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return difference == 0;
+  return ReponseHttp{statut, kTypeJson, json_texte({{"erreur", message}})};
 }
 
 ReponseHttp fichier(std::string_view chemin) {
@@ -56,15 +50,11 @@ ReponseHttp fichier(std::string_view chemin) {
 }  // namespace
 
 std::string nouveau_secret() {
-  unsigned char octets[32];
-  if (!plateforme::octets_aleatoires(octets)) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string secret;
-  for (unsigned char o : octets) {
-    secret += kHex[o >> 4];
-    secret += kHex[o & 15];
+  try {
+    return generer_jeton();
+  } catch (const std::runtime_error&) {
+    return {};
   }
-  return secret;
 }
 
 std::string script_pont_local() {
@@ -124,7 +114,7 @@ ReponseHttp repondre_local(const Requete& requete, const ConfigurationLocale& co
       if (requete.methode != "POST") return texte(405, "Method Not Allowed");
       // Browsers always send Origin with a POST; a page of another origin cannot hide its own.
       if (requete.origine != "http://" + hote || configuration.secret.empty() ||
-          !egaux_temps_constant(requete.jeton, configuration.secret) || configuration.commandes == nullptr) {
+          !egal_temps_constant(requete.jeton, configuration.secret) || configuration.commandes == nullptr) {
         return refus_json(403, "Commande refusée : cette page n'est pas celle de l'application");
       }
       const ReponsePont resultat = executer_message_pont(*configuration.commandes, requete.corps);
