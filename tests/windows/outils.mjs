@@ -1,7 +1,7 @@
 // Helpers of the Windows tests: the cross-built programs run under Debian's Wine in a scratch
 // prefix whose home (and so Documents folder) is a scratch folder too.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -57,10 +57,7 @@ export function registre(cle, valeur) {
   wine('reg', ['add', cle, '/ve', '/d', valeur, '/f']);
 }
 
-export function dossierTemporaire(prefixe = 'velmor-win-') {
-  const chemin = mkdtempSync(join(tmpdir(), prefixe));
-  return { chemin, supprimer: () => rmSync(chemin, { recursive: true, force: true }) };
-}
+export { dossierTemporaire } from '../desktop/outils.mjs';
 
 /**
  * Starts the host with `args` and answers { processus, sortie(), fin } where `fin` settles with the

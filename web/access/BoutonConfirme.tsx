@@ -7,14 +7,13 @@ interface Props {
   question: string;
   onConfirmer: () => void;
   disabled?: boolean;
-  className?: string;
 }
 
-export function BoutonConfirme({ libelle, question, onConfirmer, disabled, className = 'velmor-bouton destructif' }: Props) {
+export function BoutonConfirme({ libelle, question, onConfirmer, disabled }: Props) {
   const [demande, setDemande] = useState(false);
   if (!demande)
     return (
-      <button type="button" className={className} disabled={disabled} onClick={() => setDemande(true)}>
+      <button type="button" className="velmor-bouton destructif" disabled={disabled} onClick={() => setDemande(true)}>
         {libelle}
       </button>
     );

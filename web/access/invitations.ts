@@ -117,11 +117,9 @@ export function validerCodeManuel(liste: readonly Invitation[], saisie: string, 
 
 /** A revoked collaborator's invitations still open are cancelled: no code of theirs lets anyone in. */
 export function annulerInvitationsDe(liste: readonly Invitation[], collaborateurId: string): Invitation[] | null {
-  const touchees = liste.some((i) => i.collaborateur_id === collaborateurId && (i.statut === 'active' || i.statut === 'reservee'));
-  if (!touchees) return null;
-  return liste.map((i) =>
-    i.collaborateur_id === collaborateurId && (i.statut === 'active' || i.statut === 'reservee') ? { ...i, statut: 'annulee' } : i,
-  );
+  const ouverte = (i: Invitation) => i.collaborateur_id === collaborateurId && (i.statut === 'active' || i.statut === 'reservee');
+  if (!liste.some(ouverte)) return null;
+  return liste.map((i) => (ouverte(i) ? { ...i, statut: 'annulee' } : i));
 }
 
 /** 24-hour local time, "HH:MM". */

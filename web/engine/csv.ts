@@ -231,7 +231,7 @@ export async function importerCsv(
             .ecrire(module.table, f)
             .then(
               (r) => {
-                if (r.ok && ++n % 250 === 0) progression?.(n, lecteur.total);
+                if (r.ok && ++n % LIGNES_PAR_LOT === 0) progression?.(n, lecteur.total);
               },
               () => {
                 panne = true;

@@ -6,7 +6,7 @@ import { db, lireMeta, type Fiche, type Tombstone } from '../store/base';
 import { appliquerTombstones, ecrireFichesRecues, ecriteApres, lireTombstones } from '../store/fiches';
 import type { Conflit } from './conflits';
 import { retirerConflitsDepasses, stockerConflits } from './conflitsStockes';
-import { fusionnerParTranches, type DerniersEchanges } from './fusion';
+import { fusionnerParTranches } from './fusion';
 import { estObjet } from '../json';
 import { texteErreur } from '../texte';
 import type { Suivi } from './enveloppe';
@@ -15,7 +15,7 @@ import { ecrireDansTravailleur } from './ecriture';
 import { objetDuTravailleur, texteDe } from './travailleur';
 import { construirePaquet, morceauxPaquet } from './ecriturePaquet';
 
-export { construirePaquet, identifiantAppareil, type PaquetSync } from './ecriturePaquet';
+export { construirePaquet } from './ecriturePaquet';
 
 const CLE_ECHANGES = 'echanges_sync';
 
@@ -65,10 +65,6 @@ export async function noterEchanges(table: string, enPhase: Readonly<Record<stri
     const tous = await lireEchanges();
     if (ajouterEchanges(tous, table, enPhase)) await db.meta.put({ cle: CLE_ECHANGES, valeur: tous });
   });
-}
-
-export async function derniersEchanges(table: string): Promise<DerniersEchanges> {
-  return (await lireEchanges())[table] ?? {};
 }
 
 export interface ResultatImport {

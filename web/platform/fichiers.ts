@@ -112,10 +112,11 @@ export async function enregistrerFichier(
   ouvrirApres = false,
 ): Promise<ResultatFichier> {
   const dossierApp = nomDossierApp();
+  const enBase64 = () => (typeof contenu === 'string' ? contenu : blobEnBase64(contenu));
 
   if (hotePresent()) {
     try {
-      const contenuBase64 = typeof contenu === 'string' ? contenu : await blobEnBase64(contenu);
+      const contenuBase64 = await enBase64();
       const chemin = String(
         await invoquerHote('enregistrer_fichier_local', { dossierApp, nomFichier, contenuBase64, ouvrirApres }),
       );
@@ -129,7 +130,7 @@ export async function enregistrerFichier(
   if (android) {
     try {
       if (typeof android.saveFile !== 'function') throw new Error('saveFile indisponible');
-      const contenuBase64 = typeof contenu === 'string' ? contenu : await blobEnBase64(contenu);
+      const contenuBase64 = await enBase64();
       const r = await android.saveFile({
         filename: nomFichier,
         mimeType: typeMime,

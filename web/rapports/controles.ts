@@ -2,7 +2,7 @@
 // a bill put on the tab of a regular already past the ceiling, change to give back and the mode of
 // the part paid of a bill on tab while typing, and money taken in later on a sheet.
 import type { ControlesModule, Encaissement } from '../registres/controles';
-import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { type DefinitionModule, type Valeurs } from '../engine/catalogue';
 import { formaterMontant } from '../engine/valeurs';
 import { texteOuVide } from '../texte';
 import { confirmationReglement, ecrituresReglement, erreurMontantReglement, reglementPropose } from './reglements';
@@ -25,7 +25,7 @@ export function messagePlafond(nom: string, reste: unknown, plafond: unknown, de
 
 /** What the bill form says while typing: change to give back, what goes on the tab. */
 export function notesAddition(v: Valeurs, devise: string): string[] {
-  const p = partsAddition(calculerChamps(ADDITIONS, v));
+  const p = partsAddition(v);
   const notes: string[] = [];
   if (p.monnaie > 0) notes.push(`Monnaie à rendre : ${formaterMontant(p.monnaie, devise)}`);
   if (texteOuVide(v.statut) === STATUT_ARDOISE && p.ardoise > 0 && p.total > 0)
@@ -36,7 +36,7 @@ export function notesAddition(v: Valeurs, devise: string): string[] {
 /** The tab is no way money comes in: a bill on tab with something paid asks how that part was paid. */
 export function questionAddition(v: Valeurs, devise: string) {
   if (texteOuVide(v.mode_reglement) !== MODE_ARDOISE) return undefined;
-  const paye = partsAddition(calculerChamps(ADDITIONS, v)).paye;
+  const paye = partsAddition(v).paye;
   if (paye <= 0) return undefined;
   return {
     libelle: `Partie payée (${formaterMontant(paye, devise)}) réglée en`,

@@ -156,10 +156,6 @@ export interface Encaissements {
   reglements: Valeurs[];
 }
 
-export interface Soiree {
-  coupure: number;
-}
-
 /** One pass over bills and settlements, calling `compter` for each payment with its evening. */
 function parcourirPaiements(
   r: Registres,
@@ -187,7 +183,13 @@ function parcourirPaiements(
   }
 }
 
-export function encaissementsDuSoir(r: Registres, jour: string, coupure = COUPURE_DEFAUT): Encaissements {
+export function encaissementsDuSoir(
+  r: Registres,
+  jour: string,
+  coupure = COUPURE_DEFAUT,
+  /** Sees every payment of every evening in the same pass (the 14-evening chart). */
+  aussi?: (soiree: string, montant: number) => void,
+): Encaissements {
   const lignes = new Map<string, LigneMode>(modesEncaissement().map((mode) => [mode, { mode, nombre: 0, montant: 0 }]));
   const e: Encaissements = {
     jour, parMode: [], total: 0, nombrePaiements: 0, reste: 0, monnaie: 0, nombreAdditions: 0, nombreAnnulees: 0, reglements: [],
@@ -196,6 +198,7 @@ export function encaissementsDuSoir(r: Registres, jour: string, coupure = COUPUR
     r,
     coupure,
     (soiree, mode, montant) => {
+      aussi?.(soiree, montant);
       if (soiree !== jour) return;
       let l = lignes.get(mode);
       if (!l) lignes.set(mode, (l = { mode, nombre: 0, montant: 0 }));
@@ -226,15 +229,16 @@ export interface JourEncaisse {
 }
 
 /** Takings of the 14 evenings ending with the one running at `maintenant`, oldest first; one pass. */
-export function encaissements14Jours(r: Registres, maintenant: Date, coupure = COUPURE_DEFAUT): JourEncaisse[] {
+/** The last 14 evenings at zero, and what adds one payment to them. */
+function quatorzeSoirees(maintenant: Date, coupure: number) {
   const dernier = soireeDuMoment(maintenant, coupure);
   const jours = Array.from({ length: JOURS_GRAPHIQUE }, (_, i) => ({ jour: soireeDecalee(dernier, i - JOURS_GRAPHIQUE + 1), montant: 0 }));
   const parJour = new Map(jours.map((j) => [j.jour, j]));
-  parcourirPaiements(r, coupure, (soiree, _mode, montant) => {
+  const compter = (soiree: string, montant: number) => {
     const j = parJour.get(soiree);
     if (j) j.montant += montant;
-  });
-  return jours;
+  };
+  return { jours, compter };
 }
 
 // ---------- tabs and their ceiling ----------
@@ -304,11 +308,13 @@ export interface ChiffresAccueil {
 
 /** The figures of the evening running at `maintenant`. */
 export function chiffresAccueil(r: Registres, maintenant: Date, coupure = COUPURE_DEFAUT): ChiffresAccueil {
+  // Tonight's lines and the chart's evenings in one pass over the bills.
+  const q = quatorzeSoirees(maintenant, coupure);
   return {
-    encaissements: encaissementsDuSoir(r, soireeDuMoment(maintenant, coupure), coupure),
+    encaissements: encaissementsDuSoir(r, soireeDuMoment(maintenant, coupure), coupure, q.compter),
     ardoises: ardoisesEnCours(r),
     alertesStock: articlesEnAlerte(r).length,
-    quatorzeJours: encaissements14Jours(r, maintenant, coupure),
+    quatorzeJours: q.jours,
   };
 }
 
@@ -331,9 +337,6 @@ export function caisseDuSoir(r: Registres, jour: string, coupure = COUPURE_DEFAU
   }
   return { mouvements, entrees, sorties, net: entrees - sorties };
 }
-
-/** The sign a till operation carries in the net. */
-export const signeMouvement = (f: Valeurs) => (estEntree(f) ? 1 : -1);
 
 export interface Suppression {
   horodatage: string;

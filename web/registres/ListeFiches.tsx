@@ -61,12 +61,8 @@ export interface ListeFichesProps {
   /** Extra badges of a record, drawn in its first cell. */
   marques?: (fiche: Valeurs) => readonly string[] | undefined;
   /** Ids of records not synchronised: left out of the totals (their mark is among `marques`). */
-  nonSynchronisees?: ReadonlySet<string>;
+  nonSynchronisees: ReadonlySet<string>;
 }
-
-const AUCUNE: ReadonlySet<string> = new Set();
-
-
 
 function contenuCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string): ReactNode {
   const v = f[c?.cle ?? ''];
@@ -144,7 +140,7 @@ export function ListeFiches(p: ListeFichesProps) {
     }
   };
 
-  const horsTotaux = texteHorsTotaux(p.affichees, p.nonSynchronisees ?? AUCUNE);
+  const horsTotaux = texteHorsTotaux(p.affichees, p.nonSynchronisees);
 
   let corps: ReactNode;
   if (p.chargement) corps = <p className="velmor-liste-vide">Chargement des données locales...</p>;
@@ -384,7 +380,7 @@ function Identite({ p, f, sousLigne }: { p: TableProps; f: Valeurs; sousLigne: r
 function TableTelephone(p: TableProps) {
   const { module } = p;
   const { colonnes, sousLigne } = useMemo(() => dispositionTelephone(module), [module]);
-  const nonSynchronisees = p.nonSynchronisees ?? AUCUNE;
+  const nonSynchronisees = p.nonSynchronisees;
   const comptees = useMemo(() => fichesComptees(p.affichees, nonSynchronisees), [p.affichees, nonSynchronisees]);
   const totaux = useMemo(() => totauxColonnes(colonnes, comptees), [colonnes, comptees]);
   const identite = !!module.reperes;

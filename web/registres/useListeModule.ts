@@ -13,8 +13,6 @@ import {
 } from '../engine/liste';
 import { formaterMontant } from '../engine/valeurs';
 
-const AUCUNE: ReadonlySet<string> = new Set();
-
 type EtatRegistre = Omit<EtatListe, 'scrollY'> & { moduleId: string };
 
 function etatRegistre(module: DefinitionModule): EtatRegistre {
@@ -23,7 +21,7 @@ function etatRegistre(module: DefinitionModule): EtatRegistre {
 }
 
 /** `nonSynchronisees`: ids shown but left out of the indicators (keep the set stable between reads). */
-export function useListeModule(module: DefinitionModule, fiches: readonly Valeurs[], devise: string, nonSynchronisees: ReadonlySet<string> = AUCUNE) {
+export function useListeModule(module: DefinitionModule, fiches: readonly Valeurs[], devise: string, nonSynchronisees: ReadonlySet<string>) {
   const [etatCourant, setEtat] = useState(() => etatRegistre(module));
   const [selection, setSelection] = useState<string[]>([]);
   // Another register in the same screen: its own remembered state from this very render, so that
