@@ -188,8 +188,11 @@ ServeurLocal::~ServeurLocal() {
   boucle_.join();
   scrutateur_.retirer(ecoute_);
   plateforme::fermer(ecoute_);
-  std::unique_lock garde(verrou_);
-  fin_connexion_.wait(garde, [this] { return connexions_ == 0; });
+  // Under the lock, so no thread misses the stop between its check and its wait.
+  { std::lock_guard garde(verrou_); }
+  travail_.notify_all();
+  // Each thread serves what it holds and what is queued, then ends.
+  for (auto& fil : travailleurs_) fil.join();
 }
 
 void ServeurLocal::boucle() {
@@ -201,22 +204,43 @@ void ServeurLocal::boucle() {
       std::uint32_t adresse = 0;
       const plateforme::Socket connexion = plateforme::accepter(ecoute_, erreur, adresse);
       if (connexion == plateforme::kSocketInvalide) break;
-      {
-        std::lock_guard garde(verrou_);
-        if (connexions_ >= kConnexionsMax) {
-          plateforme::fermer(connexion);
-          continue;
-        }
-        ++connexions_;
-      }
-      try {
-        std::thread(&ServeurLocal::servir, this, connexion).detach();
-      } catch (...) {
-        plateforme::fermer(connexion);
-        std::lock_guard garde(verrou_);
-        --connexions_;
-      }
+      confier(connexion);
     }
+  }
+}
+
+void ServeurLocal::confier(plateforme::Socket connexion) {
+  std::lock_guard garde(verrou_);
+  try {
+    file_.push_back(connexion);
+    if (file_.size() <= en_attente_) {
+      travail_.notify_one();
+      return;
+    }
+    if (travailleurs_.size() < kConnexionsMax) {
+      travailleurs_.emplace_back(&ServeurLocal::travailler, this);
+      return;
+    }
+  } catch (...) {
+  }
+  // No thread for it: closed at once, as the browser retries.
+  if (!file_.empty() && file_.back() == connexion) file_.pop_back();
+  plateforme::fermer(connexion);
+}
+
+void ServeurLocal::travailler() {
+  while (true) {
+    plateforme::Socket connexion;
+    {
+      std::unique_lock garde(verrou_);
+      ++en_attente_;
+      travail_.wait(garde, [this] { return arret_ || !file_.empty(); });
+      --en_attente_;
+      if (file_.empty()) return;
+      connexion = file_.front();
+      file_.pop_front();
+    }
+    servir(connexion);
   }
 }
 
@@ -243,10 +267,6 @@ void ServeurLocal::servir(plateforme::Socket connexion) {
   } catch (...) {
   }
   plateforme::fermer(connexion);
-  // Notify under the lock: the destructor may free the server as soon as it sees zero.
-  std::lock_guard garde(verrou_);
-  --connexions_;
-  fin_connexion_.notify_all();
 }
 
 }  // namespace velmor

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commandes.h"
 #include "server/plateforme.h"
@@ -45,8 +47,11 @@ std::string script_pont_local();
 // Routes one request: the embedded page's files, and the commands. Never throws.
 ReponseHttp repondre_local(const Requete& requete, const ConfigurationLocale& configuration);
 
-// Serves `ecoute` (non-blocking, owned from now on) with one thread per connection; a
-// browser holds only a few connections, and a slow command never holds up the others.
+// Serves `ecoute` (non-blocking, owned from now on) with one thread per connection in
+// progress, so a slow command never holds up the others. Threads are kept and reused (a
+// browser holds only a few connections) and joined at the end: a detached thread per
+// connection was, about once in fifty runs under Wine, never run, leaving its request
+// unanswered and the count of connections in progress stuck at shutdown.
 class ServeurLocal {
  public:
   using Routeur = std::function<ReponseHttp(const Requete&)>;
@@ -58,6 +63,10 @@ class ServeurLocal {
 
  private:
   void boucle();
+  // Hands an accepted connection to a waiting thread, or to a new one while under the limit;
+  // past it the connection is closed.
+  void confier(plateforme::Socket connexion);
+  void travailler();
   void servir(plateforme::Socket connexion);
 
   plateforme::Socket ecoute_;
@@ -65,8 +74,10 @@ class ServeurLocal {
   plateforme::Scrutateur scrutateur_;
   std::atomic<bool> arret_{false};
   std::mutex verrou_;
-  std::condition_variable fin_connexion_;
-  std::size_t connexions_ = 0;
+  std::condition_variable travail_;
+  std::deque<plateforme::Socket> file_;
+  std::size_t en_attente_ = 0;  // threads waiting for a connection
+  std::vector<std::thread> travailleurs_;
   std::thread boucle_;
 };
 

@@ -81,9 +81,14 @@ export async function demarrerHoteTest(dossierDonnees) {
     ...hote,
     adresse,
     secret: adresse.split('#hote=')[1],
+    // Answers the exit code; a host still running a minute after its input closed is killed
+    // and the test fails with what it printed.
     arreter: async () => {
       hote.processus.stdin.end();
-      return hote.fin;
+      const code = await Promise.race([hote.fin, new Promise((ok) => setTimeout(ok, 60000, 'délai').unref())]);
+      if (code !== 'délai') return code;
+      hote.processus.kill('SIGKILL');
+      throw new Error(`l'hôte ne s'est pas arrêté une minute après la fermeture de son entrée :\n${hote.sortie()}`);
     },
   };
 }
@@ -104,6 +109,8 @@ export async function statutBrut(port, tete, corps = '') {
   const { connect } = await import('node:net');
   return new Promise((ok, ko) => {
     const socket = connect(port, '127.0.0.1', () => socket.end(`${tete}Content-Length: ${Buffer.byteLength(corps)}\r\n\r\n${corps}`));
+    // An unanswered request fails the test instead of holding it forever.
+    socket.setTimeout(20000, () => socket.destroy(new Error(`pas de réponse de 127.0.0.1:${port} en 20 s`)));
     let recu = '';
     socket.on('data', (d) => (recu += d));
     socket.on('end', () => ok(Number(/^HTTP\/1\.1 (\d+)/.exec(recu)?.[1] ?? 0)));

@@ -18,12 +18,21 @@ execFileSync('mkdir', ['-p', process.env.VELMOR_WINE_HOME]);
 const env = environnementWine();
 execFileSync('wineboot', ['-i'], { env, stdio: 'inherit', timeout: 120000 });
 const enfant = spawn(process.execPath, ['--test', '--test-concurrency=1', ...options, ...fichiers], { stdio: 'inherit', env });
-enfant.on('exit', (code, signal) => {
+const finir = (code) => {
   try {
     execFileSync('wineserver', ['-k'], { env });
   } catch {
     // already gone
   }
   tmp.supprimer();
-  process.exit(code ?? (signal ? 1 : 0));
-});
+  process.exit(code);
+};
+enfant.on('exit', (code, signal) => finir(code ?? (signal ? 1 : 0)));
+// Stopped from outside (the test command's time limit, Ctrl-C): the prefix's Windows
+// processes go too, and nothing is left behind in /tmp.
+for (const signal of ['SIGTERM', 'SIGINT']) {
+  process.on(signal, () => {
+    enfant.kill('SIGKILL');
+    finir(1);
+  });
+}
