@@ -1,16 +1,17 @@
 /// <reference types="node" />
 // Whole PDFs read back with poppler: the signature's page and the letterhead's text.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import { structureParDefaut } from '../profile/structure';
 import type { DescriptionDocument } from './description';
 import { rendreDescription, rendreRapport } from './moteurPdf';
 import { texteDessinable } from './glyphesPdf';
 
 const dossier = mkdtempSync(join(tmpdir(), 'velmor-pdf-'));
+afterAll(() => rmSync(dossier, { recursive: true, force: true }));
 const NOM = 'Bar 🍺 Chez Awa ✨';
 
 function lire(base64: string, nom: string): { pages: string[]; nombre: number } {
