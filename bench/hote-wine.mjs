@@ -4,30 +4,25 @@
 // requests left unanswered after 15 s, and how long the stop took once its input closed;
 // it stops at the first loss or at a stop still waiting after 30 s.
 // Run after make windows: node bench/hote-wine.mjs [hosts, default 30]
-import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { connect } from 'node:net';
 import {
   NAVIGATEUR_FACTICE,
   PORT_HOTE,
   cheminWindows,
   demarrerHoteTest,
   dossierTemporaire,
-  environnementWine,
+  preparerPrefixe,
   registre,
+  statutBrut,
 } from '../tests/windows/outils.mjs';
 
 const HOTES = Number(process.argv[2] ?? 30);
 const RAFALES = 20;
 const hote = `127.0.0.1:${PORT_HOTE}`;
 
-const tmp = dossierTemporaire('velmor-wine-');
-process.env.VELMOR_WINEPREFIX = join(tmp.chemin, 'prefixe');
-process.env.VELMOR_WINE_HOME = join(tmp.chemin, 'maison');
-execFileSync('mkdir', ['-p', process.env.VELMOR_WINE_HOME]);
-execFileSync('wineboot', ['-i'], { env: environnementWine(), stdio: 'ignore', timeout: 120000 });
+const prefixe = preparerPrefixe();
 registre('HKLM\\Software\\Classes\\https\\shell\\open\\command', `"${cheminWindows(NAVIGATEUR_FACTICE)}" "%1"`);
-process.env.VELMOR_TRACE_NAVIGATEUR = cheminWindows(join(tmp.chemin, 'ouvertures.txt'));
+process.env.VELMOR_TRACE_NAVIGATEUR = cheminWindows(join(process.env.VELMOR_WINE_HOME, 'ouvertures.txt'));
 
 const PERDU = 'sans réponse';
 const limite = (promesse) => Promise.race([promesse, new Promise((ok) => setTimeout(ok, 15000, PERDU).unref())]);
@@ -35,15 +30,8 @@ const limite = (promesse) => Promise.race([promesse, new Promise((ok) => setTime
 /** A command sent whole, the client's side closed at once (as a test does), then read to the end. */
 function requeteBrute(secret) {
   const corps = JSON.stringify({ commande: 'etat_serveur_wifi', args: {} });
-  return new Promise((ok) => {
-    const socket = connect(PORT_HOTE, '127.0.0.1', () =>
-      socket.end(`POST /hote/invoke HTTP/1.1\r\nHost: ${hote}\r\nOrigin: http://${hote}\r\nAuthorization: Bearer ${secret}\r\nContent-Length: ${corps.length}\r\n\r\n${corps}`),
-    );
-    let recu = '';
-    socket.on('data', (d) => (recu += d));
-    socket.on('end', () => ok(Number(/^HTTP\/1\.1 (\d+)/.exec(recu)?.[1] ?? 0)));
-    socket.on('error', () => ok('erreur'));
-  });
+  const tete = `POST /hote/invoke HTTP/1.1\r\nHost: ${hote}\r\nOrigin: http://${hote}\r\nAuthorization: Bearer ${secret}\r\n`;
+  return statutBrut(PORT_HOTE, tete, corps).catch(() => 'erreur');
 }
 
 let pertes = 0;
@@ -82,10 +70,5 @@ try {
   }
 } finally {
   console.log(`${total} requêtes, ${pertes} sans réponse.`);
-  try {
-    execFileSync('wineserver', ['-k'], { env: environnementWine() });
-  } catch {
-    // already gone
-  }
-  tmp.supprimer();
+  prefixe.fermer();
 }

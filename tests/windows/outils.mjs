@@ -57,7 +57,33 @@ export function registre(cle, valeur) {
   wine('reg', ['add', cle, '/ve', '/d', valeur, '/f']);
 }
 
-export { dossierTemporaire } from '../desktop/outils.mjs';
+import { dossierTemporaire } from '../desktop/outils.mjs';
+
+export { dossierTemporaire };
+
+/**
+ * A scratch prefix (booted here, about ten seconds) for this process and the programs it starts;
+ * `fermer` ends the prefix's Windows processes and removes it.
+ */
+export function preparerPrefixe() {
+  const tmp = dossierTemporaire('velmor-wine-');
+  process.env.VELMOR_WINEPREFIX = join(tmp.chemin, 'prefixe');
+  process.env.VELMOR_WINE_HOME = join(tmp.chemin, 'maison');
+  mkdirSync(process.env.VELMOR_WINE_HOME, { recursive: true });
+  const env = environnementWine();
+  execFileSync('wineboot', ['-i'], { env, stdio: 'inherit', timeout: 120000 });
+  return {
+    env,
+    fermer: () => {
+      try {
+        execFileSync('wineserver', ['-k'], { env });
+      } catch {
+        // already gone
+      }
+      tmp.supprimer();
+    },
+  };
+}
 
 /**
  * Starts the host with `args` and answers { processus, sortie(), fin } where `fin` settles with the

@@ -1,30 +1,20 @@
 // Runs every tests/windows/*.test.mjs file one after the other, in one scratch Wine prefix
 // made once here (about ten seconds) and removed at the end.
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { dossierTemporaire, environnementWine } from './outils.mjs';
+import { preparerPrefixe } from './outils.mjs';
 
 const dossier = dirname(fileURLToPath(import.meta.url));
 // Files named on the command line, else every test file.
 const nommes = process.argv.slice(2).filter((a) => a.endsWith('.test.mjs'));
 const options = process.argv.slice(2).filter((a) => !a.endsWith('.test.mjs'));
 const fichiers = nommes.length ? nommes : readdirSync(dossier).filter((f) => f.endsWith('.test.mjs')).sort().map((f) => join(dossier, f));
-const tmp = dossierTemporaire('velmor-wine-');
-process.env.VELMOR_WINEPREFIX = join(tmp.chemin, 'prefixe');
-process.env.VELMOR_WINE_HOME = join(tmp.chemin, 'maison');
-execFileSync('mkdir', ['-p', process.env.VELMOR_WINE_HOME]);
-const env = environnementWine();
-execFileSync('wineboot', ['-i'], { env, stdio: 'inherit', timeout: 120000 });
-const enfant = spawn(process.execPath, ['--test', '--test-concurrency=1', ...options, ...fichiers], { stdio: 'inherit', env });
+const prefixe = preparerPrefixe();
+const enfant = spawn(process.execPath, ['--test', '--test-concurrency=1', ...options, ...fichiers], { stdio: 'inherit', env: prefixe.env });
 const finir = (code) => {
-  try {
-    execFileSync('wineserver', ['-k'], { env });
-  } catch {
-    // already gone
-  }
-  tmp.supprimer();
+  prefixe.fermer();
   process.exit(code);
 };
 enfant.on('exit', (code, signal) => finir(code ?? (signal ? 1 : 0)));

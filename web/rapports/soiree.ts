@@ -228,8 +228,7 @@ export interface JourEncaisse {
   montant: number;
 }
 
-/** Takings of the 14 evenings ending with the one running at `maintenant`, oldest first; one pass. */
-/** The last 14 evenings at zero, and what adds one payment to them. */
+/** The 14 evenings ending with the one running at `maintenant`, oldest first, at zero, and what adds one payment to them. */
 function quatorzeSoirees(maintenant: Date, coupure: number) {
   const dernier = soireeDuMoment(maintenant, coupure);
   const jours = Array.from({ length: JOURS_GRAPHIQUE }, (_, i) => ({ jour: soireeDecalee(dernier, i - JOURS_GRAPHIQUE + 1), montant: 0 }));

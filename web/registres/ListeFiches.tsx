@@ -380,8 +380,7 @@ function Identite({ p, f, sousLigne }: { p: TableProps; f: Valeurs; sousLigne: r
 function TableTelephone(p: TableProps) {
   const { module } = p;
   const { colonnes, sousLigne } = useMemo(() => dispositionTelephone(module), [module]);
-  const nonSynchronisees = p.nonSynchronisees;
-  const comptees = useMemo(() => fichesComptees(p.affichees, nonSynchronisees), [p.affichees, nonSynchronisees]);
+  const comptees = useMemo(() => fichesComptees(p.affichees, p.nonSynchronisees), [p.affichees, p.nonSynchronisees]);
   const totaux = useMemo(() => totauxColonnes(colonnes, comptees), [colonnes, comptees]);
   const identite = !!module.reperes;
   const avecPied = colonnes.some((c) => c.argent);
