@@ -16,7 +16,7 @@ export default defineConfig({
     root: '.',
     include: ['web/**/*.test.ts', 'web/**/*.test.tsx', 'scripts/**/*.test.ts'],
     environment: 'jsdom',
-    setupFiles: ['web/test-setup.ts'],
+    setupFiles: ['web/test/setup.ts'],
     globals: true,
   },
 });

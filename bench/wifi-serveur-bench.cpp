@@ -96,7 +96,7 @@ std::string ouvrir_session(WifiRuntime& runtime) {
 }
 
 std::uint16_t demarrer(WifiRuntime& runtime, int port) {
-  json statut = demarrer_serveur_wifi(runtime, {{"port", port}, {"snapshotJson", snapshot().dump()}});
+  json statut = demarrer_serveur_wifi(runtime, {{"port", port}, {"snapshotJson", snapshot().dump()}}).valeur();
   return statut["port"];
 }
 
@@ -112,7 +112,7 @@ int servir(const std::string& dossier, int port_demande) {
   std::string ligne;
   while (std::getline(std::cin, ligne)) {
   }
-  arreter_serveur_wifi(runtime, json::object());
+  arreter_serveur_wifi(runtime, json::object()).valeur();
   return 0;
 }
 
@@ -137,7 +137,7 @@ void lecteur_lent(std::uint16_t port, const std::string& jeton, std::atomic<int>
 
 int lecteurs_lents(int port_demande) {
   OptionsWifi o = options();
-  o.delai_socket_ms = 60000;
+  o.connexions.delai_socket_ms = 60000;
   WifiRuntime runtime(std::move(o));
   std::uint16_t port = demarrer(runtime, port_demande);
   std::string jeton = ouvrir_session(runtime);
@@ -150,7 +150,7 @@ int lecteurs_lents(int port_demande) {
   std::vector<double> durees;
   while (termines.load() < 8) {
     auto debut = std::chrono::steady_clock::now();
-    etat_serveur_wifi(runtime, json::object());
+    etat_serveur_wifi(runtime, json::object()).valeur();
     durees.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -163,7 +163,7 @@ int lecteurs_lents(int port_demande) {
                     {"max_ms", durees.back()}}
                    .dump()
             << std::endl;
-  arreter_serveur_wifi(runtime, json::object());
+  arreter_serveur_wifi(runtime, json::object()).valeur();
   return 0;
 }
 

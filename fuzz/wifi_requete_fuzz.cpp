@@ -18,8 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "server/serveur_http.h"
-#include "server/transport.h"
+#include "server/http/serveur_http.h"
+#include "server/http/transport.h"
+#include "server/routage.h"
 #include "server/wifi_state.h"
 
 namespace {
@@ -63,8 +64,8 @@ WifiRuntime& runtime() {
     options.horloge = [] { return std::int64_t{5000}; };
     options.chemin_etat = [](const std::string&) { return std::filesystem::path(); };
     options.dossier_secours.clear();
-    options.delai_socket_ms = 2000;
-    options.delai_requete_ms = 2000;
+    options.connexions.delai_socket_ms = 2000;
+    options.connexions.delai_requete_ms = 2000;
     options.ressources = [](std::string_view chemin) -> std::optional<FichierServi> {
       if (chemin == "index.html") return FichierServi{"<head></head></head>" + std::string(2000, ' '), "text/html"};
       if (chemin == "a.js") return FichierServi{"x", "text/javascript"};
@@ -73,7 +74,7 @@ WifiRuntime& runtime() {
       return std::nullopt;
     };
     auto* runtime = new WifiRuntime(std::move(options));
-    runtime->serveur = std::make_unique<ServeurHttp>(*runtime);
+    serveur_connexions(*runtime);
     return runtime;
   }();
   return *r;
@@ -114,8 +115,7 @@ void verifier(const std::string& sortie) {
 std::string echanger(ServeurHttp& serveur, std::string_view requete, std::uint32_t& graine, std::uint32_t adresse) {
   int paire[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, paire) != 0) std::abort();
-  int erreur = 0;
-  if (!plateforme::rendre_non_bloquant(paire[1], erreur)) std::abort();
+  if (!plateforme::rendre_non_bloquant(paire[1])) std::abort();
   timeval attente{5, 0};
   ::setsockopt(paire[0], SOL_SOCKET, SO_RCVTIMEO, &attente, sizeof attente);
   ::setsockopt(paire[0], SOL_SOCKET, SO_SNDTIMEO, &attente, sizeof attente);

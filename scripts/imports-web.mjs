@@ -14,6 +14,7 @@ import { fileURLToPath } from 'node:url';
 
 export const ORDRE = [
   'platform',
+  'ui',
   'engine',
   'store',
   'profile',
@@ -23,24 +24,33 @@ export const ORDRE = [
   'registres',
   'sharing',
   'rapports',
+  'encaissement',
   'shell',
 ];
 const RACINE_HAUTE = new Set(['main.tsx']);
 
-const estTest = (f) => /\.test\.tsx?$/.test(f) || /(^|\/)test-[^/]*\.tsx?$/.test(f);
+const estTest = (f) => /\.test\.tsx?$/.test(f) || /(^|[\\/])web[\\/]test[\\/]/.test(f);
 
-function fichiersSource(dossier) {
+/** The files below `dossier` that `garder` takes, sorted; an absent folder holds none. */
+export function listerFichiers(dossier, garder) {
   const liste = [];
   const parcourir = (d) => {
+    if (!fs.existsSync(d)) return;
     for (const e of fs.readdirSync(d, { withFileTypes: true })) {
       const p = path.join(d, e.name);
       if (e.isDirectory()) parcourir(p);
-      else if (/\.(ts|tsx)$/.test(e.name) && !e.name.endsWith('.d.ts') && !estTest(p)) liste.push(p);
+      else if (garder(p)) liste.push(p);
     }
   };
   parcourir(dossier);
   return liste.sort();
 }
+
+/** The text without its comments, so that a commented import or include draws nothing. */
+export const sansCommentaires = (texte) => texte.replace(/\/\*[\s\S]*?\*\//g, '').replace(/^\s*\/\/.*$/gm, '');
+
+const fichiersSource = (dossier) =>
+  listerFichiers(dossier, (p) => /\.(ts|tsx)$/.test(p) && !p.endsWith('.d.ts') && !estTest(p));
 
 // Static imports and re-exports, side-effect imports, dynamic import() and worker URLs.
 const MOTIF =
@@ -57,11 +67,7 @@ function resoudre(depuis, chemin) {
 export function lireImports(racineWeb) {
   const aretes = [];
   for (const f of fichiersSource(racineWeb)) {
-    const texte = fs
-      .readFileSync(f, 'utf8')
-      .replace(/\/\*[\s\S]*?\*\//g, '')
-      .replace(/^\s*\/\/.*$/gm, '');
-    for (const m of texte.matchAll(MOTIF)) {
+    for (const m of sansCommentaires(fs.readFileSync(f, 'utf8')).matchAll(MOTIF)) {
       const cible = m[1] ?? m[2] ?? m[3] ?? m[4];
       if (!cible.startsWith('.')) continue;
       const r = resoudre(f, cible);
@@ -104,16 +110,22 @@ export function cycles(aretes) {
   return trouves;
 }
 
-/** Every fault as a line of text: upward arrows, unknown folders, cycles. */
-export function fautes(aretes) {
+/** Arrows that run upward by `rangDe` or leave the order, each a line of text; `versLeHaut` names the upward kind. */
+export function fautesDeSens(aretes, rangDe, versLeHaut) {
   const lignes = [];
   for (const [a, b] of aretes) {
-    const ra = rang(a);
-    const rb = rang(b);
+    const ra = rangDe(a);
+    const rb = rangDe(b);
     if (ra === null) lignes.push(`dossier absent de l'ordre : ${a}`);
     else if (rb === null) lignes.push(`dossier absent de l'ordre : ${b}`);
-    else if (rb > ra) lignes.push(`flèche vers le haut : ${a} -> ${b}`);
+    else if (rb > ra) lignes.push(`${versLeHaut} : ${a} -> ${b}`);
   }
+  return lignes;
+}
+
+/** Every fault as a line of text: upward arrows, unknown folders, cycles. */
+export function fautes(aretes) {
+  const lignes = fautesDeSens(aretes, rang, 'flèche vers le haut');
   for (const c of cycles(aretes)) lignes.push(`cycle : ${c.join(' -> ')}`);
   return [...new Set(lignes)];
 }

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "server/json_outils.h"
-#include "server/serveur_http.h"
-#include "server/transport.h"
+#include "server/http/transport.h"
+#include "server/routage.h"
 
 namespace velmor {
 
@@ -34,7 +34,7 @@ std::string description_json(const std::exception& e) {
 
 }  // namespace
 
-json demarrer_serveur_wifi(WifiRuntime& runtime, const json& args) {
+Resultat<json> demarrer_serveur_wifi(WifiRuntime& runtime, const json& args) {
   std::string snapshot = texte(args, "snapshotJson");
   json valeur = json::parse(snapshot, nullptr, false);
   if (!valeur.is_discarded()) {
@@ -51,8 +51,8 @@ json demarrer_serveur_wifi(WifiRuntime& runtime, const json& args) {
   arreter_boucle_acceptation(runtime);
 
   auto ouverture = ouvrir_ecoute(port_demande(args), runtime.options.adresse_ecoute);
-  if (auto* erreur = std::get_if<std::string>(&ouverture)) throw ErreurCommande(*erreur);
-  Ecoute ecoute = std::get<Ecoute>(ouverture);
+  if (!ouverture) return ouverture.erreur();
+  Ecoute ecoute = *ouverture;
   std::string ip = detecter_ip_locale();
   {
     std::lock_guard verrou(runtime.verrou);
@@ -65,36 +65,36 @@ json demarrer_serveur_wifi(WifiRuntime& runtime, const json& args) {
   } catch (const std::exception& e) {
     runtime.actif.store(false);
     plateforme::fermer(ecoute.socket);
-    throw ErreurCommande(std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what());
+    return echec(std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what());
   }
   std::lock_guard verrou(runtime.verrou);
   return document_statut(runtime.etat, true, runtime.maintenant());
 }
 
-json arreter_serveur_wifi(WifiRuntime& runtime, const json&) {
+Resultat<json> arreter_serveur_wifi(WifiRuntime& runtime, const json&) {
   arreter_boucle_acceptation(runtime);
-  return nullptr;
+  return json(nullptr);
 }
 
-json etat_serveur_wifi(WifiRuntime& runtime, const json&) {
+Resultat<json> etat_serveur_wifi(WifiRuntime& runtime, const json&) {
   std::lock_guard verrou(runtime.verrou);
   return document_statut(runtime.etat, runtime.actif.load(), runtime.maintenant());
 }
 
-json maj_snapshot_wifi(WifiRuntime& runtime, const json& args) {
+Resultat<json> maj_snapshot_wifi(WifiRuntime& runtime, const json& args) {
   std::string snapshot = texte(args, "snapshotJson");
   json valeur;
   try {
     valeur = json::parse(snapshot);
   } catch (const json::exception& e) {
-    throw ErreurCommande("Snapshot JSON invalide : " + description_json(e));
+    return echec("Snapshot JSON invalide : " + description_json(e));
   }
   std::lock_guard verrou(runtime.verrou);
   appliquer_snapshot(runtime.etat, std::move(valeur));
   return json{{"ok", true}, {"revision", runtime.etat.revision}};
 }
 
-json tirer_mutations_wifi(WifiRuntime& runtime, const json&) {
+Resultat<json> tirer_mutations_wifi(WifiRuntime& runtime, const json&) {
   std::lock_guard verrou(runtime.verrou);
   WifiState& etat = runtime.etat;
   json reponse = json::object();
@@ -109,7 +109,7 @@ json tirer_mutations_wifi(WifiRuntime& runtime, const json&) {
   return reponse;
 }
 
-json revoquer_session_wifi(WifiRuntime& runtime, const json& args) {
+Resultat<json> revoquer_session_wifi(WifiRuntime& runtime, const json& args) {
   std::string jeton = texte(args, "token");
   std::optional<SauvegardeEtat> sauvegarde;
   {
@@ -120,7 +120,7 @@ json revoquer_session_wifi(WifiRuntime& runtime, const json& args) {
     sauvegarde = runtime.preparer_etat();
   }
   runtime.ecrire_etat(sauvegarde);
-  return nullptr;
+  return json(nullptr);
 }
 
 }  // namespace velmor

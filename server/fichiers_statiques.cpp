@@ -6,8 +6,7 @@
 #include <optional>
 #include <system_error>
 
-#include <zlib.h>
-
+#include "commun/gzip.h"
 #include "commun/type_media.h"
 #include "server/json_outils.h"
 
@@ -100,22 +99,6 @@ std::string marquer_page(std::string_view html) {
     debut = i + kFinTete.size();
   }
   sortie.append(html.substr(debut));
-  return sortie;
-}
-
-std::optional<std::string> compresser_gzip(std::string_view octets) {
-  z_stream z{};
-  // 15 window bits, +16 for the gzip wrapper.
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
-  std::string sortie(deflateBound(&z, static_cast<uLong>(octets.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(octets.data()));
-  z.avail_in = static_cast<uInt>(octets.size());
-  z.next_out = reinterpret_cast<Bytef*>(sortie.data());
-  z.avail_out = static_cast<uInt>(sortie.size());
-  int resultat = deflate(&z, Z_FINISH);
-  sortie.resize(z.total_out);
-  deflateEnd(&z);
-  if (resultat != Z_STREAM_END) return std::nullopt;
   return sortie;
 }
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "server/requete.h"
+#include "commun/resultat.h"
+#include "server/http/requete.h"
 #include "server/wifi_runtime.h"
 
 namespace velmor {
@@ -20,8 +21,6 @@ std::string marquer_page(std::string_view html);
 // once per runtime; the index page is no-store, like every answer but the hashed files.
 ReponseHttp servir_statique(std::string_view chemin, bool accepte_gzip, WifiRuntime& runtime);
 
-// gzip (RFC 1952) of `octets`; nullopt if zlib fails.
-std::optional<std::string> compresser_gzip(std::string_view octets);
 // Whether a page file's name carries a content hash, as the build writes them.
 bool nom_avec_empreinte(std::string_view relatif);
 

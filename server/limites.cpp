@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
-#include "server/transport.h"
+#include "server/http/transport.h"
 
 namespace velmor {
 
 using nlohmann::json;
 
 namespace {
-
-// What the owner is shown, and how many addresses are remembered at most.
-constexpr std::int64_t kHistoriqueCodesMs = 3600000;
-constexpr std::size_t kAdressesMax = 1024;
-constexpr std::size_t kPairesMax = 4096;
-constexpr std::size_t kEchecsIdentifiantMax = 32;
 
 void sortir_de_fenetre(std::deque<std::int64_t>& instants, std::int64_t maintenant, std::int64_t fenetre) {
   while (!instants.empty() && instants.front() <= maintenant - fenetre) instants.pop_front();

@@ -12,16 +12,11 @@
 #include <string>
 #include <utility>
 
+#include "server/limites_api.h"
+
 namespace velmor {
 
-// Wrong invitation codes: at most kCodesParAdresse per address in any window of
-// kFenetreCodesMs, and kCodesServeur for the whole server. The server-wide limit only
-// refuses addresses that failed already in the window: a correct code typed for the first
-// time on another phone is always checked. So N addresses get at most 60 + N tries per window.
-inline constexpr std::size_t kCodesParAdresse = 10;
-inline constexpr std::size_t kCodesServeur = 60;
-inline constexpr std::int64_t kFenetreCodesMs = 600000;
-
+// Wrong invitation codes (see limites_api.h for the figures).
 class LimiteCodes {
  public:
   // When the address may not try a code now: milliseconds until it may.
@@ -48,18 +43,7 @@ class LimiteCodes {
   std::deque<std::int64_t> echecs_;  // the whole server's, within the window, oldest first
 };
 
-// Wrong PINs and passwords. A pair (identifier, address) is locked after kEchecsAvantBlocage
-// failures, for kBlocageInitialMs doubling up to kBlocageMaxMs, until a success from that
-// pair; another address is never locked by it. Failures on one identifier from every
-// address together delay its sign-in answers (kDelaiParEchecMs per failure past the fifth
-// within kFenetreIdentifiantMs, at most kDelaiMaxMs) but never refuse a right PIN.
-inline constexpr int kEchecsAvantBlocage = 5;
-inline constexpr std::int64_t kBlocageInitialMs = 30000;
-inline constexpr std::int64_t kBlocageMaxMs = 900000;
-inline constexpr std::int64_t kFenetreIdentifiantMs = 900000;
-inline constexpr std::int64_t kDelaiParEchecMs = 100;
-inline constexpr std::int64_t kDelaiMaxMs = 2000;
-
+// Wrong PINs and passwords (see limites_api.h for the figures).
 class LimiteConnexions {
  public:
   // When the pair is locked: milliseconds until it is free.

@@ -4,7 +4,8 @@
 
 #include "server/api_wifi.h"
 #include "server/fichiers_statiques.h"
-#include "server/signaler.h"
+#include "server/http/serveur_http.h"
+#include "commun/signaler.h"
 
 namespace velmor {
 
@@ -35,6 +36,28 @@ ReponseHttp repondre(const Requete& requete, WifiRuntime& runtime) {
     return ReponseHttp{400, "application/json; charset=utf-8",
                        R"({"erreur":"Requête impossible à traiter sur l'appareil maître.","ok":false})"};
   }
+}
+
+ServeurHttp& serveur_connexions(WifiRuntime& runtime) {
+  if (!runtime.serveur) {
+    Gestionnaire gestionnaire{
+        .refus_tete = [](const Requete& tete) { return refus_taille(tete); },
+        // A change is read only once its session is known.
+        .verifier_avant_corps =
+            [](const Requete& tete) { return tete.methode == "POST" && tete.chemin == "/api/wifi/mutate"; },
+        .refus_avant_corps = [&runtime](const Requete& tete) { return refus_avant_corps(tete, runtime); },
+        .repondre = [&runtime](const Requete& requete) { return repondre(requete, runtime); },
+    };
+    runtime.serveur = std::make_unique<ServeurHttp>(runtime.options.connexions, std::move(gestionnaire));
+  }
+  return *runtime.serveur;
+}
+
+void lancer_boucle_acceptation(WifiRuntime& runtime, Ecoute ecoute) { serveur_connexions(runtime).ecouter(ecoute.socket); }
+
+void arreter_boucle_acceptation(WifiRuntime& runtime) {
+  runtime.actif.store(false);
+  if (runtime.serveur) runtime.serveur->fermer_ecoute();
 }
 
 }  // namespace velmor

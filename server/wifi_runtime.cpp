@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "server/serveur_http.h"
-#include "server/transport.h"
+#include "server/http/serveur_http.h"
+#include "server/http/transport.h"
 
 namespace velmor {
 
@@ -33,7 +33,8 @@ OptionsWifi completer(OptionsWifi options) {
 WifiRuntime::WifiRuntime(OptionsWifi opts) : options(completer(std::move(opts))) {}
 
 WifiRuntime::~WifiRuntime() {
-  arreter_boucle_acceptation(*this);
+  actif.store(false);
+  if (serveur) serveur->fermer_ecoute();
   // Every connection thread ends before the state goes away.
   serveur.reset();
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/http/limites_connexion.h"
 #include "server/wifi_state.h"
 
 namespace velmor {
@@ -66,19 +67,8 @@ struct OptionsWifi {
   // "0.0.0.0", an IPv4 address in the environment variable VELMOR_WIFI_ECOUTE replaces it
   // (end-to-end tests keep the server on 127.0.0.1).
   std::string adresse_ecoute = "0.0.0.0";
-  // Longest wait for a connection's next bytes, in and out.
-  int delai_socket_ms = 5000;
-  // Longest time from a connection's start to the end of its request (head and body), so
-  // that a device sending a byte now and then holds nothing for long.
-  int delai_requete_ms = 10000;
-  // Connections held at once; past it a newcomer takes the oldest still reading from the
-  // address that holds the most, when that address holds more than the newcomer's.
-  std::size_t connexions_max = 128;
-  // Connections held at once from one client address; further ones are closed at once.
-  std::size_t connexions_par_adresse = 16;
-  // An answer must leave within delai_requete_ms plus its size at this rate, so that a
-  // client reading a byte now and then holds its slot for a bounded time.
-  std::size_t debit_min_octets_s = 16384;
+  // How many connections, from whom, for how long.
+  LimitesConnexions connexions;
   // Page files with a content hash in their name cached for a year, text files sent
   // gzip-compressed to browsers that accept it. Off: every file no-store and as it is.
   bool pages_legeres = true;

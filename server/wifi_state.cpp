@@ -7,7 +7,7 @@
 #include "commun/chemins.h"
 #include "commun/nettoyer_segment.h"
 #include "server/json_outils.h"
-#include "server/plateforme.h"
+#include "server/http/plateforme.h"
 
 namespace velmor {
 

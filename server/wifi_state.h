@@ -13,13 +13,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "commun/version.h"
 #include "server/limites.h"
 
 namespace velmor {
 
 struct WifiState {
   std::string app_nom = "VELMOR";
-  std::string app_version = "1.2.0";
+  std::string app_version{version_application};
   std::string identifiant_paquet = "com.velmor.app";
   nlohmann::json comptes = nlohmann::json::array();
   nlohmann::json invitations = nlohmann::json::array();
@@ -82,13 +83,8 @@ void ecrire_sauvegarde(const SauvegardeEtat& sauvegarde);
 // Both at once, for callers that own the state alone.
 void sauver_etat(WifiState& etat, const std::filesystem::path& fichier, std::int64_t maintenant);
 
-// An ended session stays this long after its last accepted request, so that the device's
-// next poll still learns why; then it leaves memory.
-constexpr std::int64_t kGardeSessionFinieMs = 600000;
+// Drops the sessions ended more than kGardeSessionFinieMs ago.
 void elaguer_sessions(WifiState& etat, std::int64_t maintenant);
-
-constexpr std::uint64_t kInactiviteMaxMs = 300000;
-constexpr std::int64_t kDureeSessionMs = 86400000;
 
 // Idle time of a session: 0 when its last activity is in the future.
 std::uint64_t inactivite_ms(std::int64_t derniere_activite, std::int64_t maintenant);

@@ -1,7 +1,10 @@
 // Identity of the application, shown by several screens and written into exported files.
+// The version is package.json's, the one number every part of the product reads.
+import { version } from '../package.json';
+
 export const APPLICATION = {
   nom: 'VELMOR Kadro Pro',
-  version: '1.0.1',
+  version,
   identifiantPaquet: 'com.velmor.kadro_pro',
   codeCourt: 'KPR',
   finalite:

@@ -1,7 +1,8 @@
 // A year of a busy maquis, deterministic from a seed: bills over 360 evenings with realistic payment
 // shares, regulars with tabs, articles, crate deliveries, till operations and the chained journal
 // entries that go with them. Writes straight into the page's database through its own store.
-import { calculerChamps, moduleParId, type Valeurs } from '../../web/engine/catalogue';
+import { moduleParId } from '../../web/engine/catalogue';
+import { calculerChamps, type Valeurs } from '../../web/engine/modele';
 import { dateAffichage } from '../../web/engine/valeurs';
 import { db, type EntreeJournal, type Fiche } from '../../web/store/base';
 import { empreinteEntree, HASH_INITIAL } from '../../web/store/journal';

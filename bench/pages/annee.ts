@@ -1,7 +1,8 @@
 // Bench page, served beside the built application on the same origin: writes a year (or 10,000 bills)
 // into the page's database and times the store-level work on it, with the longest main-thread task
 // of each step and the script the browser blames for it.
-import { moduleParId, type Valeurs } from '../../web/engine/catalogue';
+import { moduleParId } from '../../web/engine/catalogue';
+import type { Valeurs } from '../../web/engine/modele';
 import { ecrireCsv, importerCsv } from '../../web/engine/csv';
 import { actionsCsv } from '../../web/registres/actionsCsv';
 import { cheminMagasin } from '../../web/store/cheminMagasin';

@@ -1,6 +1,7 @@
 // Bench page: renders documents as the register screen does (worker) and, for reference, on the
 // main thread, timing each and recording the longest main-thread task.
-import { moduleParId, type Valeurs } from '../../web/engine/catalogue';
+import { moduleParId } from '../../web/engine/catalogue';
+import type { Valeurs } from '../../web/engine/modele';
 import { preferencesParDefaut } from '../../web/documents/alignement';
 import { descriptionListe } from '../../web/documents/description';
 import { pdfEnBase64 } from '../../web/documents/pdf';

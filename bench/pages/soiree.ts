@@ -1,6 +1,6 @@
 // Bench page: the home screen's evening figures over 10,000 bills held in memory (as after the
 // read), computed alone, then computed and painted; beside the same section with empty registers.
-import type { Valeurs } from '../../web/engine/catalogue';
+import type { Valeurs } from '../../web/engine/modele';
 import { ADDITIONS, ARTICLES, chiffresAccueil, HABITUES, jourDecale, modesReglement, type Registres } from '../../web/rapports/soiree';
 import { peindreSoiree } from './peinture';
 

@@ -1,5 +1,6 @@
 // Bench page: exposes the store to the benchmark driver.
-import { calculerChamps, calculerIndicateurs, moduleParId } from '../../web/engine/catalogue';
+import { moduleParId } from '../../web/engine/catalogue';
+import { calculerChamps, calculerIndicateurs } from '../../web/engine/modele';
 import { db } from '../../web/store/base';
 import { enregistrerFiche } from '../../web/store/fiches';
 import { empreinteEntree, HASH_INITIAL, verifierJournal } from '../../web/store/journal';

@@ -15,7 +15,7 @@ int valeur_base64(char c) {
 
 }  // namespace
 
-std::optional<std::string> decoder_base64(std::string_view texte) {
+Resultat<std::string> decoder_base64(std::string_view texte) {
   std::string octets;
   octets.reserve(texte.size() / 4 * 3 + 3);
   unsigned accumulateur = 0;
@@ -24,7 +24,7 @@ std::optional<std::string> decoder_base64(std::string_view texte) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') continue;
     if (c == '=') break;
     const int v = valeur_base64(c);
-    if (v < 0) return std::nullopt;
+    if (v < 0) return echec("Caractère base64 invalide");
     accumulateur = (accumulateur << 6) | static_cast<unsigned>(v);
     bits += 6;
     if (bits >= 8) {

@@ -38,7 +38,7 @@ std::string attendu(TypeArgument type) {
   return "";
 }
 
-ResultatCommande refus(std::string texte) { return ResultatCommande{std::move(texte)}; }
+Erreur refus(std::string texte) { return Erreur{std::move(texte)}; }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ void TableCommandes::ajouter(std::string nom, std::vector<Argument> arguments, E
 
 bool TableCommandes::contient(std::string_view nom) const { return commandes_.find(nom) != commandes_.end(); }
 
-ResultatCommande TableCommandes::appeler(std::string_view nom, const json& args) const {
+Resultat<json> TableCommandes::appeler(std::string_view nom, const json& args) const {
   const auto it = commandes_.find(nom);
   if (it == commandes_.end()) return refus("Commande inconnue : " + std::string(nom));
   const auto& commande = it->second;
@@ -66,9 +66,11 @@ ResultatCommande TableCommandes::appeler(std::string_view nom, const json& args)
   }
 
   try {
-    json reponse = commande.execution(recus);
+    Resultat<json> resultat = commande.execution(recus);
+    if (!resultat) return resultat;
+    json reponse = std::move(*resultat);
     if (reponse.is_object()) reponse = reponse.dump(-1, ' ', false, json::error_handler_t::replace);
-    return ResultatCommande{std::move(reponse)};
+    return reponse;
   } catch (const std::exception& e) {
     return refus(e.what());
   } catch (...) {

@@ -3,18 +3,13 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-namespace velmor {
+#include "commun/resultat.h"
 
-// Thrown by a host command to reject the page's call with this French text.
-struct RefusCommande : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace velmor {
 
 enum class TypeArgument { texte, booleen, port };
 
@@ -23,15 +18,8 @@ struct Argument {
   TypeArgument type;
 };
 
-using ExecutionCommande = std::function<nlohmann::json(const nlohmann::json& args)>;
-
-// Either the command's JSON answer or the text the page's promise is rejected with.
-struct ResultatCommande {
-  std::variant<nlohmann::json, std::string> valeur;
-  bool ok() const { return valeur.index() == 0; }
-  const nlohmann::json& reponse() const { return std::get<0>(valeur); }
-  const std::string& erreur() const { return std::get<1>(valeur); }
-};
+// A command's JSON answer, or the text the page's promise is rejected with.
+using ExecutionCommande = std::function<Resultat<nlohmann::json>(const nlohmann::json& args)>;
 
 // Maps command names to their code. Arguments are checked against the declared list
 // before any command code runs; arguments not declared are ignored.
@@ -41,9 +29,9 @@ class TableCommandes {
 
   bool contient(std::string_view nom) const;
 
-  // Never throws: every failure, including a command's exception, becomes a rejection text.
-  // An object answer is handed over as its JSON text, which the page parses.
-  ResultatCommande appeler(std::string_view nom, const nlohmann::json& args) const;
+  // Never throws: every failure, including an exception a library throws within a command,
+  // becomes a rejection text. An object answer is handed over as its JSON text.
+  Resultat<nlohmann::json> appeler(std::string_view nom, const nlohmann::json& args) const;
 
  private:
   struct Commande {

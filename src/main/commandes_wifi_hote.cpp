@@ -5,7 +5,7 @@
 namespace velmor {
 
 void ajouter_commandes_wifi(TableCommandes& table, WifiRuntime& runtime) {
-  using Fonction = nlohmann::json (*)(WifiRuntime&, const nlohmann::json&);
+  using Fonction = Resultat<nlohmann::json> (*)(WifiRuntime&, const nlohmann::json&);
   const auto ajouter = [&table, &runtime](std::string nom, std::vector<Argument> arguments, Fonction fonction) {
     table.ajouter(std::move(nom), std::move(arguments),
                   [&runtime, fonction](const nlohmann::json& args) { return fonction(runtime, args); });

@@ -15,7 +15,8 @@ struct ConfigurationFenetre {
 };
 
 // Opens the window on the embedded page and runs the event loop until it is closed.
-// Answers false with the French cause in `erreur` when the window system cannot start.
-bool lancer_fenetre(const ConfigurationFenetre& configuration, std::string& erreur);
+// Runs the window until it is closed; fails with the French cause when the window system
+// cannot start.
+Resultat<> lancer_fenetre(const ConfigurationFenetre& configuration);
 
 }  // namespace velmor

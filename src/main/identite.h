@@ -2,12 +2,12 @@
 
 #include <string_view>
 
+#include "commun/version.h"
+
 namespace velmor {
 
 inline constexpr std::string_view nom_produit = "VELMOR Kadro Pro";
 inline constexpr std::string_view identifiant_application = "com.velmor.kadro-pro";
-inline constexpr std::string_view version_application = "1.0.1";
-inline constexpr unsigned version_numeros[3] = {1, 0, 1};
 
 inline constexpr int largeur_initiale = 1200;
 inline constexpr int hauteur_initiale = 800;

@@ -21,7 +21,7 @@
 
 namespace {
 
-int echec(const std::string& cause) {
+int arret_sur_erreur(const std::string& cause) {
   std::cerr << velmor::message_erreur_demarrage << "\n" << cause << "\n";
   velmor::signaler_erreur_demarrage(std::string(velmor::message_erreur_demarrage) + "\n" + cause);
   return 1;
@@ -31,29 +31,26 @@ int echec(const std::string& cause) {
 
 int main(int argc, char** argv) {
   try {
-    std::string erreur;
-    const auto options = velmor::lire_options(std::vector<std::string>(argv + 1, argv + argc), erreur);
-    if (!options) return echec(erreur);
+    const auto options = velmor::lire_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options) return arret_sur_erreur(options.erreur().message);
     // Only a driven window may expose the web view's debugging port.
     if (!options->automation) velmor::retirer_variables_inspecteur();
 
     std::filesystem::path dossier = options->dossier_donnees;
     if (dossier.empty()) dossier = velmor::dossier_donnees_par_defaut();
-    if (dossier.empty()) return echec("Aucun dossier de données : définissez HOME ou XDG_DATA_HOME, ou --data-dir.");
+    if (dossier.empty()) return arret_sur_erreur("Aucun dossier de données : définissez HOME ou XDG_DATA_HOME, ou --data-dir.");
     std::error_code code;
     dossier = std::filesystem::absolute(dossier, code);
     if (!code) std::filesystem::create_directories(dossier, code);
-    if (code) return echec("Création du dossier de données impossible : " + code.message());
+    if (code) return arret_sur_erreur("Création du dossier de données impossible : " + code.message());
 
     // Two instances on one profile would corrupt the page's store and run two servers.
-    bool deja_pris = false;
-    auto verrou = velmor::VerrouInstance::prendre(dossier, deja_pris, erreur);
-    if (!verrou) {
-      if (deja_pris) {
-        if (velmor::amener_instance_au_premier_plan(dossier)) return 0;
-        return echec("VELMOR Kadro Pro est déjà ouvert avec ce dossier de données : " + velmor::texte_utf8(dossier));
-      }
-      return echec("Verrouillage du dossier de données impossible : " + erreur);
+    auto verrou = velmor::VerrouInstance::prendre(dossier);
+    if (!verrou) return arret_sur_erreur("Verrouillage du dossier de données impossible : " + verrou.erreur().message);
+    if (!*verrou) {
+      if (velmor::amener_instance_au_premier_plan(dossier)) return 0;
+      return arret_sur_erreur("VELMOR Kadro Pro est déjà ouvert avec ce dossier de données : " +
+                              velmor::texte_utf8(dossier));
     }
 
 #ifdef VELMOR_AVEC_SERVEUR
@@ -77,9 +74,9 @@ int main(int argc, char** argv) {
     configuration.afficher_adresse = options->afficher_adresse;
     configuration.dossier_donnees = dossier;
     configuration.commandes = &commandes;
-    if (!velmor::lancer_fenetre(configuration, erreur)) return echec(erreur);
+    if (auto fenetre = velmor::lancer_fenetre(configuration); !fenetre) return arret_sur_erreur(fenetre.erreur().message);
     return 0;
   } catch (const std::exception& e) {
-    return echec(e.what());
+    return arret_sur_erreur(e.what());
   }
 }

@@ -4,7 +4,7 @@
 
 namespace velmor {
 
-std::optional<OptionsHote> lire_options(const std::vector<std::string>& arguments, std::string& erreur) {
+Resultat<OptionsHote> lire_options(const std::vector<std::string>& arguments) {
   OptionsHote options;
   const std::string prefixe = "--data-dir=";
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -18,12 +18,10 @@ std::optional<OptionsHote> lire_options(const std::vector<std::string>& argument
     } else if (argument == "--data-dir" && i + 1 < arguments.size()) {
       options.dossier_donnees = arguments[++i];
     } else {
-      erreur = "Option inconnue : " + argument;
-      return std::nullopt;
+      return echec("Option inconnue : " + argument);
     }
     if ((argument == "--data-dir" || argument.rfind(prefixe, 0) == 0) && options.dossier_donnees.empty()) {
-      erreur = "Dossier de données vide (--data-dir)";
-      return std::nullopt;
+      return echec("Dossier de données vide (--data-dir)");
     }
   }
   return options;

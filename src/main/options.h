@@ -1,9 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "commun/resultat.h"
 
 namespace velmor {
 
@@ -17,9 +18,9 @@ struct OptionsHote {
   std::filesystem::path dossier_donnees;
 };
 
-// Reads --automation, --print-address, --data-dir=<folder> and --data-dir <folder>. Anything else gives
-// the French error text in `erreur`.
-std::optional<OptionsHote> lire_options(const std::vector<std::string>& arguments, std::string& erreur);
+// Reads --automation, --print-address, --data-dir=<folder> and --data-dir <folder>; anything
+// else fails.
+Resultat<OptionsHote> lire_options(const std::vector<std::string>& arguments);
 
 // The web view's profile folder when --data-dir is not given; empty when the
 // environment names no local data folder.

@@ -8,19 +8,19 @@
 #include <optional>
 #include <string>
 
+#include "commun/resultat.h"
+
 namespace velmor {
 
 // Hands a file path or an address to the system's default handler, without a shell and
-// without waiting. Answers the system's error text when the handler cannot be started.
-std::optional<std::string> ouvrir_avec_gestionnaire(const std::string& cible);
+// without waiting. Fails with the system's text when the handler cannot be started.
+Resultat<> ouvrir_avec_gestionnaire(const std::string& cible);
 
 // Exclusive hold on a data folder, released when destroyed (or when the process ends).
 class VerrouInstance {
  public:
-  // Answers nullopt when the folder is already held (`deja_pris`) or the lock file cannot
-  // be made (`erreur` tells why).
-  static std::optional<VerrouInstance> prendre(const std::filesystem::path& dossier, bool& deja_pris,
-                                               std::string& erreur);
+  // Nothing when another instance holds the folder; fails when the lock file cannot be made.
+  static Resultat<std::optional<VerrouInstance>> prendre(const std::filesystem::path& dossier);
   VerrouInstance(VerrouInstance&& autre) noexcept;
   VerrouInstance& operator=(VerrouInstance&&) = delete;
   ~VerrouInstance();

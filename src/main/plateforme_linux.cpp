@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace velmor {
 
-std::optional<std::string> ouvrir_avec_gestionnaire(const std::string& cible) {
+Resultat<> ouvrir_avec_gestionnaire(const std::string& cible) {
   // An argument vector, never a shell: the target cannot become a command.
   std::string programme = "xdg-open";
   char* argv[] = {programme.data(), const_cast<char*>(cible.c_str()), nullptr};
@@ -27,32 +27,27 @@ std::optional<std::string> ouvrir_avec_gestionnaire(const std::string& cible) {
   pid_t pid = 0;
   const int code = posix_spawnp(&pid, programme.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (code != 0) return std::generic_category().message(code);
+  if (code != 0) return echec(std::generic_category().message(code));
   // Reap it off the event thread so it never lingers as a zombie.
   std::thread([pid] {
     int statut = 0;
     while (waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
     }
   }).detach();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<VerrouInstance> VerrouInstance::prendre(const std::filesystem::path& dossier, bool& deja_pris,
-                                                      std::string& erreur) {
-  deja_pris = false;
+Resultat<std::optional<VerrouInstance>> VerrouInstance::prendre(const std::filesystem::path& dossier) {
   const auto chemin = dossier / "velmor-kadro-pro.lock";
   const int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    erreur = std::generic_category().message(errno);
-    return std::nullopt;
-  }
+  if (fd < 0) return echec(std::generic_category().message(errno));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    deja_pris = errno == EWOULDBLOCK;
-    erreur = std::generic_category().message(errno);
+    const int code = errno;
     ::close(fd);
-    return std::nullopt;
+    if (code == EWOULDBLOCK) return std::optional<VerrouInstance>();
+    return echec(std::generic_category().message(code));
   }
-  return VerrouInstance(fd);
+  return std::optional<VerrouInstance>(VerrouInstance(fd));
 }
 
 VerrouInstance::VerrouInstance(VerrouInstance&& autre) noexcept : descripteur_(autre.descripteur_) {

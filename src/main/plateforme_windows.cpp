@@ -34,7 +34,7 @@ BOOL CALLBACK examiner_fenetre(HWND fenetre, LPARAM donnees) {
 
 }  // namespace
 
-std::optional<std::string> ouvrir_avec_gestionnaire(const std::string& cible) {
+Resultat<> ouvrir_avec_gestionnaire(const std::string& cible) {
   // The shell's handlers may use COM; each calling thread sets it up for itself.
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const std::wstring fichier = vers_utf16(cible);
@@ -48,13 +48,11 @@ std::optional<std::string> ouvrir_avec_gestionnaire(const std::string& cible) {
   const bool ok = ::ShellExecuteExW(&info);
   const DWORD code = ok ? 0 : ::GetLastError();
   if (SUCCEEDED(com)) ::CoUninitialize();
-  if (!ok) return texte_erreur_windows(code);
-  return std::nullopt;
+  if (!ok) return echec(texte_erreur_windows(code));
+  return {};
 }
 
-std::optional<VerrouInstance> VerrouInstance::prendre(const std::filesystem::path& dossier, bool& deja_pris,
-                                                      std::string& erreur) {
-  deja_pris = false;
+Resultat<std::optional<VerrouInstance>> VerrouInstance::prendre(const std::filesystem::path& dossier) {
   const auto chemin = dossier / "velmor-kadro-pro.lock";
   // No sharing: a second open fails while this handle lives, and the system closes it
   // when the process ends, however it ends.
@@ -62,12 +60,11 @@ std::optional<VerrouInstance> VerrouInstance::prendre(const std::filesystem::pat
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
-    deja_pris = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
-    erreur = texte_erreur_windows(code);
-    return std::nullopt;
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return std::optional<VerrouInstance>();
+    return echec(texte_erreur_windows(code));
   }
   ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
-  return VerrouInstance(reinterpret_cast<std::intptr_t>(h));
+  return std::optional<VerrouInstance>(VerrouInstance(reinterpret_cast<std::intptr_t>(h)));
 }
 
 VerrouInstance::VerrouInstance(VerrouInstance&& autre) noexcept : descripteur_(autre.descripteur_) {

@@ -24,7 +24,14 @@ ReponsePont traiter_message_pont(const TableCommandes& table, std::string_view u
 // The same without the page check, for a transport that checked its caller itself.
 ReponsePont executer_message_pont(const TableCommandes& table, std::string_view message);
 
-// Script injected at document start: defines the frozen window.__VELMOR_HOTE__.
-std::string script_pont();
+// Path of the Windows host's loopback server that takes the bridge's commands.
+inline constexpr std::string_view kCheminCommandes = "/hote/invoke";
+
+// How the page reaches the host: the web view's script message handler (Linux), or the
+// loopback server with the per-launch secret (Windows' browser window).
+enum class TransportPont { MessageWebKit, BoucleLocale };
+
+// Script run at document start: defines the frozen window.__VELMOR_HOTE__ over `transport`.
+std::string script_pont(TransportPont transport);
 
 }  // namespace velmor

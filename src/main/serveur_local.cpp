@@ -4,11 +4,12 @@
 #include <stdexcept>
 
 #include "identite.h"
+#include "limites_hote.h"
 #include "pont.h"
 #include "ressources/ressources.h"
 #include "server/api_wifi.h"
 #include "server/json_outils.h"
-#include "server/transport.h"
+#include "server/http/transport.h"
 
 namespace velmor {
 
@@ -16,9 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A browser keeps few connections to one server; more means something else is knocking.
-constexpr std::size_t kConnexionsMax = 32;
-constexpr auto kDelaiConnexion = 10s;
 
 ReponseHttp texte(int statut, std::string corps) {
   return ReponseHttp{statut, "text/plain; charset=utf-8", std::move(corps)};
@@ -37,7 +35,7 @@ ReponseHttp fichier(std::string_view chemin) {
   ReponseHttp reponse{200, std::move(ressource->type_media), std::move(ressource->octets)};
   if (reponse.type_media.starts_with("text/html")) {
     const std::size_t tete = reponse.corps.find("<head>");
-    const std::string script = "<script>" + script_pont_local() + "</script>";
+    const std::string script = "<script>" + script_pont(TransportPont::BoucleLocale) + "</script>";
     reponse.corps.insert(tete == std::string::npos ? 0 : tete + 6, script);
     reponse.entetes.emplace_back("Content-Security-Policy", std::string(politique_securite));
   }
@@ -50,55 +48,8 @@ ReponseHttp fichier(std::string_view chemin) {
 }  // namespace
 
 std::string nouveau_secret() {
-  try {
-    return generer_jeton();
-  } catch (const std::runtime_error&) {
-    return {};
-  }
-}
-
-std::string script_pont_local() {
-  return R"JS((() => {
-  'use strict';
-  const cle = 'velmor-hote-secret';
-  let secret = null;
-  const fragment = /^#hote=([0-9a-f]{64})$/.exec(location.hash);
-  try {
-    if (fragment) sessionStorage.setItem(cle, fragment[1]);
-    secret = fragment ? fragment[1] : sessionStorage.getItem(cle);
-  } catch {
-    secret = fragment ? fragment[1] : null;
-  }
-  if (fragment) history.replaceState(history.state, '', location.pathname + location.search);
-  if (!secret || Object.prototype.hasOwnProperty.call(window, '__VELMOR_HOTE__')) return;
-  const envoyer = window.fetch.bind(window);
-  const parse = JSON.parse;
-  const stringify = JSON.stringify;
-  const hote = Object.freeze({
-    invoke: async (commande, args) => {
-      let reponse;
-      try {
-        reponse = await envoyer(')JS" +
-         std::string(kCheminCommandes) + R"JS(', {
-          method: 'POST',
-          cache: 'no-store',
-          headers: { Authorization: 'Bearer ' + secret, 'Content-Type': 'application/json' },
-          body: stringify({ commande, args: args === undefined ? null : args }),
-        });
-      } catch {
-        throw new Error("L'application VELMOR Kadro Pro ne répond plus : fermez cette fenêtre et rouvrez l'application.");
-      }
-      const corps = await reponse.text();
-      if (!reponse.ok) {
-        let message = "Commande refusée par l'application";
-        try { message = parse(corps).erreur || message; } catch {}
-        throw new Error(message);
-      }
-      return parse(corps);
-    },
-  });
-  Object.defineProperty(window, '__VELMOR_HOTE__', { value: hote, writable: false, configurable: false, enumerable: false });
-})();)JS";
+  Resultat<std::string> jeton = generer_jeton();
+  return jeton ? std::move(*jeton) : std::string();
 }
 
 std::string adresse_page_locale(const ConfigurationLocale& configuration) {
@@ -134,7 +85,7 @@ namespace {
 class AttenteConnexion {
  public:
   explicit AttenteConnexion(plateforme::Socket socket)
-      : socket_(socket), limite_(std::chrono::steady_clock::now() + kDelaiConnexion) {
+      : socket_(socket), limite_(std::chrono::steady_clock::now() + std::chrono::milliseconds(kDelaiConnexionHoteMs)) {
     scrutateur_.ajouter(socket_, 1, true, false);
   }
   ~AttenteConnexion() { scrutateur_.retirer(socket_); }
@@ -200,11 +151,9 @@ void ServeurLocal::boucle() {
     plateforme::Scrutateur::Evenement evenements[1];
     if (scrutateur_.attendre(evenements, -1) == 0) continue;
     while (!arret_) {
-      int erreur = 0;
-      std::uint32_t adresse = 0;
-      const plateforme::Socket connexion = plateforme::accepter(ecoute_, erreur, adresse);
-      if (connexion == plateforme::kSocketInvalide) break;
-      confier(connexion);
+      const Resultat<plateforme::Acceptee> acceptee = plateforme::accepter(ecoute_);
+      if (!acceptee || acceptee->socket == plateforme::kSocketInvalide) break;
+      confier(acceptee->socket);
     }
   }
 }
@@ -217,7 +166,7 @@ void ServeurLocal::confier(plateforme::Socket connexion) {
       travail_.notify_one();
       return;
     }
-    if (travailleurs_.size() < kConnexionsMax) {
+    if (travailleurs_.size() < kConnexionsHoteMax) {
       travailleurs_.emplace_back(&ServeurLocal::travailler, this);
       return;
     }

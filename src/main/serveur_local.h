@@ -16,15 +16,14 @@
 #include <vector>
 
 #include "commandes.h"
-#include "server/plateforme.h"
-#include "server/requete.h"
+#include "pont.h"
+#include "server/http/plateforme.h"
+#include "server/http/requete.h"
 
 namespace velmor {
 
 // Fixed: the page's data belong to its origin, port included.
 inline constexpr std::uint16_t kPortHoteLocal = 47810;
-// Where the page posts {"commande", "args"}.
-inline constexpr std::string_view kCheminCommandes = "/hote/invoke";
 
 struct ConfigurationLocale {
   std::uint16_t port = kPortHoteLocal;
@@ -37,12 +36,6 @@ std::string nouveau_secret();
 
 // The address the window opens: the page, with the secret in the fragment.
 std::string adresse_page_locale(const ConfigurationLocale& configuration);
-
-// Script placed first in the page's head: reads the secret from the fragment (then drops it
-// from the address; the window's session storage keeps it for reloads) and defines the
-// frozen window.__VELMOR_HOTE__ posting to kCheminCommandes, the same bridge the Linux
-// window injects, so the page needs no transport of its own.
-std::string script_pont_local();
 
 // Routes one request: the embedded page's files, and the commands. Never throws.
 ReponseHttp repondre_local(const Requete& requete, const ConfigurationLocale& configuration);

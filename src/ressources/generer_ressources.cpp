@@ -1,8 +1,6 @@
 // Build-time tool: compresses every file of the built page (gzip, zlib's best level) into
 // a C++ source holding the sorted resource table. Runs on the build machine, also when the
 // table is for Windows. Usage: generer_ressources <dist folder> <output .cpp>
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "commun/gzip.h"
 #include "ressources.h"
 
 namespace fs = std::filesystem;
+using velmor::compresser_gzip;
+using velmor::echec;
+using velmor::Erreur;
+using velmor::Resultat;
 
 namespace {
 
@@ -23,31 +26,12 @@ struct Fichier {
   std::string contenu;
 };
 
-std::string lire(const fs::path& chemin) {
+Resultat<std::string> lire(const fs::path& chemin) {
   std::ifstream entree(chemin, std::ios::binary);
   std::ostringstream tampon;
   tampon << entree.rdbuf();
-  if (!entree && !entree.eof()) throw std::runtime_error("lecture impossible : " + chemin.string());
+  if (!entree && !entree.eof()) return echec("lecture impossible : " + chemin.string());
   return tampon.str();
-}
-
-// gzip rather than a bare zlib stream: the same bytes can go to a browser as they are.
-std::string compresser(const std::string& brut) {
-  z_stream flux{};
-  if (deflateInit2(&flux, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("compression gzip impossible");
-  }
-  std::string sortie(deflateBound(&flux, brut.size()) + 32, '\0');
-  flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(brut.data()));
-  flux.avail_in = static_cast<uInt>(brut.size());
-  flux.next_out = reinterpret_cast<Bytef*>(sortie.data());
-  flux.avail_out = static_cast<uInt>(sortie.size());
-  const int resultat = deflate(&flux, Z_FINISH);
-  const std::size_t taille = flux.total_out;
-  deflateEnd(&flux);
-  if (resultat != Z_STREAM_END) throw std::runtime_error("compression gzip impossible");
-  sortie.resize(taille);
-  return sortie;
 }
 
 // Octal escapes always take three digits, so a following digit can never join them.
@@ -74,6 +58,11 @@ void ecrire_litteral(std::ostream& sortie, std::string_view octets) {
 
 void ecrire_texte(std::ostream& sortie, std::string_view texte) { ecrire_litteral(sortie, texte); }
 
+int arret(const Erreur& erreur) {
+  std::cerr << "generer_ressources : " << erreur.message << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,7 +77,9 @@ int main(int argc, char** argv) {
     if (fs::is_directory(racine)) {
       for (const auto& entree : fs::recursive_directory_iterator(racine)) {
         if (!entree.is_regular_file()) continue;
-        fichiers.push_back({fs::relative(entree.path(), racine).generic_string(), lire(entree.path())});
+        auto contenu = lire(entree.path());
+        if (!contenu) return arret(contenu.erreur());
+        fichiers.push_back({fs::relative(entree.path(), racine).generic_string(), std::move(*contenu)});
       }
     } else {
       std::cerr << "generer_ressources : " << racine << " absent, table vide\n";
@@ -101,7 +92,10 @@ int main(int argc, char** argv) {
            << "namespace velmor::detail {\n\nnamespace {\n\n";
     for (std::size_t i = 0; i < fichiers.size(); ++i) {
       source << "// " << fichiers[i].chemin << "\nconst char donnees_" << i << "[] =\n    ";
-      ecrire_litteral(source, compresser(fichiers[i].contenu));
+      // gzip rather than a bare zlib stream: the same bytes can go to a browser as they are.
+      auto compresse = compresser_gzip(fichiers[i].contenu);
+      if (!compresse) return arret(compresse.erreur());
+      ecrire_litteral(source, *compresse);
       source << ";\n\n";
     }
     source << "}  // namespace\n\n";
@@ -125,12 +119,12 @@ int main(int argc, char** argv) {
     {
       std::ofstream sortie(temporaire, std::ios::binary | std::ios::trunc);
       sortie << texte;
-      if (!sortie.flush()) throw std::runtime_error("écriture impossible : " + temporaire.string());
+      if (!sortie.flush()) return arret(echec("écriture impossible : " + temporaire.string()));
     }
     fs::rename(temporaire, cible);
   } catch (const std::exception& e) {
-    std::cerr << "generer_ressources : " << e.what() << "\n";
-    return 1;
+    // The file system library throws.
+    return arret(echec(e.what()));
   }
   return 0;
 }

@@ -33,7 +33,14 @@ TEST(DecoderBase64, AlphabetStandardEtTolerances) {
       {"AAEC", std::string("\x00\x01\x02", 3)},
   };
   for (const auto& c : cas) {
-    EXPECT_EQ(velmor::decoder_base64(c.entree), c.attendu) << "entrée : " << c.entree;
+    const auto decode = velmor::decoder_base64(c.entree);
+    if (c.attendu) {
+      ASSERT_TRUE(decode) << "entrée : " << c.entree;
+      EXPECT_EQ(*decode, *c.attendu) << "entrée : " << c.entree;
+    } else {
+      ASSERT_FALSE(decode) << "entrée : " << c.entree;
+      EXPECT_EQ(decode.erreur().message, "Caractère base64 invalide");
+    }
   }
 }
 

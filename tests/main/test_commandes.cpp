@@ -31,8 +31,11 @@ class CoucheCommandes : public ::testing::Test {
       ++executions;
       return json{{"ok", true}, {"revision", 3}};
     });
-    table.ajouter("refuse", {}, [](const json&) -> json { throw velmor::RefusCommande("Refus en français : détail"); });
-    table.ajouter("defaut", {}, [](const json&) -> json { throw std::runtime_error("panne"); });
+    table.ajouter("refuse", {}, [](const json&) -> velmor::Resultat<json> {
+      return velmor::echec("Refus en français : détail");
+    });
+    // A library that throws within a command: caught at the table.
+    table.ajouter("defaut", {}, [](const json&) -> velmor::Resultat<json> { throw std::runtime_error("panne"); });
   }
   TableCommandes table;
   int executions = 0;
@@ -85,7 +88,7 @@ TEST_F(CoucheCommandes, RejetsAvantToutCodeDeCommande) {
   for (const auto& c : cas) {
     const auto resultat = table.appeler(c.commande, c.args);
     ASSERT_FALSE(resultat.ok()) << c.args.dump();
-    EXPECT_EQ(resultat.erreur(), c.attendu) << c.args.dump();
+    EXPECT_EQ(resultat.erreur().message, c.attendu) << c.args.dump();
   }
   EXPECT_EQ(executions, 0);
 }
@@ -93,30 +96,30 @@ TEST_F(CoucheCommandes, RejetsAvantToutCodeDeCommande) {
 TEST_F(CoucheCommandes, AccepteEtTransmet) {
   for (const json& port : {json(0), json(65535), json(47820)}) {
     const auto resultat = table.appeler("essai", {{"nom", "é"}, {"actif", false}, {"port", port}, {"extra", 1}});
-    ASSERT_TRUE(resultat.ok()) << resultat.erreur();
-    EXPECT_EQ(resultat.reponse(), json("é"));
+    ASSERT_TRUE(resultat.ok()) << resultat.erreur().message;
+    EXPECT_EQ(resultat.valeur(), json("é"));
   }
   // Objects reach the page as their JSON text; missing arguments mean none.
   for (const json& args : {json(), json::object()}) {
     const auto resultat = table.appeler("sans_argument", args);
     ASSERT_TRUE(resultat.ok());
-    EXPECT_EQ(resultat.reponse(), json(R"({"ok":true,"revision":3})"));
+    EXPECT_EQ(resultat.valeur(), json(R"({"ok":true,"revision":3})"));
   }
   EXPECT_EQ(executions, 5);
-  EXPECT_EQ(table.appeler("refuse", json()).erreur(), "Refus en français : détail");
-  EXPECT_EQ(table.appeler("defaut", json()).erreur(), "panne");
+  EXPECT_EQ(table.appeler("refuse", json()).erreur().message, "Refus en français : détail");
+  EXPECT_EQ(table.appeler("defaut", json()).erreur().message, "panne");
 }
 
 TEST(CommandesHote, TableComplete) {
   TableCommandes table;
-  velmor::ajouter_commandes_fichiers(table, [](const std::string&) { return std::nullopt; });
+  velmor::ajouter_commandes_fichiers(table, [](const std::string&) { return velmor::Resultat<>(); });
   EXPECT_TRUE(table.contient("enregistrer_fichier_local"));
   EXPECT_TRUE(table.contient("ouvrir_url_externe"));
   EXPECT_EQ(
       table.appeler("enregistrer_fichier_local", {{"dossierApp", "a"}, {"nomFichier", "b"}, {"contenuBase64", ""}})
-          .erreur(),
+          .erreur().message,
       "Argument manquant pour enregistrer_fichier_local : ouvrirApres");
-  EXPECT_EQ(table.appeler("ouvrir_url_externe", {{"url", 1}}).erreur(),
+  EXPECT_EQ(table.appeler("ouvrir_url_externe", {{"url", 1}}).erreur().message,
             "Argument invalide pour ouvrir_url_externe : url doit être un texte");
 }
 
@@ -132,11 +135,11 @@ TEST(CommandesHote, PortDuServeurVerifieAvantLeServeur) {
   for (const json& port : {json(1.5), json(-1), json(65536), json("47820")}) {
     const auto resultat = table.appeler("demarrer_serveur_wifi", {{"port", port}, {"snapshotJson", "{}"}});
     ASSERT_FALSE(resultat.ok());
-    EXPECT_EQ(resultat.erreur(),
+    EXPECT_EQ(resultat.erreur().message,
               "Argument invalide pour demarrer_serveur_wifi : port doit être un entier de 0 à 65535");
     EXPECT_FALSE(runtime.actif.load());
   }
-  EXPECT_EQ(table.appeler("revoquer_session_wifi", json::object()).erreur(),
+  EXPECT_EQ(table.appeler("revoquer_session_wifi", json::object()).erreur().message,
             "Argument manquant pour revoquer_session_wifi : token");
 }
 #endif

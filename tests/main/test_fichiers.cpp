@@ -23,9 +23,10 @@ struct LanceurEnregistreur {
   std::vector<std::string> cibles;
   std::optional<std::string> erreur;
   velmor::Lanceur lanceur() {
-    return [this](const std::string& cible) {
+    return [this](const std::string& cible) -> velmor::Resultat<> {
       cibles.push_back(cible);
-      return erreur;
+      if (erreur) return velmor::echec(*erreur);
+      return {};
     };
   }
 };
@@ -34,13 +35,8 @@ json arguments(const std::string& dossier, const std::string& nom, const std::st
   return {{"dossierApp", dossier}, {"nomFichier", nom}, {"contenuBase64", base64}, {"ouvrirApres", ouvrir}};
 }
 
-std::string refus(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const velmor::RefusCommande& e) {
-    return e.what();
-  }
-  return "(aucun refus)";
+std::string refus(const velmor::Resultat<json>& resultat) {
+  return resultat ? "(aucun refus)" : resultat.erreur().message;
 }
 
 // Linux: the documents folder of a scratch HOME. Windows asks the known-folder API (under
@@ -100,7 +96,7 @@ TEST_F(Enregistrement, DossierDeBaseSelonLEnvironnement) {
     env.definir("XDG_CONFIG_HOME", c.config);
     env.definir("XDG_DATA_HOME", c.donnees);
     const auto chemin =
-        velmor::enregistrer_fichier_local(arguments("VELMOR Kadro Pro", "a.txt", "b2s="), lanceur.lanceur());
+        velmor::enregistrer_fichier_local(arguments("VELMOR Kadro Pro", "a.txt", "b2s="), lanceur.lanceur()).valeur();
     const fs::path attendu = c.attendu / "VELMOR Kadro Pro" / "a.txt";
     EXPECT_EQ(chemin.get<std::string>(), attendu.string());
     EXPECT_EQ(lire_fichier(attendu), "ok");
@@ -127,20 +123,20 @@ TEST(CheminsLinux, DonneesLocales) {
 TEST_F(Enregistrement, NomsNettoyesEtRemplacement) {
   const fs::path documents = this->documents();
   auto chemin =
-      velmor::enregistrer_fichier_local(arguments("", "Récapitulatif été (2024).pdf", "AAEC"), lanceur.lanceur());
+      velmor::enregistrer_fichier_local(arguments("", "Récapitulatif été (2024).pdf", "AAEC"), lanceur.lanceur()).valeur();
   EXPECT_EQ(chemin, velmor::texte_utf8(documents / "VELMOR" / "R_capitulatif _t_ _2024_.pdf"));
   EXPECT_EQ(lire_fichier(chemin.get<std::string>()), std::string("\x00\x01\x02", 3));
 
-  chemin = velmor::enregistrer_fichier_local(arguments("..", "a..b", "QQ=="), lanceur.lanceur());
+  chemin = velmor::enregistrer_fichier_local(arguments("..", "a..b", "QQ=="), lanceur.lanceur()).valeur();
   EXPECT_EQ(chemin, velmor::texte_utf8(documents / "VELMOR" / "document-velmor.pdf"));
   // Same name again: replaced without asking, shorter content leaves nothing behind.
-  chemin = velmor::enregistrer_fichier_local(arguments("..", "...", "Qg"), lanceur.lanceur());
+  chemin = velmor::enregistrer_fichier_local(arguments("..", "...", "Qg"), lanceur.lanceur()).valeur();
   EXPECT_EQ(chemin, velmor::texte_utf8(documents / "VELMOR" / "document-velmor.pdf"));
   EXPECT_EQ(lire_fichier(chemin.get<std::string>()), "B");
 }
 
 TEST_F(Enregistrement, Base64InvalideNeCreeRien) {
-  EXPECT_EQ(refus([&] { velmor::enregistrer_fichier_local(arguments("Neuf", "x.pdf", "QQ-_"), lanceur.lanceur()); }),
+  EXPECT_EQ(refus(velmor::enregistrer_fichier_local(arguments("Neuf", "x.pdf", "QQ-_"), lanceur.lanceur())),
             "Caractère base64 invalide");
   EXPECT_FALSE(fs::exists(documents() / "Neuf"));
 }
@@ -152,7 +148,7 @@ TEST_F(Enregistrement, EchecsDuSystemeDeFichiers) {
   fs::create_directories(tmp.chemin() / "maison");
   velmor::test::ecrire_fichier(tmp.chemin() / "maison" / "Documents", "");
   const std::string dossier =
-      refus([&] { velmor::enregistrer_fichier_local(arguments("D", "x.pdf", "QQ=="), lanceur.lanceur()); });
+      refus(velmor::enregistrer_fichier_local(arguments("D", "x.pdf", "QQ=="), lanceur.lanceur()));
   EXPECT_EQ(dossier.rfind("Création dossier impossible : ", 0), 0u) << dossier;
   EXPECT_GT(dossier.size(), std::string("Création dossier impossible : ").size());
 
@@ -160,7 +156,7 @@ TEST_F(Enregistrement, EchecsDuSystemeDeFichiers) {
   fs::remove(tmp.chemin() / "maison" / "Documents");
   fs::create_directories(tmp.chemin() / "maison" / "Documents" / "D" / "x.pdf");
   const std::string fichier =
-      refus([&] { velmor::enregistrer_fichier_local(arguments("D", "x.pdf", "QQ=="), lanceur.lanceur()); });
+      refus(velmor::enregistrer_fichier_local(arguments("D", "x.pdf", "QQ=="), lanceur.lanceur()));
   EXPECT_EQ(fichier.rfind("Écriture fichier impossible : ", 0), 0u) << fichier;
   EXPECT_GT(fichier.size(), std::string("Écriture fichier impossible : ").size());
 }
@@ -168,7 +164,7 @@ TEST_F(Enregistrement, EchecsDuSystemeDeFichiers) {
 
 TEST_F(Enregistrement, OuvrirApresEtEchecIgnore) {
   lanceur.erreur = "No such file or directory";
-  const auto chemin = velmor::enregistrer_fichier_local(arguments("D", "x.pdf", "QQ==", true), lanceur.lanceur());
+  const auto chemin = velmor::enregistrer_fichier_local(arguments("D", "x.pdf", "QQ==", true), lanceur.lanceur()).valeur();
   ASSERT_EQ(lanceur.cibles.size(), 1u);
   EXPECT_EQ(lanceur.cibles[0], chemin.get<std::string>());
   EXPECT_EQ(lire_fichier(chemin.get<std::string>()), "A");
@@ -193,7 +189,7 @@ TEST(OuvrirUrlExterne, SeulLePrefixeWhatsAppExact) {
   };
   for (const auto& c : cas) {
     LanceurEnregistreur lanceur;
-    const std::string texte = refus([&] { velmor::ouvrir_url_externe({{"url", c.url}}, lanceur.lanceur()); });
+    const std::string texte = refus(velmor::ouvrir_url_externe({{"url", c.url}}, lanceur.lanceur()));
     if (c.accepte) {
       EXPECT_EQ(texte, "(aucun refus)") << c.url;
       EXPECT_EQ(lanceur.cibles, std::vector<std::string>{c.url});
@@ -204,16 +200,15 @@ TEST(OuvrirUrlExterne, SeulLePrefixeWhatsAppExact) {
       EXPECT_TRUE(lanceur.cibles.empty()) << c.url;
     }
   }
-  EXPECT_EQ(velmor::ouvrir_url_externe({{"url", "https://wa.me/1"}}, [](const std::string&) { return std::nullopt; }),
+  EXPECT_EQ(velmor::ouvrir_url_externe({{"url", "https://wa.me/1"}}, [](const std::string&) { return velmor::Resultat<>(); })
+                .valeur(),
             json(nullptr));
 }
 
 TEST(OuvrirUrlExterne, EchecDuLancement) {
   LanceurEnregistreur lanceur;
   lanceur.erreur = "No such file or directory";
-  EXPECT_EQ(refus([&] {
-              velmor::ouvrir_url_externe({{"url", "https://wa.me/1"}}, lanceur.lanceur());
-            }),
+  EXPECT_EQ(refus(velmor::ouvrir_url_externe({{"url", "https://wa.me/1"}}, lanceur.lanceur())),
             "Ouverture externe impossible : No such file or directory");
 }
 

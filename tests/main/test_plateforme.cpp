@@ -20,19 +20,19 @@ using velmor::test::Environnement;
 
 TEST(VerrouInstance, UnSeulDetenteurParDossier) {
   DossierTemporaire a, b;
-  bool deja = false;
-  std::string erreur;
-  auto premier = velmor::VerrouInstance::prendre(a.chemin(), deja, erreur);
-  ASSERT_TRUE(premier) << erreur;
-  EXPECT_FALSE(velmor::VerrouInstance::prendre(a.chemin(), deja, erreur));
-  EXPECT_TRUE(deja);
-  EXPECT_TRUE(velmor::VerrouInstance::prendre(b.chemin(), deja, erreur));
-  premier.reset();
-  EXPECT_TRUE(velmor::VerrouInstance::prendre(a.chemin(), deja, erreur));
+  auto premier = velmor::VerrouInstance::prendre(a.chemin());
+  ASSERT_TRUE(premier && *premier);
+  // Held by another: nothing, and no failure.
+  auto second = velmor::VerrouInstance::prendre(a.chemin());
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(*second);
+  EXPECT_TRUE(velmor::VerrouInstance::prendre(b.chemin()).valeur());
+  premier.valeur().reset();
+  EXPECT_TRUE(velmor::VerrouInstance::prendre(a.chemin()).valeur());
 
-  EXPECT_FALSE(velmor::VerrouInstance::prendre(a.chemin() / "absent", deja, erreur));
-  EXPECT_FALSE(deja);
-  EXPECT_FALSE(erreur.empty());
+  auto absent = velmor::VerrouInstance::prendre(a.chemin() / "absent");
+  ASSERT_FALSE(absent);
+  EXPECT_FALSE(absent.erreur().message.empty());
 }
 
 #ifndef _WIN32
@@ -58,7 +58,7 @@ TEST(OuvrirAvecGestionnaire, VecteurDArgumentsSansShell) {
   env.definir("VELMOR_FD_TEST", std::to_string(descripteur));
 
   const std::string cible = "https://wa.me/225?text=a b&c;$(touch pirate)`id`";
-  EXPECT_EQ(velmor::ouvrir_avec_gestionnaire(cible), std::nullopt);
+  EXPECT_TRUE(velmor::ouvrir_avec_gestionnaire(cible));
   // The handler runs detached; wait for its trace (bounded only to avoid hanging).
   for (int i = 0; i < 2000 && !fs::exists(sortie); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::close(descripteur);
@@ -67,31 +67,31 @@ TEST(OuvrirAvecGestionnaire, VecteurDArgumentsSansShell) {
   EXPECT_FALSE(fs::exists("pirate"));
 
   env.definir("PATH", (tmp.chemin() / "vide").string());
-  const auto erreur = velmor::ouvrir_avec_gestionnaire("/un/fichier.pdf");
-  ASSERT_TRUE(erreur);
-  EXPECT_FALSE(erreur->empty());
+  const auto ouvert = velmor::ouvrir_avec_gestionnaire("/un/fichier.pdf");
+  ASSERT_FALSE(ouvert);
+  EXPECT_FALSE(ouvert.erreur().message.empty());
 }
 #endif
 
 TEST(Options, LigneDeCommande) {
-  std::string erreur;
-  auto options = velmor::lire_options({}, erreur);
+  auto options = velmor::lire_options({});
   ASSERT_TRUE(options);
   EXPECT_FALSE(options->automation);
   EXPECT_TRUE(options->dossier_donnees.empty());
 
-  options = velmor::lire_options({"--automation", "--data-dir=/tmp/a b"}, erreur);
+  options = velmor::lire_options({"--automation", "--data-dir=/tmp/a b"});
   ASSERT_TRUE(options);
   EXPECT_TRUE(options->automation);
   EXPECT_EQ(options->dossier_donnees, fs::path("/tmp/a b"));
 
-  options = velmor::lire_options({"--data-dir", "/tmp/c"}, erreur);
+  options = velmor::lire_options({"--data-dir", "/tmp/c"});
   ASSERT_TRUE(options);
   EXPECT_EQ(options->dossier_donnees, fs::path("/tmp/c"));
 
   for (const auto& mauvais : std::vector<std::vector<std::string>>{{"--inconnue"}, {"--data-dir"}, {"--data-dir="}}) {
-    EXPECT_FALSE(velmor::lire_options(mauvais, erreur)) << mauvais[0];
-    EXPECT_FALSE(erreur.empty());
+    const auto refus = velmor::lire_options(mauvais);
+    ASSERT_FALSE(refus) << mauvais[0];
+    EXPECT_FALSE(refus.erreur().message.empty());
   }
 
 #ifndef _WIN32

@@ -8,7 +8,7 @@
 #include "ligne_commande.h"
 #include "ressources/ressources.h"
 #include "serveur_local.h"
-#include "server/transport.h"
+#include "server/http/transport.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST_F(Local, FichiersDeLaPageAvecLeurPolitique) {
   EXPECT_EQ(page.statut, 200);
   // The page as built, with the bridge's script first in its head.
   std::string attendu = velmor::trouver_ressource("index.html")->octets;
-  attendu.insert(attendu.find("<head>") + 6, "<script>" + velmor::script_pont_local() + "</script>");
+  attendu.insert(attendu.find("<head>") + 6, "<script>" + velmor::script_pont(velmor::TransportPont::BoucleLocale) + "</script>");
   EXPECT_EQ(page.corps, attendu);
   EXPECT_NE(std::find(page.entetes.begin(), page.entetes.end(),
                       std::pair<std::string, std::string>{"Content-Security-Policy", std::string(velmor::politique_securite)}),
@@ -108,11 +108,11 @@ TEST_F(Local, FichiersDeLaPageAvecLeurPolitique) {
 
 // The real server on a free port, in raw HTTP: the checks hold on the wire too.
 TEST_F(Local, ServeurReel) {
-  int code = 0;
-  const auto socket = velmor::plateforme::ecouter("127.0.0.1", 0, code);
-  ASSERT_NE(socket, velmor::plateforme::kSocketInvalide) << code;
-  ASSERT_TRUE(velmor::plateforme::rendre_non_bloquant(socket, code));
-  const std::uint16_t port = *velmor::plateforme::port_local(socket, code);
+  const auto ecoute = velmor::plateforme::ecouter("127.0.0.1", 0);
+  ASSERT_TRUE(ecoute) << ecoute.erreur().message;
+  const auto socket = *ecoute;
+  ASSERT_TRUE(velmor::plateforme::rendre_non_bloquant(socket));
+  const std::uint16_t port = velmor::plateforme::port_local(socket).valeur();
   configuration.port = port;
   velmor::ServeurLocal serveur(socket, [this](const Requete& r) { return velmor::repondre_local(r, configuration); });
   const std::string hote = "127.0.0.1:" + std::to_string(port);

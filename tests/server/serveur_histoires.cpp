@@ -70,7 +70,7 @@ json etat_test(WifiRuntime& runtime, const json& args) {
   return json{{"tables", lignes}, {"mutations", e.mutations.size()}, {"appliques", e.applied_op_uuids.size()}};
 }
 
-json executer(WifiRuntime& runtime, const std::string& commande, const json& args) {
+Resultat<json> executer(WifiRuntime& runtime, const std::string& commande, const json& args) {
   if (commande == "demarrer_serveur_wifi") return demarrer_serveur_wifi(runtime, args);
   if (commande == "arreter_serveur_wifi") return arreter_serveur_wifi(runtime, args);
   if (commande == "etat_serveur_wifi") return etat_serveur_wifi(runtime, args);
@@ -80,7 +80,7 @@ json executer(WifiRuntime& runtime, const std::string& commande, const json& arg
   if (commande == "sessions_test") return sessions_test(runtime, args);
   if (commande == "reinitialiser_test") return reinitialiser_test(runtime);
   if (commande == "etat_test") return etat_test(runtime, args);
-  throw ErreurCommande("Commande inconnue : " + commande);
+  return echec("Commande inconnue : " + commande);
 }
 
 }  // namespace
@@ -101,7 +101,8 @@ int main() {
       reponse = json{{"erreur", "Commande illisible."}};
     } else {
       try {
-        reponse = json{{"ok", executer(runtime, demande.value("commande", ""), demande.value("args", json::object()))}};
+        auto r = executer(runtime, demande.value("commande", ""), demande.value("args", json::object()));
+        reponse = r ? json{{"ok", *r}} : json{{"erreur", r.erreur().message}};
       } catch (const std::exception& e) {
         reponse = json{{"erreur", e.what()}};
       }

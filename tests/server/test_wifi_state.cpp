@@ -179,19 +179,16 @@ class CommandesWifi : public testing::Test {
 };
 
 TEST_F(CommandesWifi, SnapshotUpdateRefusesInvalidJsonAndLeavesTheState) {
-  json r = maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}});
+  json r = maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}}).valeur();
   EXPECT_EQ(r, (json{{"ok", true}, {"revision", 2}}));
   for (const char* texte : {"", "{\"a\":", "nul"}) {
     SCOPED_TRACE(texte);
-    try {
-      maj_snapshot_wifi(runtime, {{"snapshotJson", texte}});
-      ADD_FAILURE() << "accepted";
-    } catch (const ErreurCommande& e) {
-      std::string message = e.what();
-      EXPECT_EQ(message.rfind("Snapshot JSON invalide : ", 0), 0u) << message;
-      EXPECT_EQ(message.find("[json.exception"), std::string::npos) << message;
-      EXPECT_GT(message.size(), 26u);
-    }
+    auto refus = maj_snapshot_wifi(runtime, {{"snapshotJson", texte}});
+    ASSERT_FALSE(refus) << "accepted";
+    const std::string& message = refus.erreur().message;
+    EXPECT_EQ(message.rfind("Snapshot JSON invalide : ", 0), 0u) << message;
+    EXPECT_EQ(message.find("[json.exception"), std::string::npos) << message;
+    EXPECT_GT(message.size(), 26u);
   }
   EXPECT_EQ(runtime.etat.revision, 2u);
   EXPECT_EQ(runtime.etat.app_nom, "VELMOR Kadro Pro");
@@ -199,14 +196,14 @@ TEST_F(CommandesWifi, SnapshotUpdateRefusesInvalidJsonAndLeavesTheState) {
 }
 
 TEST_F(CommandesWifi, TwoPullsInARowGiveNothingTheSecondTime) {
-  maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}});
+  maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}}).valeur();
   runtime.etat.mutations.push_back({{"op_uuid", "x"}});
   runtime.etat.comptes_modifies = true;
-  json premiere = tirer_mutations_wifi(runtime, json::object());
+  json premiere = tirer_mutations_wifi(runtime, json::object()).valeur();
   EXPECT_EQ(premiere["mutations"].size(), 1u);
   EXPECT_EQ(premiere["comptes_maj"], runtime.etat.comptes);
   EXPECT_TRUE(premiere["invitations_maj"].is_null());
-  json seconde = tirer_mutations_wifi(runtime, json::object());
+  json seconde = tirer_mutations_wifi(runtime, json::object()).valeur();
   EXPECT_EQ(seconde, (json{{"mutations", json::array()},
                            {"comptes_maj", nullptr},
                            {"invitations_maj", nullptr},
@@ -216,7 +213,7 @@ TEST_F(CommandesWifi, TwoPullsInARowGiveNothingTheSecondTime) {
 }
 
 TEST_F(CommandesWifi, StatusListsActiveSessionsAndRevocationEndsThem) {
-  maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}});
+  maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}}).valeur();
   auto ouvrir = [&](std::string identifiant) {
     return appel(runtime.etat, runtime.options, "POST", "/api/wifi/login", identifiants(identifiant))
         .corps["token"]
@@ -227,7 +224,7 @@ TEST_F(CommandesWifi, StatusListsActiveSessionsAndRevocationEndsThem) {
   std::string b = ouvrir("gerant");
   horloge.avancer(100001);  // a is idle past 5 minutes, b is not
 
-  json statut = etat_serveur_wifi(runtime, json::object());
+  json statut = etat_serveur_wifi(runtime, json::object()).valeur();
   EXPECT_EQ(statut["actif"], false);
   EXPECT_EQ(statut["url_base"], "");
   EXPECT_EQ(statut["port"], 47820);
@@ -236,11 +233,11 @@ TEST_F(CommandesWifi, StatusListsActiveSessionsAndRevocationEndsThem) {
   EXPECT_EQ(statut["sessions"][0]["token"], b);
   EXPECT_EQ(runtime.etat.sessions[0]["revoquee"], false);  // idle is marked only when used
 
-  EXPECT_TRUE(revoquer_session_wifi(runtime, {{"token", b}}).is_null());
-  EXPECT_TRUE(etat_serveur_wifi(runtime, json::object())["sessions"].empty());
+  EXPECT_TRUE(revoquer_session_wifi(runtime, {{"token", b}}).valeur().is_null());
+  EXPECT_TRUE(etat_serveur_wifi(runtime, json::object()).valeur()["sessions"].empty());
   // Ended sessions are not written: a idle, b revoked.
   EXPECT_EQ(json::parse(lire_fichier(runtime.fichier_etat()))["sessions"], json::array());
-  EXPECT_TRUE(revoquer_session_wifi(runtime, {{"token", "inconnu"}}).is_null());
+  EXPECT_TRUE(revoquer_session_wifi(runtime, {{"token", "inconnu"}}).valeur().is_null());
   EXPECT_EQ(runtime.etat.sessions[0]["revoquee"], false);
   (void)a;
 }

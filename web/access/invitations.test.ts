@@ -15,7 +15,7 @@ import {
   type Invitation,
 } from './invitations';
 import { ecrireMeta } from '../store/base';
-import { baseVide } from '../store/test-outils';
+import { baseVide } from '../test/store';
 
 const paul = { id: 'c1', identifiant: 'paul', nom_complet: 'Paul Mba' };
 const T0 = Date.parse('2026-12-13T18:00:00.000Z');

@@ -1,7 +1,7 @@
 // The A4 preview: drawn pages (or the shell's rendered PDF pages), zoom, pages, orientation and actions.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { texteErreur } from '../texte';
-import { useDialogueModal } from '../platform/useDialogueModal';
+import { Dialogue } from '../ui/Dialogue';
 import { PADDING_CSS, type Densite } from './alignement';
 import { lignesParPage, pourcentage, tailleFeuille, zoomAjuste, zoomChange, zoomPas, type ModeZoom } from './apercu';
 import { hauteursLignes, largeursColonnes, mesureurParCaracteres, type Mesureur } from './mesureLignes';
@@ -10,7 +10,7 @@ import type { DescriptionDocument } from './description';
 import { Feuille } from './Feuille';
 import { libelleCourtOrientation, type Orientation } from './orientation';
 import { partagerFichier, rendrePagesPdf, renduNatifDisponible } from '../platform/partage';
-import type { PagePdfNative } from '../platform/android';
+import type { PagePdfNative } from '../platform/hoteInterface';
 import './documents.css';
 
 export interface ApercuA4Props {
@@ -115,7 +115,6 @@ export function ApercuA4(p: ApercuA4Props) {
   const base64 = useRef<string | null>(null);
   const scene = useRef<HTMLDivElement>(null);
   const mesure = useRef<HTMLDivElement>(null);
-  const boite = useRef<HTMLDivElement>(null);
 
   // Once per document: column widths, then pages by the rows' heights at those widths.
   const largeursD = largeurs?.d === d ? largeurs.l : undefined;
@@ -180,8 +179,6 @@ export function ApercuA4(p: ApercuA4Props) {
     };
   }, [ajuster]);
 
-  useDialogueModal(boite, p.onFermer);
-
   const court = libelleCourtOrientation(o);
   async function action(texte: string, f: () => Promise<void>) {
     setMessage(texte);
@@ -210,95 +207,92 @@ export function ApercuA4(p: ApercuA4Props) {
   const statut = message || p.messageEcran || messageNatif;
 
   return (
-    <div className="velmor-dialogue-fond velmor-apercu-fond">
-      <div
-        ref={boite}
-        role="dialog"
-        aria-modal="true"
-        aria-label={`Visualiseur PDF A4 : ${d.titre}`}
-        tabIndex={-1}
-        className={`velmor-apercu-document${pleinEcran ? ' plein-ecran' : ''}`}
-      >
-        <div className="velmor-apercu-barre">
-          <button type="button" className="velmor-bouton discret" aria-label="Retour à l'écran précédent" onClick={p.onFermer}>
-            Retour
-          </button>
-          <h2 className="velmor-apercu-titre">{d.titre}</h2>
-          <button type="button" className="velmor-bouton discret" aria-label="Fermer le visualiseur documentaire" onClick={p.onFermer}>
-            Fermer
-          </button>
-        </div>
-        <div className="velmor-apercu-zoom">
-          <button type="button" className="velmor-bouton petit" aria-label="Zoom arrière" onClick={() => (setMode('manual'), setZoom((z) => zoomPas(z, -1)))}>
-            −
-          </button>
-          <span className="velmor-apercu-pourcentage">{pourcentage(zoom)}</span>
-          <button type="button" className="velmor-bouton petit" aria-label="Zoom avant" onClick={() => (setMode('manual'), setZoom((z) => zoomPas(z, 1)))}>
-            +
-          </button>
-          <button type="button" className={`velmor-bouton petit${mode === 'width' ? ' primaire' : ''}`} title="Ajuster à la largeur" aria-pressed={mode === 'width'} onClick={() => setMode('width')}>
-            Largeur
-          </button>
-          <button type="button" className={`velmor-bouton petit${mode === 'page' ? ' primaire' : ''}`} title="Ajuster à la page entière" aria-pressed={mode === 'page'} onClick={() => setMode('page')}>
-            Page
-          </button>
-          <button type="button" className="velmor-bouton petit" onClick={() => setPleinEcran((x) => !x)}>
-            {pleinEcran ? 'Réduire' : 'Plein écran'}
-          </button>
-          <div role="group" aria-label="Orientation A4" className="velmor-apercu-groupe">
-            {(['portrait', 'landscape'] as const).map((x) => (
-              <button key={x} type="button" className={`velmor-bouton petit${o === x ? ' primaire' : ''}`} aria-pressed={o === x} onClick={() => p.onOrientation(x)}>
-                {libelleCourtOrientation(x)}
-              </button>
-            ))}
-          </div>
-          <div className="velmor-apercu-groupe">
-            <button type="button" className="velmor-bouton petit" disabled={numero <= 1} onClick={() => setPage(numero - 1)}>
-              Préc.
+    <Dialogue
+      titre={d.titre}
+      nom={`Visualiseur PDF A4 : ${d.titre}`}
+      onFermer={p.onFermer}
+      className={`velmor-apercu-document${pleinEcran ? ' plein-ecran' : ''}`}
+      avant={
+        <button type="button" className="velmor-bouton discret" aria-label="Retour à l'écran précédent" onClick={p.onFermer}>
+          Retour
+        </button>
+      }
+      entete={
+        <button type="button" className="velmor-bouton discret" aria-label="Fermer le visualiseur documentaire" onClick={p.onFermer}>
+          Fermer
+        </button>
+      }
+    >
+      <div className="velmor-apercu-zoom">
+        <button type="button" className="velmor-bouton petit" aria-label="Zoom arrière" onClick={() => (setMode('manual'), setZoom((z) => zoomPas(z, -1)))}>
+          −
+        </button>
+        <span className="velmor-apercu-pourcentage">{pourcentage(zoom)}</span>
+        <button type="button" className="velmor-bouton petit" aria-label="Zoom avant" onClick={() => (setMode('manual'), setZoom((z) => zoomPas(z, 1)))}>
+          +
+        </button>
+        <button type="button" className={`velmor-bouton petit${mode === 'width' ? ' primaire' : ''}`} title="Ajuster à la largeur" aria-pressed={mode === 'width'} onClick={() => setMode('width')}>
+          Largeur
+        </button>
+        <button type="button" className={`velmor-bouton petit${mode === 'page' ? ' primaire' : ''}`} title="Ajuster à la page entière" aria-pressed={mode === 'page'} onClick={() => setMode('page')}>
+          Page
+        </button>
+        <button type="button" className="velmor-bouton petit" onClick={() => setPleinEcran((x) => !x)}>
+          {pleinEcran ? 'Réduire' : 'Plein écran'}
+        </button>
+        <div role="group" aria-label="Orientation A4" className="velmor-apercu-groupe">
+          {(['portrait', 'landscape'] as const).map((x) => (
+            <button key={x} type="button" className={`velmor-bouton petit${o === x ? ' primaire' : ''}`} aria-pressed={o === x} onClick={() => p.onOrientation(x)}>
+              {libelleCourtOrientation(x)}
             </button>
-            <span>{`Page ${numero} / ${nombrePages}`}</span>
-            <button type="button" className="velmor-bouton petit" disabled={numero >= nombrePages} onClick={() => setPage(numero + 1)}>
-              Suiv.
-            </button>
-          </div>
+          ))}
         </div>
-        <div ref={scene} className="velmor-apercu-scene">
-          <div className="velmor-apercu-cadre" style={{ width: Math.ceil(feuille.largeur * zoom), height: Math.ceil(hauteurPage * zoom) }}>
-            <div style={{ transform: `scale(${zoom})`, transformOrigin: 'top left', width: feuille.largeur }}>
-              {natives.length > 0 ? (
-                <img
-                  className="velmor-feuille-native"
-                  src={natives[numero - 1].dataUrl}
-                  alt={`Page PDF ${numero} sur ${natives.length} — ${d.titre}`}
-                  width={feuille.largeur}
-                />
-              ) : (
-                <Feuille d={d} debut={debut} fin={fin} numero={numero} total={nombrePages} derniere={numero === nombrePages} largeurs={largeursD} />
-              )}
-            </div>
-          </div>
-          <div className="velmor-apercu-mesure">
-            <Feuille ref={mesure} d={d} debut={0} fin={Math.min(1, d.lignes.length)} numero={1} total={1} derniere mesure largeurs={largeursD} />
-          </div>
-        </div>
-        <div className="velmor-apercu-actions">
-          <p className="velmor-apercu-statut" role="status">
-            {statut}
-          </p>
-          <button type="button" className="velmor-bouton" onClick={() => void action(`Ouverture de la boîte d'impression A4 ${court}…`, p.onImprimer)}>
-            Imprimer
+        <div className="velmor-apercu-groupe">
+          <button type="button" className="velmor-bouton petit" disabled={numero <= 1} onClick={() => setPage(numero - 1)}>
+            Préc.
           </button>
-          <button type="button" className="velmor-bouton primaire" onClick={() => void action(`Enregistrement du PDF A4 ${court}…`, () => p.onEnregistrer(false))}>
-            Enregistrer PDF
-          </button>
-          <button type="button" className="velmor-bouton" onClick={() => void partager()}>
-            Partager
-          </button>
-          <button type="button" className="velmor-bouton" title="Ouvrir dans une application PDF externe (facultatif)" onClick={() => void p.onEnregistrer(true)}>
-            Externe
+          <span>{`Page ${numero} / ${nombrePages}`}</span>
+          <button type="button" className="velmor-bouton petit" disabled={numero >= nombrePages} onClick={() => setPage(numero + 1)}>
+            Suiv.
           </button>
         </div>
       </div>
-    </div>
+      <div ref={scene} className="velmor-apercu-scene">
+        <div className="velmor-apercu-cadre" style={{ width: Math.ceil(feuille.largeur * zoom), height: Math.ceil(hauteurPage * zoom) }}>
+          <div style={{ transform: `scale(${zoom})`, transformOrigin: 'top left', width: feuille.largeur }}>
+            {natives.length > 0 ? (
+              <img
+                className="velmor-feuille-native"
+                src={natives[numero - 1].dataUrl}
+                alt={`Page PDF ${numero} sur ${natives.length} — ${d.titre}`}
+                width={feuille.largeur}
+              />
+            ) : (
+              <Feuille d={d} debut={debut} fin={fin} numero={numero} total={nombrePages} derniere={numero === nombrePages} largeurs={largeursD} />
+            )}
+          </div>
+        </div>
+        <div className="velmor-apercu-mesure">
+          <Feuille ref={mesure} d={d} debut={0} fin={Math.min(1, d.lignes.length)} numero={1} total={1} derniere mesure largeurs={largeursD} />
+        </div>
+      </div>
+      <div className="velmor-apercu-actions">
+        <p className="velmor-apercu-statut" role="status">
+          {statut}
+        </p>
+        <button type="button" className="velmor-bouton" onClick={() => void action(`Ouverture de la boîte d'impression A4 ${court}…`, p.onImprimer)}>
+          Imprimer
+        </button>
+        <button type="button" className="velmor-bouton primaire" onClick={() => void action(`Enregistrement du PDF A4 ${court}…`, () => p.onEnregistrer(false))}>
+          Enregistrer PDF
+        </button>
+        <button type="button" className="velmor-bouton" onClick={() => void partager()}>
+          Partager
+        </button>
+        <button type="button" className="velmor-bouton" title="Ouvrir dans une application PDF externe (facultatif)" onClick={() => void p.onEnregistrer(true)}>
+          Externe
+        </button>
+      </div>
+    </Dialogue>
   );
 }

@@ -1,6 +1,6 @@
 // Table layout preferences per register (density, column and cell overrides) and the default
 // alignment rules; read by the list table, the PDF, the printable page and the preview.
-import type { DefinitionChamp, TypeChamp } from '../engine/catalogue';
+import type { DefinitionChamp, TypeChamp } from '../engine/modele';
 import { stockageLocal as stockage } from './orientation';
 
 export type AlignH = 'left' | 'center' | 'right';

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { moduleParId, type DefinitionChamp, type DefinitionModule } from '../engine/catalogue';
+import { moduleParId } from '../engine/catalogue';
+import type { DefinitionChamp, DefinitionModule } from '../engine/modele';
 import { aujourdhui } from '../engine/valeurs';
 import { structureParDefaut } from '../profile/structure';
 import { preferencesParDefaut } from './alignement';

@@ -2,7 +2,8 @@
 // and how a register's records become a description.
 import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
-import { champParCle, estAnnulee, estMonetaire, statutsExclus, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { estAnnulee, statutsExclus } from '../engine/catalogue';
+import { champParCle, estMonetaire, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { aujourdhui, formaterMontant, nombre } from '../engine/valeurs';
 import {
   LIGNE_ENTETE,

@@ -1,6 +1,7 @@
-// The print path: the Android print service with the PDF, else the printable page in a hidden frame.
+// The print path: the system's print service with the PDF where the host has one, else the printable
+// page in a hidden frame.
 import { texteErreur } from '../texte';
-import { imprimerPdfAndroid, pluginAndroid } from '../platform/android';
+import { hoteCourant } from '../platform/hoteCourant';
 import type { ResultatDocument } from './description';
 import { feuillesImpression, largeurImpression, margesDePage, mesurerImpression } from './feuillesImpression';
 import type { PlagePage } from './pagination';
@@ -36,10 +37,10 @@ export async function imprimer(
   titre: string,
   orientation: Orientation,
 ): Promise<ResultatDocument> {
-  const plugin = pluginAndroid();
-  if (plugin) {
+  const imprimerPdf = hoteCourant().imprimerPdf;
+  if (imprimerPdf) {
     try {
-      await imprimerPdfAndroid(plugin, { filename: `print-${Date.now()}.pdf`, base64, jobName: titre, orientation });
+      await imprimerPdf({ base64, titre, orientation });
       return { ok: true, message: `Service d'impression Android ouvert (${libelleCourtOrientation(orientation)}).` };
     } catch (e) {
       return { ok: false, message: `Impression Android impossible : ${texteErreur(e)}` };

@@ -1,5 +1,5 @@
 // Document operations: render a description to PDF (in a worker), export, preview, print, blank form.
-import type { DefinitionModule } from '../engine/catalogue';
+import type { DefinitionModule } from '../engine/modele';
 import type { Structure } from '../profile/structure';
 import {
   descriptionVierge,

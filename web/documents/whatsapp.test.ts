@@ -1,8 +1,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { adresseWhatsApp, ouvrirWhatsApp } from './whatsapp';
+import { remplacerHote } from '../platform/hoteCourant';
 
 afterEach(() => {
   delete (window as unknown as Record<string, unknown>).__VELMOR_HOTE__;
+  remplacerHote(null);
   vi.restoreAllMocks();
 });
 
@@ -25,6 +27,7 @@ describe('WhatsApp address', () => {
 
 describe('opening WhatsApp', () => {
   it('goes through the desktop host, else a new window', async () => {
+    // Installed before the first capability asked, which chooses the host.
     const invoke = vi.fn().mockResolvedValue(null);
     (window as unknown as Record<string, unknown>).__VELMOR_HOTE__ = { invoke };
     const ouvrir = vi.spyOn(window, 'open').mockReturnValue(null);

@@ -1,8 +1,7 @@
-// Every outward WhatsApp message leaves here: the desktop host first, then the Android shell, else a
-// new browser window on WhatsApp's click-to-chat address.
-import { offreAppel, ouvrirWhatsAppAndroid, pluginAndroid } from '../platform/android';
-import { hotePresent, invoquerHote } from '../platform/hote';
-import { estMonetaire, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+// Every outward WhatsApp message leaves here, on WhatsApp's click-to-chat address: the host opens it,
+// else a new browser window.
+import { hoteCourant } from '../platform/hoteCourant';
+import { estMonetaire, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { formaterMontant } from '../engine/valeurs';
 import { texteOuVide } from '../texte';
 
@@ -30,26 +29,8 @@ export function adresseWhatsApp(message: string, numero = ''): string {
 
 export async function ouvrirWhatsApp(message: string, numero = ''): Promise<ResultatWhatsApp> {
   const url = adresseWhatsApp(message, numero);
-  const resultat = { ok: true, url, message: "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp." };
-  if (hotePresent()) {
-    try {
-      await invoquerHote('ouvrir_url_externe', { url });
-      return resultat;
-    } catch {
-      // Next way below.
-    }
-  }
-  const plugin = pluginAndroid();
-  if (plugin && offreAppel(plugin, 'openWhatsApp')) {
-    try {
-      await ouvrirWhatsAppAndroid(plugin, url);
-      return resultat;
-    } catch {
-      // Next way below.
-    }
-  }
-  window.open(url, '_blank', 'noopener,noreferrer');
-  return resultat;
+  await hoteCourant().ouvrirWhatsApp(url);
+  return { ok: true, url, message: "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp." };
 }
 
 /** Longest summary handed to WhatsApp, before percent-encoding. */

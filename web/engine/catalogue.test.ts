@@ -1,8 +1,6 @@
 import { describe, expect, it, vi, afterEach } from 'vitest';
-import {
-  calculerChamps, calculerIndicateurs, catalogue, champStatut, estMonetaire, moduleParId, moduleParTable,
-  referenceAffichage, valeursParDefaut, type DefinitionChamp, type Valeurs,
-} from './catalogue';
+import { catalogue, moduleParId, moduleParTable, referenceAffichage } from './catalogue';
+import { calculerChamps, calculerIndicateurs, champStatut, estMonetaire, valeursParDefaut, type DefinitionChamp, type Valeurs } from './modele';
 import { estArgentFormulaire } from './formulaire';
 import { estArgentTelephone } from './liste';
 

@@ -1,78 +1,9 @@
-// The five registers as data. Every generic screen, the store schema, CSV and documents read this;
-// no other module knows a register by name.
+// The bar's five registers as data, with the few rules that name their fields or statuses
+// (cancelled records, till movements, stock alerts, display reference). Generic code works on the
+// register model (modele.ts); no other module knows a register by name.
 
-export type TypeChamp =
-  | 'texte'
-  | 'select'
-  | 'statut'
-  | 'entier'
-  | 'montant'
-  | 'calcule'
-  | 'date'
-  | 'reference'
-  | 'textarea';
-
-/** A record's values: field key → value (text, number, boolean for envelope flags). */
-export type Valeurs = Record<string, unknown>;
-
-export interface DefinitionChamp {
-  cle: string;
-  libelle: string;
-  type: TypeChamp;
-  obligatoire: boolean;
-  court: boolean;
-  options?: readonly string[];
-  /** Automatic value of a new record (and of CSV cells left empty). */
-  auto?: () => string;
-  /** Formula of a `calcule` field. */
-  calcule?: (v: Valeurs) => number;
-  /** Store table whose records are offered as values. */
-  reference?: string;
-  /** No two records of the register hold the same value (the automatic codes). */
-  unique?: boolean;
-  /** A new record names the signed-in person here (who served, who cashed). */
-  auteur?: true;
-}
-
-export interface DefinitionIndicateur {
-  libelle: string;
-  estMontant?: true;
-  formule: (fiches: readonly Valeurs[]) => number;
-}
-
-export interface DefinitionDocument {
-  id: string;
-  nom: string;
-  format: 'A4';
-  signable: true;
-}
-
-export interface DefinitionModule {
-  id: string;
-  nom: string;
-  nomCourt: string;
-  icone: string;
-  table: string;
-  objetCentral: string;
-  champs: readonly DefinitionChamp[];
-  colonnes: readonly string[];
-  triDefaut: { colonne: string; sens: 'asc' | 'desc' };
-  indicateurs: readonly DefinitionIndicateur[];
-  documents: readonly DefinitionDocument[];
-  /**
-   * How phones tell records apart: titles read "{nom} {short code} · {titre values}", and a list
-   * row shows the `ligne` values above its code. Registers without it keep their display reference.
-   */
-  reperes?: { nom: string; titre: readonly string[]; ligne: readonly string[] };
-  /** What a quick entry on a phone asks first; the other fields fold away. */
-  essentiels?: readonly string[];
-  /** How document totals count records, as the indicators do: statuses left out (default "Annulée"), sign per record. */
-  totaux?: { statutsExclus?: readonly string[]; signe?: (f: Valeurs) => number };
-  parametres: readonly unknown[];
-  exemples: readonly Valeurs[];
-}
-
-import { contientUnMot, texteOuVide } from '../texte';
+import { texteOuVide } from '../texte';
+import type { DefinitionChamp, DefinitionDocument, DefinitionModule, TypeChamp, Valeurs } from './modele';
 import { aujourdhui, nombre } from './valeurs';
 
 // ---------- values read by formulas ----------
@@ -228,7 +159,7 @@ const module2: DefinitionModule = {
     champ('code_produit', 'Article principal', 'reference', { reference: 'carte_boissons' }),
     champ('serveuse', 'Serveuse / Bar', 'texte', { auteur: true }),
     champ('quantite', 'Quantité servie', 'entier'),
-    champ('prix_unitaire', 'Prix unitaire', 'montant'),
+    champ('prix_unitaire', 'Prix unitaire', 'montant', { copieReference: true }),
     calcule('montant_total', 'Total addition', total),
     champ('montant_verse', 'Montant encaissé', 'montant'),
     calcule('reste_a_payer', 'Reste / Ardoise', (v) => positif(total(v) - nombre(v.montant_verse))),
@@ -460,59 +391,7 @@ export function moduleParTable(table: string): DefinitionModule | undefined {
   return catalogue.find((m) => m.table === table);
 }
 
-export function champParCle(module: DefinitionModule, cle: string): DefinitionChamp | undefined {
-  return module.champs.find((c) => c.cle === cle);
-}
-
-/** The field that feeds the status filter and badge: the first of type `statut`. */
-export function champStatut(module: DefinitionModule): DefinitionChamp | undefined {
-  return module.champs.find((c) => c.type === 'statut');
-}
-
 export const tablesModules: readonly string[] = catalogue.map((m) => m.table);
-
-/**
- * Values of a new record: auto rule, else today for dates, else first option, else empty text;
- * `auteur` fields take the signed-in person's name when one is given.
- */
-export function valeursParDefaut(module: DefinitionModule, auteur = ''): Valeurs {
-  const v: Valeurs = {};
-  for (const c of module.champs) {
-    if (c.auto) v[c.cle] = c.auto();
-    else if (c.auteur && auteur.trim() !== '') v[c.cle] = auteur.trim();
-    else if (c.type === 'date') v[c.cle] = aujourdhui();
-    else if ((c.type === 'select' || c.type === 'statut') && c.options?.length) v[c.cle] = c.options[0];
-    else v[c.cle] = '';
-  }
-  return v;
-}
-
-/**
- * Money by key words: every `montant` field, and the `calcule` fields whose key holds one of `mots`
- * and none of `exclus`. Lists, the form and the phone table each pass their own words.
- */
-export function estArgentSelonMots(c: DefinitionChamp, mots: readonly string[], exclus: readonly string[] = []): boolean {
-  if (c.type === 'montant') return true;
-  return c.type === 'calcule' && contientUnMot(c.cle, mots) && !contientUnMot(c.cle, exclus);
-}
-
-const MOTS_MONETAIRES = ['total', 'reste', 'valeur', 'montant', 'cout', 'recette'];
-
-/** Money-like: shown as an amount, sorted as a number and totalled. */
-export function estMonetaire(c: DefinitionChamp): boolean {
-  return estArgentSelonMots(c, MOTS_MONETAIRES);
-}
-
-/** Fills every computed field from the other values; returns a new object. */
-export function calculerChamps(module: DefinitionModule, valeurs: Valeurs): Valeurs {
-  const v = { ...valeurs };
-  for (const c of module.champs) if (c.type === 'calcule' && c.calcule) v[c.cle] = c.calcule(v);
-  return v;
-}
-
-export function calculerIndicateurs(module: DefinitionModule, fiches: readonly Valeurs[]): number[] {
-  return module.indicateurs.map((i) => i.formule(fiches));
-}
 
 const CLES_REFERENCE = ['nom_complet', 'designation', 'code_client', 'code_produit'];
 

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { calculerChamps, moduleParId, type Valeurs } from './catalogue';
+import { moduleParId } from './catalogue';
+import { calculerChamps, type Valeurs } from './modele';
 import { ecrireCsv, importerCsv, lireCsv, MESSAGE_CSV_ILLISIBLE, MESSAGE_CSV_VIDE, nomFichierCsv } from './csv';
 
 const m1 = moduleParId('module1')!;
@@ -108,7 +109,7 @@ describe('CSV import', () => {
 
 describe('CSV with the record store', () => {
   it('doubles the register when its own export is imported', async () => {
-    const { baseVide } = await import('../store/test-outils');
+    const { baseVide } = await import('../test/store');
     const { genererExemples } = await import('../store/fiches');
     const { cheminMagasin } = await import('../store/cheminMagasin');
     await baseVide();

@@ -1,7 +1,7 @@
 // CSV exchange in French spreadsheet conventions: UTF-8 with BOM, ";" separator, CR LF.
 
 import { texteOuVide } from '../texte';
-import { calculerChamps, type DefinitionChamp, type DefinitionModule, type Valeurs } from './catalogue';
+import { calculerChamps, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
 import type { CheminEcriture } from './ecriture';
 import { aujourdhui, isoVersAffichage, validerDate, verifierNombre } from './valeurs';
 

@@ -1,7 +1,7 @@
 // The module screen reads and writes through one interface; the screen never asks which device it
 // runs on. Its implementations live with what they write to (the store, the sharing client).
 
-import type { Valeurs } from './catalogue';
+import type { Valeurs } from './modele';
 
 export interface ResultatEcriture {
   ok: boolean;

@@ -1,14 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { calculerChamps, catalogue, moduleParId, type Valeurs } from './catalogue';
+import { catalogue, moduleParId } from './catalogue';
+import { calculerChamps, type Valeurs } from './modele';
 import {
   champsCreationRapide,
   changerChamp,
-  ecrireBrouillon,
-  effacerBrouillon,
   libellePresentation,
   lignesLarges,
   lignesTelephone,
-  lireBrouillon,
   placeholderChamp,
   aideChamp,
   valeursNouvelleFiche,
@@ -56,11 +54,8 @@ describe('presentation texts', () => {
   });
 });
 
-describe('new record values and drafts', () => {
-  afterEach(() => {
-    vi.useRealTimers();
-    localStorage.clear();
-  });
+describe('new record values', () => {
+  afterEach(() => vi.useRealTimers());
 
   it('opens a new article with its automatic code, today and the first options', () => {
     vi.useFakeTimers({ now: new Date(2026, 10, 20, 10, 0, 0, 1234) });
@@ -70,21 +65,6 @@ describe('new record values and drafts', () => {
       date_maj: '20/11/2026', categorie: 'Grillades & Braisés', conditionnement: 'Assiette', statut: 'Disponible',
       quantite_stock: '', prix_unitaire: '', designation: '',
     });
-  });
-
-  it('takes non-empty draft values over the defaults, per module and mode', () => {
-    ecrireBrouillon(m('module1'), false, { designation: 'Bœuf braisé', categorie: '', quantite_stock: 4 });
-    expect(lireBrouillon(m('module1'), true)).toBeNull();
-    const v = valeursNouvelleFiche(m('module1'), lireBrouillon(m('module1'), false));
-    expect(v).toMatchObject({ designation: 'Bœuf braisé', quantite_stock: 4, categorie: 'Grillades & Braisés' });
-    expect(localStorage.getItem('velmor-draft-module1-op')).not.toBeNull();
-    effacerBrouillon(m('module1'), false);
-    expect(lireBrouillon(m('module1'), false)).toBeNull();
-  });
-
-  it('ignores an unreadable draft', () => {
-    localStorage.setItem('velmor-draft-module2-form', '{pas du json');
-    expect(lireBrouillon(m('module2'), true)).toBeNull();
   });
 });
 

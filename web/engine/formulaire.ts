@@ -1,18 +1,17 @@
-// Pure logic of the record form: presentation texts, row layout, defaults, drafts, field changes
-// and save checks. Components only wire state to these functions.
+// Pure logic of the record form: presentation texts, row layout, defaults, field changes and save
+// checks. Components only wire state to these functions; drafts are kept by brouillons.ts.
 
 import { texteOuVide } from '../texte';
+import { moduleParTable, referenceAffichage } from './catalogue';
+import { normaliser } from './liste';
 import {
   calculerChamps,
   estArgentSelonMots,
-  moduleParTable,
-  referenceAffichage,
   valeursParDefaut,
   type DefinitionChamp,
   type DefinitionModule,
   type Valeurs,
-} from './catalogue';
-import { normaliser } from './liste';
+} from './modele';
 import { nombre, validerDate, verifierNombre } from './valeurs';
 
 // ---------- presentation ----------
@@ -227,37 +226,7 @@ export function lignesTelephone(champs: readonly DefinitionChamp[], devise: stri
   return lignes;
 }
 
-// ---------- opening, drafts, changes ----------
-
-export const cleBrouillon = (module: DefinitionModule, formation: boolean) =>
-  `velmor-draft-${module.id}-${formation ? 'form' : 'op'}`;
-
-export function lireBrouillon(module: DefinitionModule, formation: boolean): Valeurs | null {
-  try {
-    const brut = localStorage.getItem(cleBrouillon(module, formation));
-    if (!brut) return null;
-    const v: unknown = JSON.parse(brut);
-    return v && typeof v === 'object' && !Array.isArray(v) ? (v as Valeurs) : null;
-  } catch {
-    return null;
-  }
-}
-
-export function ecrireBrouillon(module: DefinitionModule, formation: boolean, valeurs: Valeurs): void {
-  try {
-    localStorage.setItem(cleBrouillon(module, formation), JSON.stringify(valeurs));
-  } catch {
-    // A full or blocked storage only costs the draft.
-  }
-}
-
-export function effacerBrouillon(module: DefinitionModule, formation: boolean): void {
-  try {
-    localStorage.removeItem(cleBrouillon(module, formation));
-  } catch {
-    // ignored: see ecrireBrouillon
-  }
-}
+// ---------- opening and changes ----------
 
 const vide = (v: unknown) => texteOuVide(v).trim() === '';
 
@@ -280,17 +249,14 @@ export function valeursEdition(module: DefinitionModule, fiche: Valeurs): Valeur
   return v;
 }
 
-/** The field a reference choice fills from the chosen record (a bill's unit price from its article). */
-export const CLE_PRIX_COPIE = 'prix_unitaire';
-
 /** Whether choosing a referenced record fills this field, so a form need not ask for it first. */
 export function rempliParReference(module: DefinitionModule, c: DefinitionChamp): boolean {
-  return c.cle === CLE_PRIX_COPIE && module.champs.some((x) => x.type === 'reference');
+  return c.copieReference === true && module.champs.some((x) => x.type === 'reference');
 }
 
 /**
  * One field change. Naming a record of the referenced register by its display reference copies
- * its unit price, so a bill picks up the article's price.
+ * its numbers into the fields marked `copieReference`, so a bill picks up the article's price.
  */
 export function changerChamp(
   module: DefinitionModule,
@@ -304,9 +270,8 @@ export function changerChamp(
   if (champ?.type === 'reference' && champ.reference && typeof valeur === 'string' && valeur.trim() !== '') {
     const cible = valeur.trim();
     const trouvee = (fichesReferencees[champ.reference] ?? []).find((f) => referenceAffichage(f) === cible);
-    if (trouvee && !vide(trouvee[CLE_PRIX_COPIE]) && module.champs.some((c) => c.cle === CLE_PRIX_COPIE)) {
-      v[CLE_PRIX_COPIE] = nombre(trouvee[CLE_PRIX_COPIE]);
-    }
+    if (trouvee)
+      for (const c of module.champs) if (c.copieReference && !vide(trouvee[c.cle])) v[c.cle] = nombre(trouvee[c.cle]);
   }
   return v;
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { calculerChamps, calculerIndicateurs, catalogue, moduleParId, type Valeurs } from './catalogue';
+import { catalogue, moduleParId } from './catalogue';
+import { calculerChamps, calculerIndicateurs, type Valeurs } from './modele';
 import {
   basculerTri,
   colonnesTelephone,

@@ -11,7 +11,7 @@ import {
   type DefinitionChamp,
   type DefinitionModule,
   type Valeurs,
-} from './catalogue';
+} from './modele';
 import { nombre } from './valeurs';
 
 export const TOUS = 'TOUS';

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { catalogue, moduleParId, referenceAffichage, type Valeurs } from './catalogue';
+import { catalogue, moduleParId, referenceAffichage } from './catalogue';
+import type { Valeurs } from './modele';
 import { colonnesTelephone } from './liste';
 import { codeCourt, dispositionTelephone, lignesIdentite, titreFiche } from './reperes';
 

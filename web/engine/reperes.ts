@@ -1,7 +1,8 @@
 // How a waiter tells one record from another on a phone: a title naming the record itself (not the
 // record it points to) and a list row showing what the register names as its landmarks.
 import { texteOuVide } from '../texte';
-import { champParCle, referenceAffichage, type DefinitionModule, type Valeurs } from './catalogue';
+import { referenceAffichage } from './catalogue';
+import { champParCle, type DefinitionModule, type Valeurs } from './modele';
 import { colonnesTelephone, type ColonneTelephone } from './liste';
 
 /**

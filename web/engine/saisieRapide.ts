@@ -1,7 +1,7 @@
 // A quick entry on a phone: what the register names as essential comes first, the rest folds under
 // "Plus de détails". A required field that nothing fills stays in view, so a quick save can succeed.
 import { texteOuVide } from '../texte';
-import { valeursParDefaut, type DefinitionChamp, type DefinitionModule } from './catalogue';
+import { valeursParDefaut, type DefinitionChamp, type DefinitionModule } from './modele';
 import { rempliParReference } from './formulaire';
 
 export interface SaisieRapide {

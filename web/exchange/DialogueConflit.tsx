@@ -1,7 +1,9 @@
 // The conflict dialog: the first pending conflict, field by field, and the three ways out.
 import { useRef, useState } from 'react';
-import { CadreDialogue } from './CadreDialogue';
+import { ActionsDialogue } from '../ui/ActionsDialogue';
+import { Dialogue } from '../ui/Dialogue';
 import { badgeSource, lignesComparaison, origineConflit, nomModule, titreConflits, versionAffichee, type ChoixConflit, type Conflit } from './conflits';
+import './echange.css';
 
 interface Props {
   conflits: readonly Conflit[];
@@ -30,8 +32,7 @@ export function DialogueConflit({ conflits, onResoudre, onFermer }: Props) {
   }
 
   return (
-    <CadreDialogue nom="Résolution de conflit de synchronisation" onEchap={onFermer} large>
-      <h2>{titreConflits(conflits.length)}</h2>
+    <Dialogue titre={titreConflits(conflits.length)} nom="Résolution de conflit de synchronisation" onFermer={onFermer} className="large">
       <div className="velmor-conflit-entete">
         <span>{`Module : ${nomModule(c.table)} · Fiche ${c.id.slice(0, 12)}`}</span>
         <span className="velmor-badge velmor-badge-conflit">{badgeSource(c.source)}</span>
@@ -61,7 +62,7 @@ export function DialogueConflit({ conflits, onResoudre, onFermer }: Props) {
           </tbody>
         </table>
       </div>
-      <div className="velmor-actions-echange">
+      <ActionsDialogue>
         <button type="button" className="velmor-bouton" disabled={enCours} onClick={() => choisir('distant')}>
           Prendre la version distante
         </button>
@@ -71,7 +72,7 @@ export function DialogueConflit({ conflits, onResoudre, onFermer }: Props) {
         <button type="button" className="velmor-bouton discret" onClick={onFermer}>
           Reporter
         </button>
-      </div>
-    </CadreDialogue>
+      </ActionsDialogue>
+    </Dialogue>
   );
 }

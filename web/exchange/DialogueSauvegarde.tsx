@@ -2,7 +2,9 @@
 import { useRef, useState } from 'react';
 import { texteErreur } from '../texte';
 import type { ResultatRestauration } from '../store/fiches';
-import { CadreDialogue } from './CadreDialogue';
+import { ActionsDialogue } from '../ui/ActionsDialogue';
+import { Dialogue } from '../ui/Dialogue';
+import { ErreurDialogue } from '../ui/ErreurDialogue';
 import { Progression, type Etape } from './Progression';
 import {
   exporterSauvegarde,
@@ -14,6 +16,7 @@ import {
   phraseValide,
   restaurerDepuisTexte,
 } from './sauvegarde';
+import './echange.css';
 
 /** Tells the screen that asked for the dialog how it ended. */
 export type Annonce = (texte: string, erreur?: boolean) => void;
@@ -75,11 +78,13 @@ export function DialogueSauvegarde({ demande, structure, utilisateur, onFermer, 
 
   const enCours = etape !== null;
   return (
-    <CadreDialogue nom="Sauvegarde chiffrée AES-256-GCM" onEchap={() => !enCours && onFermer()}>
-      <h2>{exporter ? 'Exporter une sauvegarde chiffrée' : 'Restaurer une sauvegarde chiffrée'}</h2>
+    <Dialogue
+      titre={exporter ? 'Exporter une sauvegarde chiffrée' : 'Restaurer une sauvegarde chiffrée'}
+      nom="Sauvegarde chiffrée AES-256-GCM"
+      onFermer={() => !enCours && onFermer()}
+    >
       <p>Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.</p>
       <form
-        className="velmor-dialogue-echange"
         onSubmit={(e) => {
           e.preventDefault();
           void confirmer();
@@ -99,21 +104,10 @@ export function DialogueSauvegarde({ demande, structure, utilisateur, onFermer, 
             }}
           />
         </label>
-        {erreur && (
-          <p className="velmor-erreur" role="alert">
-            {erreur}
-          </p>
-        )}
+        <ErreurDialogue texte={erreur} />
         {etape && <Progression etape={etape} />}
-        <div className="velmor-actions-echange">
-          <button type="button" className="velmor-bouton" disabled={enCours} onClick={onFermer}>
-            Annuler
-          </button>
-          <button type="submit" className="velmor-bouton primaire" disabled={enCours}>
-            {exporter ? 'Chiffrer et enregistrer' : 'Déchiffrer et restaurer'}
-          </button>
-        </div>
+        <ActionsDialogue onAnnuler={onFermer} valider={exporter ? 'Chiffrer et enregistrer' : 'Déchiffrer et restaurer'} enCours={enCours} />
       </form>
-    </CadreDialogue>
+    </Dialogue>
   );
 }

@@ -1,6 +1,7 @@
 // The pending conflict list and what the conflict dialog shows, as pure functions. Package imports
 // feed the list today; Wi-Fi write refusals from the sharing server feed the same list.
-import { champParCle, moduleParTable, type Valeurs } from '../engine/catalogue';
+import { moduleParTable } from '../engine/catalogue';
+import { champParCle, type Valeurs } from '../engine/modele';
 
 export type SourceConflit = 'paquet' | 'wifi' | 'formulaire';
 export type ChoixConflit = 'local' | 'distant';

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { cheminMagasin, MESSAGE_FICHE_MODIFIEE } from '../store/cheminMagasin';
 import { db, lireFiche } from '../store/base';
 import { enregistrerFiche } from '../store/fiches';
-import { baseVide } from '../store/test-outils';
+import { baseVide } from '../test/store';
 import { lireConflitsStockes, observerConflits, stockerConflitFormulaire, stockerConflits } from './conflitsStockes';
 import { resoudreConflit } from './resolution';
 

@@ -1,6 +1,6 @@
 // Merging one register table from another device, record by record, by `version_enregistrement`.
 // Pure: the caller reads and writes.
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import { parTranches, type Fiche } from '../store/base';
 import { descendDe } from '../store/fiches';
 import type { Conflit } from './conflits';

@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { db, lireFiche, lireTable, type Fiche, type Tombstone } from '../store/base';
 import { enregistrerFiche, lireTombstones, MAX_TOMBSTONES, supprimerFiches } from '../store/fiches';
-import { baseVide } from '../store/test-outils';
+import { baseVide } from '../test/store';
 import { lireConflitsStockes } from './conflitsStockes';
 import { construirePaquet, exporterPaquetSync, importerTextePaquet as importerOuRefuser, messageImport } from './paquetSync';
 import { resoudreConflit } from './resolution';
-import { travailleurFictif } from './test-travailleur';
+import { travailleurFictif } from '../test/travailleur';
 import { FICHES_PAR_TRANCHE } from './fusion';
 
 async function importerTextePaquet(contenu: string | Blob, utilisateur: string) {

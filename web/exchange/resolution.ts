@@ -1,6 +1,6 @@
 // Settling the first pending conflict. Each source of conflicts has its resolver; the package one
 // writes here, the Wi-Fi one (phones) answers the sharing server.
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import { db, noterFichesFormation, type Fiche } from '../store/base';
 import { uuid } from '../store/crypto';
 import { ligneeApres } from '../store/fiches';

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { catalogue } from '../engine/catalogue';
 import { CLE_FICHES_FORMATION, db, lireMeta, lireParametre, lireTable } from '../store/base';
 import { enregistrerFiche, genererExemples, lireTombstones, restaurerSauvegarde, supprimerFiches } from '../store/fiches';
-import { baseVide } from '../store/test-outils';
+import { baseVide } from '../test/store';
 import {
   chiffrerSauvegarde,
   construirePayload,
@@ -16,7 +16,7 @@ import {
   texteEnveloppe,
   type EnveloppeSauvegarde,
 } from './sauvegarde';
-import { travailleurFictif } from './test-travailleur';
+import { travailleurFictif } from '../test/travailleur';
 
 beforeEach(baseVide);
 

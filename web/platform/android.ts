@@ -1,24 +1,17 @@
-// The Android shell's plugin `VelmorNative`, reached through the native-bridge runtime's registry,
-// and one small adapter per call: the arguments the shell expects and the parts of its answers we use.
-import { texteOuVide } from '../texte';
+// The Android shell: its plugin `VelmorNative`, reached through the native-bridge runtime's registry,
+// and the page's capabilities through it, each call with the arguments the shell expects.
+import { texteErreur, texteOuVide } from '../texte';
+import { fichierEnregistre, type CommandeWifi, type Hote } from './hoteInterface';
+import { hoteNavigateur } from './navigateur';
 
 interface Capacitor {
   isNativePlatform?: () => boolean;
   Plugins?: Record<string, unknown>;
 }
 
-export interface PluginVelmorNative {
-  saveFile?(args: {
-    filename: string;
-    mimeType: string;
-    base64: string;
-    folder: string;
-    openAfter: boolean;
-  }): Promise<{ path?: string }>;
-  [appel: string]: unknown;
-}
+type PluginVelmorNative = Record<string, unknown>;
 
-/** The plugin when the page runs inside the native shell, else null; checked at each call. */
+/** The plugin when the page runs inside the native shell, else null. */
 export function pluginAndroid(): PluginVelmorNative | null {
   if (typeof window === 'undefined') return null;
   const cap = (window as unknown as { Capacitor?: Capacitor }).Capacitor;
@@ -27,79 +20,73 @@ export function pluginAndroid(): PluginVelmorNative | null {
   return p && typeof p === 'object' ? (p as PluginVelmorNative) : null;
 }
 
-export function offreAppel(plugin: PluginVelmorNative | null, appel: string): boolean {
-  return !!plugin && typeof plugin[appel] === 'function';
-}
+const offreAppel = (p: PluginVelmorNative, appel: string): boolean => typeof p[appel] === 'function';
 
 /** One call on the plugin; a missing call rejects like a failed one, with a text. */
-async function appeler(plugin: PluginVelmorNative, appel: string, args?: Record<string, unknown>): Promise<unknown> {
-  const f = plugin[appel];
+async function appeler(p: PluginVelmorNative, appel: string, args?: Record<string, unknown>): Promise<unknown> {
+  const f = p[appel];
   if (typeof f !== 'function') throw new Error(`${appel} indisponible`);
-  return (f as (a?: Record<string, unknown>) => Promise<unknown>).call(plugin, args);
+  return (f as (a?: Record<string, unknown>) => Promise<unknown>).call(p, args);
 }
 
 const champ = (r: unknown, cle: string): unknown => (r && typeof r === 'object' ? (r as Record<string, unknown>)[cle] : undefined);
 
-/** Answers carrying a JSON document as text in `json`. */
-function jsonDe(r: unknown): unknown {
-  return JSON.parse(texteOuVide(champ(r, 'json')));
-}
+const APPELS_WIFI: Record<CommandeWifi, string> = {
+  demarrer_serveur_wifi: 'startWifiServer',
+  arreter_serveur_wifi: 'stopWifiServer',
+  etat_serveur_wifi: 'wifiServerStatus',
+  maj_snapshot_wifi: 'updateWifiSnapshot',
+  tirer_mutations_wifi: 'pullWifiMutations',
+  revoquer_session_wifi: 'revokeWifiSession',
+};
 
-export function partagerFichierAndroid(
-  p: PluginVelmorNative,
-  a: { filename: string; mimeType: string; base64: string; title: string; folder: string },
-): Promise<unknown> {
-  return appeler(p, 'shareFile', a);
-}
-
-export function imprimerPdfAndroid(
-  p: PluginVelmorNative,
-  a: { filename: string; base64: string; jobName: string; orientation: 'portrait' | 'landscape' },
-): Promise<unknown> {
-  return appeler(p, 'printPdf', a);
-}
-
-export interface PagePdfNative {
-  dataUrl: string;
-  widthPx: number;
-  heightPx: number;
-}
-
-/** The rendered pages; entries without an image are dropped. */
-export async function rendrePagesAndroid(p: PluginVelmorNative, a: { base64: string; maxWidth: number }): Promise<PagePdfNative[]> {
-  const pages = champ(await appeler(p, 'renderPdfPages', a), 'pages');
-  if (!Array.isArray(pages)) return [];
-  return pages
-    .filter((x) => typeof champ(x, 'dataUrl') === 'string')
-    .map((x) => ({ dataUrl: String(champ(x, 'dataUrl')), widthPx: Number(champ(x, 'widthPx')) || 0, heightPx: Number(champ(x, 'heightPx')) || 0 }));
-}
-
-export async function ouvrirWhatsAppAndroid(p: PluginVelmorNative, url: string): Promise<void> {
-  await appeler(p, 'openWhatsApp', { url });
-}
-
-// The sharing calls mirror the desktop host's commands; their documents come back as JSON text.
-
-export async function demarrerServeurAndroid(p: PluginVelmorNative, port: number, snapshotJson: string): Promise<unknown> {
-  return jsonDe(await appeler(p, 'startWifiServer', { port, snapshotJson }));
-}
-
-export async function arreterServeurAndroid(p: PluginVelmorNative): Promise<void> {
-  await appeler(p, 'stopWifiServer');
-}
-
-export async function etatServeurAndroid(p: PluginVelmorNative): Promise<unknown> {
-  return jsonDe(await appeler(p, 'wifiServerStatus'));
-}
-
-export async function majSnapshotAndroid(p: PluginVelmorNative, snapshotJson: string): Promise<unknown> {
-  return jsonDe(await appeler(p, 'updateWifiSnapshot', { snapshotJson }));
-}
-
-export async function tirerMutationsAndroid(p: PluginVelmorNative): Promise<unknown> {
-  return jsonDe(await appeler(p, 'pullWifiMutations'));
-}
-
-export async function revoquerSessionAndroid(p: PluginVelmorNative, token: string): Promise<void> {
-  await appeler(p, 'revokeWifiSession', { token });
+export function hoteAndroid(p: PluginVelmorNative): Hote {
+  return {
+    genre: 'android',
+    async enregistrerFichier(f) {
+      try {
+        if (!offreAppel(p, 'saveFile')) throw new Error('saveFile indisponible');
+        const base64 = await f.base64();
+        const r = await appeler(p, 'saveFile', { filename: f.nom, mimeType: f.typeMime, base64, folder: f.dossier, openAfter: f.ouvrirApres });
+        return fichierEnregistre(texteOuVide(champ(r, 'path')));
+      } catch (e) {
+        return { ok: false, message: `Échec d'enregistrement Android : ${texteErreur(e)}` };
+      }
+    },
+    async ouvrirWhatsApp(url) {
+      if (offreAppel(p, 'openWhatsApp')) {
+        try {
+          await appeler(p, 'openWhatsApp', { url });
+          return;
+        } catch {
+          // A new window below.
+        }
+      }
+      await hoteNavigateur.ouvrirWhatsApp(url);
+    },
+    partagerFichier: offreAppel(p, 'shareFile')
+      ? async (f) => {
+          await appeler(p, 'shareFile', { filename: f.nom, mimeType: f.typeMime, base64: f.base64, title: f.titre, folder: f.dossier });
+        }
+      : null,
+    imprimerPdf: async (a) => {
+      await appeler(p, 'printPdf', { filename: `print-${Date.now()}.pdf`, base64: a.base64, jobName: a.titre, orientation: a.orientation });
+    },
+    rendrePagesPdf: offreAppel(p, 'renderPdfPages')
+      ? async (base64, largeurMax) => {
+          const pages = champ(await appeler(p, 'renderPdfPages', { base64, maxWidth: largeurMax }), 'pages');
+          if (!Array.isArray(pages)) return [];
+          return pages
+            .filter((x) => typeof champ(x, 'dataUrl') === 'string')
+            .map((x) => ({ dataUrl: String(champ(x, 'dataUrl')), widthPx: Number(champ(x, 'widthPx')) || 0, heightPx: Number(champ(x, 'heightPx')) || 0 }));
+        }
+      : null,
+    // The shell answers `{ json: text }`; a call it lacks answers nothing, as a server without it would.
+    serveurWifi: offreAppel(p, APPELS_WIFI.etat_serveur_wifi)
+      ? async (commande, args) => {
+          const appel = APPELS_WIFI[commande];
+          return offreAppel(p, appel) ? champ(await appeler(p, appel, args), 'json') : undefined;
+        }
+      : null,
+  };
 }

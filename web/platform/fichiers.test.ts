@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { base64EnMorceaux, base64EnOctets, enregistrerFichier, morceauxEnBase64, nomDossierApp, octetsEnBase64, texteEnBase64 } from './fichiers';
+import { remplacerHote } from './hoteCourant';
 
 type Global = { __VELMOR_HOTE__?: unknown; Capacitor?: unknown };
 const g = window as unknown as Global;
@@ -36,10 +37,12 @@ describe('application folder name', () => {
   ])('%j → %j', (n, d) => expect(nomDossierApp(n)).toBe(d));
 });
 
+// Each case installs its host before the first save, which chooses it.
 describe('saving a file', () => {
   afterEach(() => {
     delete g.__VELMOR_HOTE__;
     delete g.Capacitor;
+    remplacerHote(null);
     vi.restoreAllMocks();
     vi.useRealTimers();
   });

@@ -1,16 +1,11 @@
-// Every file the application produces leaves through `enregistrerFichier`: the desktop host first,
-// then the Android shell, else a browser download.
+// Every file the application produces leaves through `enregistrerFichier`, to wherever the host
+// keeps files (a download in a plain browser).
 
 import { APPLICATION } from '../application';
-import { pluginAndroid } from './android';
-import { hotePresent, invoquerHote } from './hote';
-import { texteErreur, texteOuVide } from '../texte';
+import { hoteCourant } from './hoteCourant';
+import type { ResultatFichier } from './hoteInterface';
 
-export interface ResultatFichier {
-  ok: boolean;
-  message: string;
-  chemin?: string;
-}
+export type { ResultatFichier };
 
 /** Folder name the hosts save under: the display name without accents or unsafe characters. */
 export function nomDossierApp(nom: string = APPLICATION.nom): string {
@@ -105,59 +100,18 @@ function blobEnBase64(b: Blob): Promise<string> {
 }
 
 /** `contenu` is the file's Base64, or the file itself as a Blob (built in a worker, say). */
-export async function enregistrerFichier(
+export function enregistrerFichier(
   nomFichier: string,
   typeMime: string,
   contenu: string | Blob,
   ouvrirApres = false,
 ): Promise<ResultatFichier> {
-  const dossierApp = nomDossierApp();
-  const enBase64 = () => (typeof contenu === 'string' ? contenu : blobEnBase64(contenu));
-
-  if (hotePresent()) {
-    try {
-      const contenuBase64 = await enBase64();
-      const chemin = String(
-        await invoquerHote('enregistrer_fichier_local', { dossierApp, nomFichier, contenuBase64, ouvrirApres }),
-      );
-      return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
-    } catch (e) {
-      return { ok: false, message: `Échec d'enregistrement Windows : ${texteErreur(e)}` };
-    }
-  }
-
-  const android = pluginAndroid();
-  if (android) {
-    try {
-      if (typeof android.saveFile !== 'function') throw new Error('saveFile indisponible');
-      const contenuBase64 = await enBase64();
-      const r = await android.saveFile({
-        filename: nomFichier,
-        mimeType: typeMime,
-        base64: contenuBase64,
-        folder: dossierApp,
-        openAfter: ouvrirApres,
-      });
-      const chemin = texteOuVide(r?.path);
-      return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
-    } catch (e) {
-      return { ok: false, message: `Échec d'enregistrement Android : ${texteErreur(e)}` };
-    }
-  }
-
-  try {
-    const blob = new Blob(typeof contenu === 'string' ? ((await base64EnMorceaux(contenu)) as BlobPart[]) : [contenu], { type: typeMime });
-    const url = URL.createObjectURL(blob);
-    const lien = document.createElement('a');
-    lien.href = url;
-    lien.download = nomFichier;
-    lien.style.display = 'none';
-    document.body.appendChild(lien);
-    lien.click();
-    lien.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 1500);
-    return { ok: true, chemin: nomFichier, message: `Fichier « ${nomFichier} » téléchargé.` };
-  } catch (e) {
-    return { ok: false, message: `Échec du téléchargement : ${texteErreur(e)}` };
-  }
+  return hoteCourant().enregistrerFichier({
+    nom: nomFichier,
+    typeMime,
+    dossier: nomDossierApp(),
+    ouvrirApres,
+    base64: async () => (typeof contenu === 'string' ? contenu : blobEnBase64(contenu)),
+    blob: async () => new Blob(typeof contenu === 'string' ? ((await base64EnMorceaux(contenu)) as BlobPart[]) : [contenu], { type: typeMime }),
+  });
 }

@@ -1,5 +1,9 @@
-// The desktop host's command bridge. The host injects a frozen `window.__VELMOR_HOTE__` at document
-// start; this is the only module that touches it.
+// The desktop host: its command bridge and the page's capabilities through it. The host injects a
+// frozen `window.__VELMOR_HOTE__` at document start (a script message handler in the Linux window, a
+// loopback request in the Windows one); this is the only module that touches it.
+import { texteErreur } from '../texte';
+import { fichierEnregistre, type Hote } from './hoteInterface';
+import { hoteNavigateur } from './navigateur';
 
 interface PontHote {
   invoke(commande: string, args?: Record<string, unknown>): Promise<unknown>;
@@ -11,14 +15,39 @@ function pont(): PontHote | null {
   return h && typeof (h as PontHote).invoke === 'function' ? (h as PontHote) : null;
 }
 
-/** Checked at each call: the bridge may appear after the page module loaded. */
 export function hotePresent(): boolean {
   return pont() !== null;
 }
 
-export async function invoquerHote<T = unknown>(commande: string, args: Record<string, unknown> = {}): Promise<T> {
+/** The bridge is read at each call, as the page found it then. */
+async function invoquerHote(commande: string, args: Record<string, unknown>): Promise<unknown> {
   const h = pont();
   if (!h) throw new Error('Hôte de bureau absent.');
-  return (await h.invoke(commande, args)) as T;
+  return h.invoke(commande, args);
 }
 
+export const hoteBureau: Hote = {
+  genre: 'bureau',
+  async enregistrerFichier(f) {
+    try {
+      const contenuBase64 = await f.base64();
+      const chemin = String(
+        await invoquerHote('enregistrer_fichier_local', { dossierApp: f.dossier, nomFichier: f.nom, contenuBase64, ouvrirApres: f.ouvrirApres }),
+      );
+      return fichierEnregistre(chemin);
+    } catch (e) {
+      return { ok: false, message: `Échec d'enregistrement Windows : ${texteErreur(e)}` };
+    }
+  },
+  async ouvrirWhatsApp(url) {
+    try {
+      await invoquerHote('ouvrir_url_externe', { url });
+    } catch {
+      await hoteNavigateur.ouvrirWhatsApp(url);
+    }
+  },
+  partagerFichier: null,
+  imprimerPdf: null,
+  rendrePagesPdf: null,
+  serveurWifi: (commande, args) => invoquerHote(commande, args),
+};

@@ -1,17 +1,21 @@
-// The Android adapters against a fake `VelmorNative` registered the way the native bridge does.
+// The Android shell's capabilities against a fake `VelmorNative` registered the way the native bridge does.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { demarrerServeurAndroid, pluginAndroid, revoquerSessionAndroid, tirerMutationsAndroid } from './android';
 import { imprimer } from '../documents/impression';
-import { partagerFichier, rendrePagesPdf, renduNatifDisponible } from './partage';
+import { partageNatifDisponible, partagerFichier, rendrePagesPdf, renduNatifDisponible } from './partage';
 import { ouvrirWhatsApp, resumeFiche, LONGUEUR_MAX_RESUME } from '../documents/whatsapp';
 import { moduleParId } from '../engine/catalogue';
+import { remplacerHote } from './hoteCourant';
+import { arreterServeur, demarrerServeur, etatServeur, pontWifiPresent, revoquerSession, tirerMutations } from '../sharing/hoteWifi';
 
+/** Registers the plugin; the next capability asked chooses the host again. */
 function installer(plugin: Record<string, unknown>) {
   (window as unknown as Record<string, unknown>).Capacitor = { isNativePlatform: () => true, Plugins: { VelmorNative: plugin } };
+  remplacerHote(null);
 }
 
 afterEach(() => {
   delete (window as unknown as Record<string, unknown>).Capacitor;
+  remplacerHote(null);
   vi.restoreAllMocks();
 });
 
@@ -19,16 +23,25 @@ describe('Android shell calls', () => {
   it('shares through the share sheet with the title and folder, and reports a refusal', async () => {
     const shareFile = vi.fn().mockResolvedValue(undefined);
     installer({ shareFile });
+    expect(partageNatifDisponible()).toBe(true);
     expect(await partagerFichier('a.pdf', 'application/pdf', 'QUJD')).toEqual({ ok: true, message: 'Fenêtre de partage Android ouverte.' });
     expect(shareFile).toHaveBeenCalledWith({ filename: 'a.pdf', mimeType: 'application/pdf', base64: 'QUJD', title: 'a.pdf', folder: 'VELMOR Kadro Pro' });
     shareFile.mockRejectedValue(new Error('annulé'));
     expect(await partagerFichier('a.pdf', 'application/pdf', 'QUJD', 'Titre')).toEqual({ ok: false, message: 'Partage Android impossible : annulé' });
   });
 
-  it('without the plugin, sharing saves the file', async () => {
+  it.each([
+    ['without the plugin', null],
+    ['with a plugin that cannot share', { saveFile: vi.fn(async () => ({ path: '/sdcard/Documents/b.pdf' })) }],
+  ])('%s, sharing saves the file', async (_cas, plugin) => {
+    if (plugin) installer(plugin);
     vi.spyOn(URL, 'createObjectURL').mockReturnValue('blob:x');
     vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => undefined);
-    expect(await partagerFichier('b.pdf', 'application/pdf', 'QUJD')).toMatchObject({ ok: true, message: 'Fichier prêt à partager : b.pdf' });
+    expect(partageNatifDisponible()).toBe(false);
+    expect(await partagerFichier('b.pdf', 'application/pdf', 'QUJD')).toMatchObject({
+      ok: true,
+      message: `Fichier prêt à partager : ${plugin ? '/sdcard/Documents/b.pdf' : 'b.pdf'}`,
+    });
   });
 
   it('renders PDF pages natively only when the shell offers it', async () => {
@@ -52,20 +65,43 @@ describe('Android shell calls', () => {
     expect(await imprimer('QUJD', () => '<p>', 'Titre', 'portrait')).toEqual({ ok: false, message: 'Impression Android impossible : printPdf indisponible' });
   });
 
-  it('opens WhatsApp through the plugin, and reads the sharing documents sent as JSON text', async () => {
-    const openWhatsApp = vi.fn().mockResolvedValue(undefined);
-    const startWifiServer = vi.fn().mockResolvedValue({ json: '{"actif":true,"port":47820}' });
-    const pullWifiMutations = vi.fn().mockResolvedValue({ json: '{"ok":true,"mutations":[]}' });
-    const revokeWifiSession = vi.fn().mockResolvedValue(undefined);
-    installer({ openWhatsApp, startWifiServer, pullWifiMutations, revokeWifiSession });
-    await ouvrirWhatsApp('Bonsoir');
-    expect(openWhatsApp).toHaveBeenCalledWith({ url: 'https://wa.me/?text=Bonsoir' });
-    const p = pluginAndroid()!;
-    expect(await demarrerServeurAndroid(p, 47820, '{}')).toEqual({ actif: true, port: 47820 });
-    expect(startWifiServer).toHaveBeenCalledWith({ port: 47820, snapshotJson: '{}' });
-    expect(await tirerMutationsAndroid(p)).toEqual({ ok: true, mutations: [] });
-    await revoquerSessionAndroid(p, 'jeton');
-    expect(revokeWifiSession).toHaveBeenCalledWith({ token: 'jeton' });
+  it.each([
+    ['offered', vi.fn().mockResolvedValue(undefined), false],
+    ['refusing', vi.fn().mockRejectedValue(new Error('absent')), true],
+    ['missing', undefined, true],
+  ])('opens WhatsApp through the plugin when %s, else a new window', async (_cas, openWhatsApp, fenetre) => {
+    installer(openWhatsApp ? { openWhatsApp } : {});
+    const ouvrir = vi.spyOn(window, 'open').mockReturnValue(null);
+    expect(await ouvrirWhatsApp('Bonsoir')).toMatchObject({ ok: true, url: 'https://wa.me/?text=Bonsoir' });
+    if (openWhatsApp) expect(openWhatsApp).toHaveBeenCalledWith({ url: 'https://wa.me/?text=Bonsoir' });
+    expect(ouvrir).toHaveBeenCalledTimes(fenetre ? 1 : 0);
+  });
+
+  it('runs the sharing commands through their plugin calls and reads the documents sent as JSON text', async () => {
+    const plugin = {
+      startWifiServer: vi.fn().mockResolvedValue({ json: '{"actif":true,"port":47820,"url_base":"http://192.168.1.20:47820"}' }),
+      stopWifiServer: vi.fn().mockResolvedValue({}),
+      wifiServerStatus: vi.fn().mockResolvedValue({ json: 'pas du JSON' }),
+      pullWifiMutations: vi.fn().mockResolvedValue({ json: '{"ok":true,"mutations":[{"op_uuid":"u1"}],"revision":5}' }),
+    };
+    installer(plugin);
+    expect(pontWifiPresent()).toBe(true);
+    expect(await demarrerServeur('{}')).toMatchObject({ actif: true, port: 47820, url_base: 'http://192.168.1.20:47820' });
+    expect(plugin.startWifiServer).toHaveBeenCalledWith({ port: 47820, snapshotJson: '{}' });
+    await arreterServeur();
+    expect(plugin.stopWifiServer).toHaveBeenCalledWith({});
+    // Unreadable JSON and a call the shell lacks both read as no answer.
+    expect(await etatServeur()).toMatchObject({ actif: false, port: 47820 });
+    await expect(revoquerSession('jeton')).resolves.toBeUndefined();
+    expect(await tirerMutations()).toMatchObject({ mutations: [{ op_uuid: 'u1' }], revision: 5 });
+  });
+
+  it('has no sharing server without the status call', async () => {
+    const startWifiServer = vi.fn();
+    installer({ startWifiServer });
+    expect(pontWifiPresent()).toBe(false);
+    expect(await demarrerServeur('{}')).toMatchObject({ actif: false, url_base: window.location.origin });
+    expect(startWifiServer).not.toHaveBeenCalled();
   });
 });
 

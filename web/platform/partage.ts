@@ -1,19 +1,18 @@
-// File sharing and native PDF page rendering: the Android shell when present, else a plain save.
+// File sharing and PDF page rendering by the system, where the host offers them; else a plain save.
 import { texteErreur } from '../texte';
-import { offreAppel, partagerFichierAndroid, pluginAndroid, rendrePagesAndroid, type PagePdfNative } from './android';
-import { enregistrerFichier, nomDossierApp, type ResultatFichier } from './fichiers';
+import { enregistrerFichier, nomDossierApp } from './fichiers';
+import { hoteCourant } from './hoteCourant';
+import type { PagePdfNative, ResultatFichier } from './hoteInterface';
+
+export function partageNatifDisponible(): boolean {
+  return hoteCourant().partagerFichier !== null;
+}
 
 export async function partagerFichier(nomFichier: string, typeMime: string, contenuBase64: string, titre?: string): Promise<ResultatFichier> {
-  const plugin = pluginAndroid();
-  if (plugin && offreAppel(plugin, 'shareFile')) {
+  const partager = hoteCourant().partagerFichier;
+  if (partager) {
     try {
-      await partagerFichierAndroid(plugin, {
-        filename: nomFichier,
-        mimeType: typeMime,
-        base64: contenuBase64,
-        title: titre || nomFichier,
-        folder: nomDossierApp(),
-      });
+      await partager({ nom: nomFichier, typeMime, base64: contenuBase64, titre: titre || nomFichier, dossier: nomDossierApp() });
       return { ok: true, message: 'Fenêtre de partage Android ouverte.' };
     } catch (e) {
       return { ok: false, message: `Partage Android impossible : ${texteErreur(e)}` };
@@ -24,7 +23,7 @@ export async function partagerFichier(nomFichier: string, typeMime: string, cont
 }
 
 export function renduNatifDisponible(): boolean {
-  return offreAppel(pluginAndroid(), 'renderPdfPages');
+  return hoteCourant().rendrePagesPdf !== null;
 }
 
 export interface ResultatRendu {
@@ -34,11 +33,10 @@ export interface ResultatRendu {
 }
 
 export async function rendrePagesPdf(base64: string, largeurMax = 1200): Promise<ResultatRendu> {
-  const plugin = pluginAndroid();
-  if (!plugin || !offreAppel(plugin, 'renderPdfPages'))
-    return { ok: false, pages: [], message: 'Rendu PDF natif indisponible hors Android.' };
+  const rendre = hoteCourant().rendrePagesPdf;
+  if (!rendre) return { ok: false, pages: [], message: 'Rendu PDF natif indisponible hors Android.' };
   try {
-    const pages = await rendrePagesAndroid(plugin, { base64, maxWidth: largeurMax });
+    const pages = await rendre(base64, largeurMax);
     return { ok: pages.length > 0, pages };
   } catch (e) {
     return { ok: false, pages: [], message: `Échec rendu PDF natif : ${texteErreur(e)}` };

@@ -1,7 +1,6 @@
 // The back request every in-page back button sends; a host may send the same for a hardware key.
 import { useEffect, useRef } from 'react';
-import { pluginAndroid } from './android';
-import { hotePresent } from './hote';
+import { hoteCourant } from './hoteCourant';
 
 declare global {
   interface Window {
@@ -44,7 +43,7 @@ export function useRetourModule(consommer: () => boolean): void {
  */
 export function useRetourNavigateur(actif: boolean, position: unknown, formulaireModifie: boolean): void {
   const arme = useRef(false);
-  const navigateur = actif && !hotePresent() && !pluginAndroid();
+  const navigateur = actif && hoteCourant().genre === 'navigateur';
   useEffect(() => {
     if (!navigateur || arme.current) return;
     history.pushState({ velmorRetour: true }, '');

@@ -1,9 +1,8 @@
 // "Clôture du soir": the evening's A4 report, saved (or shared on Android) like every document.
 import { useEffect, useState } from 'react';
 import { enregistrerFichier } from '../platform/fichiers';
-import { partagerFichier } from '../platform/partage';
+import { partageNatifDisponible, partagerFichier } from '../platform/partage';
 import { rapportEnBase64 } from '../documents/pdf';
-import { offreAppel, pluginAndroid } from '../platform/android';
 import type { Structure } from '../profile/structure';
 import { texteErreur } from '../texte';
 import { descriptionCloture, nomFichierCloture, TITRE_CLOTURE } from './cloture';
@@ -28,7 +27,7 @@ export function BoutonCloture({ structure, soiree }: { structure: Structure; soi
   // The evening before stays one choice away for a late close.
   const jours = [courante, soireeDecalee(courante, -1)];
   useEffect(() => setJour(courante), [courante]);
-  const partage = offreAppel(pluginAndroid(), 'shareFile');
+  const partage = partageNatifDisponible();
 
   async function produire(partager: boolean) {
     setEnCours(true);

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { db } from '../store/base';
-import { baseVide } from '../store/test-outils';
+import { baseVide } from '../test/store';
 import { lireRegistresAccueil } from './lecture';
 import { ADDITIONS, CAISSE, chiffresAccueil, COUPURE_DEFAUT, jourDecale } from './soiree';
 

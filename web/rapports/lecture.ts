@@ -1,5 +1,5 @@
 // Reads what the evening's figures need from the principal's store.
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import { db, lireTable, type EntreeJournal } from '../store/base';
 import { ADDITIONS, ARTICLES, CAISSE, HABITUES, JOURS_GRAPHIQUE, type Registres } from './soiree';
 import { debutSoiree, soireeDecalee, soireeDuMoment } from './soirees';

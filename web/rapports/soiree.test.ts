@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import type { EntreeJournal } from '../store/base';
 import { definitionRapportPdf } from '../documents/pagePdf';
 import { structureParDefaut } from '../profile/structure';
 import { descriptionCloture, nomFichierCloture } from './cloture';
-import { controlesRegistre, messagePlafond } from './controles';
+import { controlesRegistre, messagePlafond } from '../encaissement/controles';
 import {
   ADDITIONS,
   ARTICLES,

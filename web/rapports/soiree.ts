@@ -1,6 +1,7 @@
 // The evening at a glance: figures that read several registers at once. This is the one place,
 // besides the catalogue, that names register fields; labels and options still come from the catalogue.
-import { champParCle, enAlerteStock, estAnnulee, estEntree, moduleParId, moduleParTable, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { enAlerteStock, estAnnulee, estEntree, moduleParId, moduleParTable } from '../engine/catalogue';
+import { champParCle, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { normaliser } from '../engine/liste';
 import { dateAffichage, nombre } from '../engine/valeurs';
 import type { EntreeJournal } from '../store/base';

@@ -1,6 +1,6 @@
 // Which evening a moment or a record belongs to. A bar's evening runs past midnight: everything up
 // to the "Fin de soirée" hour still belongs to the evening that started the day before.
-import type { DefinitionModule, Valeurs } from '../engine/catalogue';
+import type { DefinitionModule, Valeurs } from '../engine/modele';
 import { dateAffichage } from '../engine/valeurs';
 import { texteOuVide } from '../texte';
 

@@ -1,6 +1,6 @@
 // Toolbar of the alignment mode: the target, its scope, and the horizontal, vertical and spacing choices.
 import { resoudreAlignement, type AlignH, type AlignV, type Densite } from '../documents/alignement';
-import { champParCle, type DefinitionModule } from '../engine/catalogue';
+import { champParCle, type DefinitionModule } from '../engine/modele';
 import type { DocumentsModule } from './useDocumentsModule';
 
 const GROUPES = [

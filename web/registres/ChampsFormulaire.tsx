@@ -1,7 +1,7 @@
 // Field controls and the row grid shared by the record form and the quick-create dialog.
 import { useState, type CSSProperties, type ReactNode } from 'react';
 import { texteOuVide } from '../texte';
-import type { DefinitionChamp } from '../engine/catalogue';
+import type { DefinitionChamp } from '../engine/modele';
 import { ChampDate } from './ChampDate';
 import {
   aideChamp,

@@ -1,8 +1,11 @@
 // Quick creation of a referenced record (an article from a bill) without leaving the form.
 import { useState } from 'react';
-import { calculerChamps, referenceAffichage, valeursParDefaut, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { referenceAffichage } from '../engine/catalogue';
+import { calculerChamps, valeursParDefaut, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { ChampSaisie, GrilleChamps, type Disposition } from './ChampsFormulaire';
-import { Dialogue } from './Dialogue';
+import { ActionsDialogue } from '../ui/ActionsDialogue';
+import { Dialogue } from '../ui/Dialogue';
+import { ErreurDialogue } from '../ui/ErreurDialogue';
 import type { CheminEcriture } from '../engine/ecriture';
 import { champsCreationRapide, verifierCreationRapide } from '../engine/formulaire';
 
@@ -58,7 +61,7 @@ export function CreationRapide({
     <Dialogue
       titre={`Création rapide — ${cible.objetCentral}`}
       onFermer={onFermer}
-      className="velmor-creation-rapide"
+      className="large"
       entete={
         <button type="button" className="velmor-bouton discret" onClick={onFermer}>
           Fermer
@@ -90,19 +93,8 @@ export function CreationRapide({
             />
           )}
         />
-        {erreur && (
-          <p className="velmor-erreur-dialogue" role="alert">
-            {erreur}
-          </p>
-        )}
-        <div className="velmor-dialogue-actions">
-          <button type="button" className="velmor-bouton" onClick={onFermer}>
-            Annuler
-          </button>
-          <button type="submit" className="velmor-bouton primaire" disabled={enCours}>
-            Créer et sélectionner
-          </button>
-        </div>
+        <ErreurDialogue texte={erreur} />
+        <ActionsDialogue onAnnuler={onFermer} valider="Créer et sélectionner" enCours={enCours} />
       </form>
     </Dialogue>
   );

@@ -3,9 +3,11 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { lireTable } from '../store/base';
 import { enregistrerFiche, genererExemples } from '../store/fiches';
-import { baseVide } from '../store/test-outils';
-import { moduleParId, type DefinitionModule } from '../engine/catalogue';
+import { baseVide } from '../test/store';
+import { moduleParId } from '../engine/catalogue';
+import type { DefinitionModule } from '../engine/modele';
 import { EcranModule } from './EcranModule';
+import type { ControlesModule, DialogueActionFiche } from './controles';
 import type { CheminEcriture } from '../engine/ecriture';
 import { cheminMagasin } from '../store/cheminMagasin';
 import { oublierEtatsListe } from '../engine/liste';
@@ -18,14 +20,17 @@ vi.setConfig({ testTimeout: 20000 });
 const m = (id: string) => moduleParId(id)!;
 const montant = (n: number) => formaterMontant(n, 'FCFA');
 
-function monter(module: DefinitionModule, o: { role?: string; formation?: boolean; chemin?: CheminEcriture; auteur?: string } = {}) {
+function monter(
+  module: DefinitionModule,
+  o: { role?: string; formation?: boolean; chemin?: CheminEcriture; auteur?: string; controles?: ControlesModule } = {},
+) {
   const rappels = {
     onDirtyChange: vi.fn(),
     onSousVueChange: vi.fn(),
     onFormationDemandee: vi.fn(),
     onDonneesChangees: vi.fn(),
   };
-  const props = { module, identifiant: 'gerante', auteur: o.auteur, role: o.role ?? 'proprietaire', devise: 'FCFA', structure: structureParDefaut(), formation: o.formation ?? false, chemin: o.chemin, ...rappels };
+  const props = { module, identifiant: 'gerante', auteur: o.auteur, role: o.role ?? 'proprietaire', devise: 'FCFA', structure: structureParDefaut(), formation: o.formation ?? false, chemin: o.chemin, controles: o.controles, ...rappels };
   const vue = render(<EcranModule {...props} />);
   return { ...rappels, vue, props };
 }
@@ -281,6 +286,46 @@ describe('rights', () => {
     await userEvent.click(screen.getAllByRole('button', { name: 'Ouvrir' })[0]);
     expect(screen.queryByRole('button', { name: 'Modifier' })).toBeNull();
     expect(screen.queryByRole('button', { name: 'Supprimer' })).toBeNull();
+  });
+});
+
+describe("a sheet action from the register's checks", () => {
+  // Stands for the payment: it writes the record and hands it back with a message.
+  function DialogueEssai({ fiche, utilisateur, onFait }: DialogueActionFiche) {
+    return (
+      <div role="dialog" aria-label="Action d'essai">
+        <button type="button" onClick={() => onFait({ ...fiche, designation: `${fiche.designation} (${utilisateur})` }, 'Action faite.')}>
+          Valider
+        </button>
+      </div>
+    );
+  }
+  const controles: ControlesModule = {
+    actionFiche: { libelle: (f) => (f.designation === 'Cacahuètes' ? undefined : 'Action d’essai'), Dialogue: DialogueEssai },
+  };
+
+  it.each([
+    ['offered to a writer on a record it names', 'proprietaire', 'Poulet DG', true],
+    ['not offered on a record it does not name', 'proprietaire', 'Cacahuètes', false],
+    ['not offered to a reader', 'lecteur', 'Poulet DG', false],
+  ])('is %s', async (_nom, role, designation, offerte) => {
+    await enregistrerFiche('carte_boissons', { designation, prix_unitaire: 500 }, 'gerante');
+    monter(m('module1'), { role, controles });
+    await attendreListe();
+    await userEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
+    expect(screen.queryByRole('button', { name: 'Action d’essai' }) !== null).toBe(offerte);
+  });
+
+  it('shows the record its dialog hands back, with its message', async () => {
+    await enregistrerFiche('carte_boissons', { designation: 'Poulet DG', prix_unitaire: 500 }, 'gerante');
+    monter(m('module1'), { controles });
+    await attendreListe();
+    await userEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Action d’essai' }));
+    await userEvent.click(within(screen.getByRole('dialog', { name: "Action d'essai" })).getByRole('button', { name: 'Valider' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByRole('status')).toHaveTextContent('Action faite.');
+    expect(screen.getByText('Poulet DG (gerante)')).toBeInTheDocument();
   });
 });
 

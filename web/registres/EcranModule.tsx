@@ -9,11 +9,12 @@ import { nombrePersonnalisations } from '../documents/alignement';
 import type { Structure } from '../profile/structure';
 import { actionsCsv } from './actionsCsv';
 import { BarreAlignement } from './BarreAlignement';
-import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { dispositionPour } from './ChampsFormulaire';
-import type { ControlesModule, Encaissement } from './controles';
+import type { ControlesModule } from './controles';
 import { CreationRapide } from './CreationRapide';
-import { DialogueEncaissement, DialogueNonEnregistre, DialogueSuppression, FeuilleActions } from './Dialogue';
+import { DialogueSuppression, FeuilleActions } from './Dialogue';
+import { DialogueNonEnregistre } from '../ui/DialogueNonEnregistre';
 import { EnTeteModule } from './EnTeteModule';
 import type { CheminEcriture } from '../engine/ecriture';
 import { cheminMagasin } from '../store/cheminMagasin';
@@ -31,7 +32,6 @@ import { useListeModule, useRetourPosition } from './useListeModule';
 import { useSuppressionModule } from './useSuppressionModule';
 import { useAvertissementSaisie } from './useAvertissementSaisie';
 import { useVueModule, type SousVue } from './useVueModule';
-import { texteErreur } from '../texte';
 import './module.css';
 
 export type { SousVue } from './useVueModule';
@@ -70,9 +70,8 @@ export function EcranModule(props: EcranModuleProps) {
   const [feuille, setFeuille] = useState<Valeurs | null>(null);
   const [outils, setOutils] = useState(false);
   const [creationRapide, setCreationRapide] = useState<string | null>(null);
-  const [encaissement, setEncaissement] = useState<Encaissement | null>(null);
-  const [erreurEncaissement, setErreurEncaissement] = useState('');
-  const [encaissementEnCours, setEncaissementEnCours] = useState(false);
+  // The record whose extra sheet action (from the register's checks) has its dialog open.
+  const [actionOuverte, setActionOuverte] = useState<Valeurs | null>(null);
 
   const donnees = useFichesModule(module, chemin, setMessage);
   const liste = useListeModule(module, donnees.fiches, devise, donnees.nonSynchronisees);
@@ -130,6 +129,7 @@ export function EcranModule(props: EcranModuleProps) {
     setFeuille(null);
     suppression.annuler();
     setCreationRapide(null);
+    setActionOuverte(null);
     setOutils(false);
     docs.reinitialiser();
     void donnees.charger();
@@ -175,26 +175,8 @@ export function EcranModule(props: EcranModuleProps) {
   const titreBarre =
     vue === 'formulaire' ? `${form.edition ? 'Modifier' : 'Nouveau'} · ${module.objetCentral}` : `Fiche · ${module.objetCentral}`;
   const fiche = vues.ficheCourante;
-  // Money taken in later needs both records written together: offered where the path can.
-  const encaissementFiche =
-    fiche && droits.peutEcrire && chemin.ecrireEnsemble ? props.controles?.encaissement?.(fiche) : undefined;
-
-  async function encaisser(e: Encaissement, montant: number, mode: string) {
-    const erreur = e.erreur(montant);
-    if (erreur) return setErreurEncaissement(erreur);
-    setEncaissementEnCours(true);
-    try {
-      const [fiche] = await chemin.ecrireEnsemble!(e.ecritures(montant, mode, identifiant));
-      setEncaissement(null);
-      vues.setFicheCourante(fiche);
-      setMessage(e.confirmation(montant, mode));
-      recharger();
-    } catch (err) {
-      setErreurEncaissement(`Encaissement impossible : ${texteErreur(err)}`);
-    } finally {
-      setEncaissementEnCours(false);
-    }
-  }
+  const actionFiche = props.controles?.actionFiche;
+  const libelleAction = fiche && droits.peutEcrire ? actionFiche?.libelle(fiche, chemin) : undefined;
 
   return (
     <section className={`velmor-module${telephone ? ' velmor-module-telephone' : ''}`} aria-label={module.nom}>
@@ -310,11 +292,8 @@ export function EcranModule(props: EcranModuleProps) {
           module={module}
           fiche={fiche}
           marques={marques(fiche)}
-          encaissement={encaissementFiche?.libelle}
-          onEncaisser={() => {
-            setErreurEncaissement('');
-            setEncaissement(encaissementFiche ?? null);
-          }}
+          action={libelleAction}
+          onAction={() => setActionOuverte(fiche)}
           devise={devise}
           peutEcrire={droits.peutEcrire}
           peutSupprimer={droits.peutSupprimer}
@@ -364,16 +343,18 @@ export function EcranModule(props: EcranModuleProps) {
         />
       )}
 
-      {encaissement && (
-        <DialogueEncaissement
-          titre={encaissement.libelle}
-          montantDefaut={encaissement.montantDefaut}
-          modes={encaissement.modes}
-          devise={devise}
-          enCours={encaissementEnCours}
-          erreur={erreurEncaissement}
-          onAnnuler={() => setEncaissement(null)}
-          onConfirmer={(montant, mode) => void encaisser(encaissement, montant, mode)}
+      {actionOuverte && actionFiche && (
+        <actionFiche.Dialogue
+          fiche={actionOuverte}
+          chemin={chemin}
+          utilisateur={identifiant}
+          onFermer={() => setActionOuverte(null)}
+          onFait={(ecrite, texte) => {
+            setActionOuverte(null);
+            vues.setFicheCourante(ecrite);
+            setMessage(texte);
+            recharger();
+          }}
         />
       )}
 
@@ -409,7 +390,7 @@ export function EcranModule(props: EcranModuleProps) {
         <DialogueNonEnregistre
           enCours={form.enCours}
           onContinuer={form.fermerDialogueQuitter}
-          onAbandonner={() => form.quitter(true)}
+          onQuitter={() => form.quitter(true)}
           onEnregistrer={() => void form.enregistrer()}
         />
       )}

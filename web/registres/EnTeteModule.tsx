@@ -2,7 +2,7 @@
 import { useRef } from 'react';
 import type { Orientation } from '../documents/orientation';
 import { SelecteurOrientation } from '../documents/SelecteurOrientation';
-import type { DefinitionModule } from '../engine/catalogue';
+import type { DefinitionModule } from '../engine/modele';
 import type { SousVue } from './useVueModule';
 
 export interface EnTeteModuleProps {

@@ -2,7 +2,7 @@
 import { texteOuVide } from '../texte';
 import type { Orientation } from '../documents/orientation';
 import { SelecteurOrientation } from '../documents/SelecteurOrientation';
-import { champStatut, estMonetaire, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { champStatut, estMonetaire, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { libellePresentation } from '../engine/formulaire';
 import { couleurBadge, MARQUE_NON_SYNCHRONISEE } from '../engine/liste';
 import { formaterMontant } from '../engine/valeurs';
@@ -25,8 +25,8 @@ export function FicheDetail({
   module,
   fiche,
   marques,
-  encaissement,
-  onEncaisser,
+  action,
+  onAction,
   devise,
   peutEcrire,
   peutSupprimer,
@@ -43,9 +43,9 @@ export function FicheDetail({
   module: DefinitionModule;
   fiche: Valeurs;
   marques?: readonly string[];
-  /** Label of the money-in action the register's checks offer on this record. */
-  encaissement?: string;
-  onEncaisser?: () => void;
+  /** Label of the extra action the register's checks offer on this record (money taken in later). */
+  action?: string;
+  onAction?: () => void;
   devise: string;
   peutEcrire: boolean;
   peutSupprimer: boolean;
@@ -95,9 +95,9 @@ export function FicheDetail({
             Modifier
           </button>
         )}
-        {encaissement && (
-          <button type="button" className="velmor-bouton primaire" onClick={onEncaisser}>
-            {encaissement}
+        {action && (
+          <button type="button" className="velmor-bouton primaire" onClick={onAction}>
+            {action}
           </button>
         )}
         <button type="button" className="velmor-bouton" onClick={onWhatsApp}>

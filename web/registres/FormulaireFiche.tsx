@@ -1,7 +1,7 @@
 // The form view: one block per field, laid out by the row grid. On a phone, a register that names
 // its essential fields asks them first and folds the rest under "Plus de détails".
 import { useEffect, useId, useMemo, useState, type CSSProperties } from 'react';
-import type { DefinitionChamp, DefinitionModule, Valeurs } from '../engine/catalogue';
+import type { DefinitionChamp, DefinitionModule, Valeurs } from '../engine/modele';
 import { ChampSaisie, GrilleChamps, type Disposition } from './ChampsFormulaire';
 import type { QuestionSaisie } from './controles';
 import { referenceAffichage } from '../engine/catalogue';

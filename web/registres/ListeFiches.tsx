@@ -10,7 +10,7 @@ import {
   type DefinitionChamp,
   type DefinitionModule,
   type Valeurs,
-} from '../engine/catalogue';
+} from '../engine/modele';
 import { Badge, Marques } from './FicheDetail';
 import {
   estExemple,

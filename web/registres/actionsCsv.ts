@@ -1,6 +1,6 @@
 // CSV export of the shown records and CSV import through the write path.
 import { enregistrerFichier, morceauxEnBase64 } from '../platform/fichiers';
-import type { DefinitionModule, Valeurs } from '../engine/catalogue';
+import type { DefinitionModule, Valeurs } from '../engine/modele';
 import { importerCsv, MESSAGE_CSV_ILLISIBLE, morceauxCsv, nomFichierCsv } from '../engine/csv';
 import type { CheminEcriture } from '../engine/ecriture';
 

@@ -1,5 +1,7 @@
 // Checks a register screen runs without knowing any register: given by the shell, built elsewhere.
-import type { Valeurs } from '../engine/catalogue';
+import type { ComponentType } from 'react';
+import type { CheminEcriture } from '../engine/ecriture';
+import type { Valeurs } from '../engine/modele';
 
 export interface ControlesModule {
   /** Extra badges of a record, shown in the list's first cell and on the sheet. */
@@ -17,23 +19,29 @@ export interface ControlesModule {
     texte: (valeurs: Valeurs, tables: Readonly<Record<string, readonly Valeurs[]>>) => string | undefined;
   };
   avertissementApresEnregistrement?: (fiche: Valeurs, lire: (table: string) => Promise<Valeurs[]>) => Promise<string | undefined>;
-  /** Money a record can take in later (a tab paid back, a bill's rest), offered on its sheet. */
-  encaissement?: (fiche: Valeurs) => Encaissement | undefined;
+  /** An action a record's sheet offers beyond the register's own (money taken in later). */
+  actionFiche?: ActionFiche;
   /** Notes shown under the form while typing (change to give back, what goes on the tab). */
   notesSaisie?: (valeurs: Valeurs) => readonly string[];
   /** A question the form asks about the values typed; the answer changes them. */
   questionSaisie?: (valeurs: Valeurs) => QuestionSaisie | undefined;
 }
 
-export interface Encaissement {
-  libelle: string;
-  montantDefaut: number;
-  modes: readonly string[];
-  /** The error of an amount, or "". */
-  erreur: (montant: number) => string;
-  /** The records to write together, in one transaction. */
-  ecritures: (montant: number, mode: string, utilisateur: string) => { table: string; valeurs: Valeurs; versionBase?: number }[];
-  confirmation: (montant: number, mode: string) => string;
+/** A sheet action: its button's label for a record, and the dialog that button opens. */
+export interface ActionFiche {
+  /** The label, or undefined when this record (or this write path) offers none. */
+  libelle: (fiche: Valeurs, chemin: CheminEcriture) => string | undefined;
+  Dialogue: ComponentType<DialogueActionFiche>;
+}
+
+export interface DialogueActionFiche {
+  fiche: Valeurs;
+  chemin: CheminEcriture;
+  /** Who acts: the signed-in identifier. */
+  utilisateur: string;
+  onFermer: () => void;
+  /** After a write: the record as written, and the message the screen shows. */
+  onFait: (fiche: Valeurs, message: string) => void;
 }
 
 export interface QuestionSaisie {

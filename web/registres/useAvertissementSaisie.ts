@@ -1,6 +1,6 @@
 // The warning a register's checks give while its form is filled (a tab past its ceiling, say).
 import { useEffect, useState } from 'react';
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import type { CheminEcriture } from '../engine/ecriture';
 import type { ControlesModule } from './controles';
 

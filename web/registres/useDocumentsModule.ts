@@ -24,7 +24,7 @@ import {
 import { exporterPdf, genererFicheVierge, genererPdfApercu, imprimerDocument } from '../documents/pdf';
 import { lireOrientations, memoriserOrientation, type Orientation } from '../documents/orientation';
 import { ouvrirWhatsApp, resumeFiche } from '../documents/whatsapp';
-import { champParCle, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { champParCle, type DefinitionModule, type Valeurs } from '../engine/modele';
 
 export type Portee = 'cellule' | 'colonne';
 

@@ -1,7 +1,7 @@
 // The records of a register and of the registers its reference fields point to.
 import { useCallback, useRef, useState } from 'react';
 import { texteErreur } from '../texte';
-import type { DefinitionModule, Valeurs } from '../engine/catalogue';
+import type { DefinitionModule, Valeurs } from '../engine/modele';
 import type { CheminEcriture } from '../engine/ecriture';
 import { ordreChargement, textesRecherche } from '../engine/liste';
 

@@ -1,14 +1,12 @@
 // The record form's state machine: open new or edited, change, leave (guarded), save one at a time.
 import { useRef, useState } from 'react';
-import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/catalogue';
+import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/modele';
 import type { ControlesModule } from './controles';
 import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
+import { ecrireBrouillon, effacerBrouillon, lireBrouillon } from '../engine/brouillons';
 import {
   changerChamp,
-  ecrireBrouillon,
-  effacerBrouillon,
   erreursApresChangement,
-  lireBrouillon,
   valeursEdition,
   valeursNouvelleFiche,
   verifierFiche,

@@ -1,6 +1,6 @@
 // The list's own state: search, status filter, sort, selection and the scroll offset to come back to.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import type { DefinitionModule, Valeurs } from '../engine/catalogue';
+import type { DefinitionModule, Valeurs } from '../engine/modele';
 import {
   basculerTri,
   ecrireEtatListe,

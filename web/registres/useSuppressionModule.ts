@@ -1,7 +1,7 @@
 // Deleting records: the confirmation dialog, then one grouped deletion through the write path.
 import { useState } from 'react';
 import { texteErreur } from '../texte';
-import type { DefinitionModule } from '../engine/catalogue';
+import type { DefinitionModule } from '../engine/modele';
 import type { CheminEcriture, ResultatSuppression } from '../engine/ecriture';
 
 export interface OptionsSuppression {

@@ -1,6 +1,6 @@
 // Which of its three views the register screen shows, and the record the sheet shows.
 import { useState } from 'react';
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import type { ListeModule } from './useListeModule';
 
 export type SousVue = 'liste' | 'formulaire' | 'fiche';

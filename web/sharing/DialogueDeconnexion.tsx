@@ -1,6 +1,7 @@
 // Signing out of a phone while operations wait: they stay on the phone, but only leave after a full
 // sign-in again, so the waiter confirms first.
-import { CadreDialogue } from '../exchange/CadreDialogue';
+import { ActionsDialogue } from '../ui/ActionsDialogue';
+import { Dialogue } from '../ui/Dialogue';
 
 export interface DialogueDeconnexionProps {
   enAttente: number;
@@ -10,19 +11,19 @@ export interface DialogueDeconnexionProps {
 
 export function DialogueDeconnexion({ enAttente, onRester, onDeconnecter }: DialogueDeconnexionProps) {
   return (
-    <CadreDialogue nom="Déconnexion Wi-Fi" onEchap={onRester}>
-      <h2>Déconnexion Wi-Fi</h2>
-      <p>
-        {`${enAttente} opération(s) en attente n'ont pas encore été envoyées à l'appareil maître. Elles restent gardées sur ce téléphone et ne partiront qu'une fois reconnecté (identifiant, mot de passe et PIN).`}
-      </p>
-      <div className="velmor-dialogue-actions">
+    <Dialogue
+      titre="Déconnexion Wi-Fi"
+      texte={`${enAttente} opération(s) en attente n'ont pas encore été envoyées à l'appareil maître. Elles restent gardées sur ce téléphone et ne partiront qu'une fois reconnecté (identifiant, mot de passe et PIN).`}
+      onFermer={onRester}
+    >
+      <ActionsDialogue>
         <button type="button" className="velmor-bouton primaire" onClick={onRester}>
           Rester connecté
         </button>
         <button type="button" className="velmor-bouton destructif" onClick={onDeconnecter}>
           Se déconnecter
         </button>
-      </div>
-    </CadreDialogue>
+      </ActionsDialogue>
+    </Dialogue>
   );
 }

@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { calculerEmpreinte } from '../access/comptes';
 import { creerApiEquipe, type Fetch } from './apiEquipe';
 import { PageRejoindre } from './PageRejoindre';
-import { stockagesMemoire } from './test-serveur';
+import { stockagesMemoire } from '../test/serveur';
 
 const SEL = '00112233445566778899aabbccddeeff';
 

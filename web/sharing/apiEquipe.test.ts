@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { creerApiEquipe, etiquetteAppareil, type Fetch } from './apiEquipe';
 import { CLE_JETON } from './stockageEquipe';
-import { stockagesMemoire } from './test-serveur';
+import { stockagesMemoire } from '../test/serveur';
 
 const reponse = (statut: number, corps: unknown = {}): Fetch => async () =>
   new Response(JSON.stringify(corps), { status: statut, headers: { 'Content-Type': 'application/json' } });

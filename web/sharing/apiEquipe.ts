@@ -1,7 +1,7 @@
 // A phone's calls to the sharing server that served its page. `fetch` is injected so the rules on
 // answers (revoked session, conflict, network failure) are tested without a server.
 import { calculerEmpreinte, estPinValide, genererSelHex } from '../access/comptes';
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import { corpsMutation, type OperationFile } from './fileHorsLigne';
 import { objet } from '../json';
 import { ecrireJeton, oublierJeton, type StockagesEquipe } from './stockageEquipe';

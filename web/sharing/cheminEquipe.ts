@@ -1,7 +1,7 @@
 // The register screens' write path on a phone: reads the shared tables, writes through the
 // client's mutation function, with the envelope built here as the principal's store would.
 import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import type { ClientEquipe } from './clientEquipe';
 import { chaine } from '../json';
 

@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import { creerClientEquipe, MESSAGE_EXPIRATION_INACTIVITE, MESSAGE_NON_ENREGISTRE, MESSAGE_SESSION_EXPIREE, MESSAGE_STOCKAGE, type ConflitWifi } from './clientEquipe';
 import { CLE_JETON, lireFile, type StockagesEquipe } from './stockageEquipe';
-import { FauxServeur, stockagesMemoire } from './test-serveur';
+import { FauxServeur, stockagesMemoire } from '../test/serveur';
 
 const T = 'carte_boissons';
 

@@ -10,7 +10,7 @@
 //   operations leave it; each operation replays only under the account that made it.
 // - An operation that met a conflict stays queued, held with its record's later operations until
 //   the conflict is settled; a postponed one waits for "Synchroniser" or a reload.
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import { tablesModules } from '../engine/catalogue';
 import { uuid } from '../store/crypto';
 import { texteOuVide } from '../texte';

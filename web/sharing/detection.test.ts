@@ -1,6 +1,11 @@
-import { expect, it } from 'vitest';
+import { afterEach, expect, it } from 'vitest';
 import type { Fetch } from './apiEquipe';
-import { detecterModeSecondaire } from './detection';
+import { detecterModeSecondaire, environnementPage } from './detection';
+import { remplacerHote } from '../platform/hoteCourant';
+import { hoteNavigateur } from '../platform/navigateur';
+import type { GenreHote } from '../platform/hoteInterface';
+
+afterEach(() => remplacerHote(null));
 
 const INFO = { mode_principal: true, app_nom: 'VELMOR Kadro Pro', app_version: '1.0.1', structure_nom: 'Chez Awa', revision: 7 };
 const json = (corps: unknown, statut = 200): Fetch => async () =>
@@ -31,4 +36,13 @@ it.each([
 it('keeps what the principal announces', async () => {
   const r = await detecterModeSecondaire({ adresse: 'http://10.0.0.2:47820/', marqueur: true, pontHote: false, fetch: json(INFO) });
   expect(r).toEqual({ estSecondaire: true, app_nom: 'VELMOR Kadro Pro', app_version: '1.0.1', structure_nom: 'Chez Awa', revision: 7, inviteParam: '' });
+});
+
+it.each([
+  ['bureau', true],
+  ['android', true],
+  ['navigateur', false],
+] as [GenreHote, boolean][])('a page run by the %s host has a host bridge: %s', (genre, pontHote) => {
+  remplacerHote({ ...hoteNavigateur, genre });
+  expect(environnementPage().pontHote).toBe(pontHote);
 });

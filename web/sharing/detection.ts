@@ -1,6 +1,5 @@
 // Whether this page runs on a staff phone served by the sharing server, asked once at boot.
-import { pluginAndroid } from '../platform/android';
-import { hotePresent } from '../platform/hote';
+import { hoteCourant } from '../platform/hoteCourant';
 import { lireInfoServeur, type Fetch } from './apiEquipe';
 import { chaine } from '../json';
 
@@ -27,7 +26,7 @@ export function environnementPage(): EnvironnementPage {
   return {
     adresse: window.location.href,
     marqueur: document.querySelector('meta[name="velmor-wifi-host"]') !== null,
-    pontHote: hotePresent() || pluginAndroid() !== null,
+    pontHote: hoteCourant().genre !== 'navigateur',
     fetch: (a, i) => window.fetch(a, i),
   };
 }

@@ -1,6 +1,7 @@
 // The offline queue of a phone: what is stored, what goes on the wire, and how queued changes lie
 // over the tables last received from the principal. Pure: storage and sending are the client's.
-import { tablesModules, type Valeurs } from '../engine/catalogue';
+import { tablesModules } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import { chaine, objet } from '../json';
 
 export type TypeMutation = 'upsert' | 'delete';

@@ -12,8 +12,8 @@ import * as paquet from '../exchange/paquetSync';
 import * as resolution from '../exchange/resolution';
 import * as conflits from '../exchange/conflitsStockes';
 import * as cheminMagasin from '../store/cheminMagasin';
-import { histoire, Monde, type Etape, type ServeurHistoires, type Site } from './test-histoires';
-import { demarrerServeurReel, type ServeurReel } from './test-serveurReel';
+import { histoire, Monde, type Etape, type ServeurHistoires, type Site } from '../test/histoires';
+import { demarrerServeurReel, type ServeurReel } from '../test/serveurReel';
 
 export const GRAINE = Number(import.meta.env.VITE_VELMOR_GRAINE) || 20261213;
 export const HISTOIRES = Number(import.meta.env.VITE_VELMOR_HISTOIRES) || 200;

@@ -1,7 +1,7 @@
-// The six sharing-server operations, through the desktop host's commands, else the Android shell's
-// plugin, else answers without a server (a preview in a plain browser).
-import { pluginAndroid } from '../platform/android';
-import { hotePresent, invoquerHote } from '../platform/hote';
+// The six sharing-server operations, through the host's commands, else answers without a server (a
+// preview in a plain browser).
+import { hoteCourant } from '../platform/hoteCourant';
+import type { CommandeWifi } from '../platform/hoteInterface';
 import { objet } from '../json';
 
 /** Wrong or refused invitation codes from one address of the network, as the server counts them. */
@@ -105,53 +105,40 @@ export function lireTirage(brut: unknown): ReponseTirage {
   };
 }
 
-type Appel = (args?: Record<string, unknown>) => Promise<unknown>;
-
-function appelPlugin(nom: string): Appel | null {
-  const p = pluginAndroid();
-  const f = p?.[nom];
-  return typeof f === 'function' ? (args) => (f as (a: unknown) => Promise<unknown>).call(p, args ?? {}) : null;
-}
-
-/** The plugin answers `{ json: text }`. */
-const jsonPlugin = (r: unknown) => lireJson(champs(r).json);
-
 export function pontWifiPresent(): boolean {
-  return hotePresent() || appelPlugin('wifiServerStatus') !== null;
+  return hoteCourant().serveurWifi !== null;
 }
 
-async function appeler(commande: string, plugin: string, args: Record<string, unknown> = {}): Promise<unknown> {
-  if (hotePresent()) return lireJson(await invoquerHote(commande, args));
-  const f = appelPlugin(plugin);
-  if (f) return jsonPlugin(await f(args));
-  return undefined;
+async function appeler(commande: CommandeWifi, args: Record<string, unknown> = {}): Promise<unknown> {
+  const serveur = hoteCourant().serveurWifi;
+  return serveur ? lireJson(await serveur(commande, args)) : undefined;
 }
 
 export async function demarrerServeur(snapshotJson: string): Promise<EtatWifi> {
   if (!pontWifiPresent()) return { ...ETAT_WIFI_INITIAL, url_base: window.location.origin };
-  return lireEtatWifi(await appeler('demarrer_serveur_wifi', 'startWifiServer', { port: PORT_WIFI, snapshotJson }));
+  return lireEtatWifi(await appeler('demarrer_serveur_wifi', { port: PORT_WIFI, snapshotJson }));
 }
 
 export async function arreterServeur(): Promise<void> {
-  if (pontWifiPresent()) await appeler('arreter_serveur_wifi', 'stopWifiServer');
+  if (pontWifiPresent()) await appeler('arreter_serveur_wifi');
 }
 
 export async function etatServeur(): Promise<EtatWifi> {
   if (!pontWifiPresent()) return { ...ETAT_WIFI_INITIAL };
-  return lireEtatWifi(await appeler('etat_serveur_wifi', 'wifiServerStatus'));
+  return lireEtatWifi(await appeler('etat_serveur_wifi'));
 }
 
 export async function majSnapshot(snapshotJson: string): Promise<{ ok: boolean; revision: number }> {
   if (!pontWifiPresent()) return { ok: false, revision: 0 };
-  const d = champs(await appeler('maj_snapshot_wifi', 'updateWifiSnapshot', { snapshotJson }));
+  const d = champs(await appeler('maj_snapshot_wifi', { snapshotJson }));
   return { ok: d.ok !== false, revision: typeof d.revision === 'number' ? d.revision : 0 };
 }
 
 export async function tirerMutations(): Promise<ReponseTirage> {
   if (!pontWifiPresent()) return { mutations: [], comptes_maj: null, invitations_maj: null, sessions: [], revision: 0 };
-  return lireTirage(await appeler('tirer_mutations_wifi', 'pullWifiMutations'));
+  return lireTirage(await appeler('tirer_mutations_wifi'));
 }
 
 export async function revoquerSession(token: string): Promise<void> {
-  if (pontWifiPresent()) await appeler('revoquer_session_wifi', 'revokeWifiSession', { token });
+  if (pontWifiPresent()) await appeler('revoquer_session_wifi', { token });
 }

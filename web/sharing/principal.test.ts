@@ -3,7 +3,7 @@ import type { Compte } from '../access/comptes';
 import type { Invitation } from '../access/invitations';
 import { compteurChangements, db, ecrireMeta, lireFiche, lireMeta } from '../store/base';
 import { enregistrerFiche } from '../store/fiches';
-import { baseVide } from '../store/test-outils';
+import { baseVide } from '../test/store';
 import type { MutationTiree } from './hoteWifi';
 import { lireConflitsStockes } from '../exchange/conflitsStockes';
 import { lireInvitations, modifierInvitations } from '../access/invitations';

@@ -2,7 +2,8 @@
 // Pulled changes go through the record store, so versions, tombstones and the journal stay right.
 import type { Compte } from '../access/comptes';
 import { estInvitation, modifierInvitations, type Invitation } from '../access/invitations';
-import { tablesModules, type Valeurs } from '../engine/catalogue';
+import { tablesModules } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import { compteurChangements, db, ecrireMeta, lireMeta } from '../store/base';
 import { ecriteApres, enregistrerFiche, supprimerFiches } from '../store/fiches';
 import { journaliser } from '../store/journal';

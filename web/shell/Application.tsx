@@ -15,7 +15,7 @@ import { genererExemples } from '../store/fiches';
 import { Assistant } from './Assistant';
 import { Cadre, type OperationsCadre } from './Cadre';
 import { demarrerPrincipal } from './demarrage';
-import { DialogueQuitter } from './DialogueQuitter';
+import { DialogueNonEnregistre } from '../ui/DialogueNonEnregistre';
 import { ECRANS, ECRANS_CONSTRUITS, type ContexteEcran } from './ecrans';
 import { comptesDepuisTables, ecranDessine, etatInitial, porte, reducteur, type EtatShell } from './etat';
 import { defautsAffichage, lireAffichage, lireTheme } from './preferences';
@@ -293,7 +293,7 @@ export function Application() {
             <DialoguesEchange etat={etat} envoyer={envoyer} recompter={recompter} resolveurs={resolveurs} surReporter={reporterConflits} />
             {deconnexion.dialogue}
             {etat.navigationEnAttente && (
-              <DialogueQuitter
+              <DialogueNonEnregistre
                 onContinuer={() => envoyer({ type: 'continuerSaisie' })}
                 onQuitter={() => envoyer({ type: 'quitterSansEnregistrer' })}
               />

@@ -4,7 +4,7 @@ import { beforeEach, expect, it } from 'vitest';
 import { db } from '../store/base';
 import { genererExemples } from '../store/fiches';
 import { empreinteEntree, HASH_INITIAL, journaliser } from '../store/journal';
-import { baseVide } from '../store/test-outils';
+import { baseVide } from '../test/store';
 import { EcranJournal } from './EcranJournal';
 
 beforeEach(baseVide);

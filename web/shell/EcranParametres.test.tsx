@@ -2,7 +2,7 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { db } from '../store/base';
-import { baseVide } from '../store/test-outils';
+import { baseVide } from '../test/store';
 import { EcranParametres } from './EcranParametres';
 import { enregistrerStructure } from '../profile/profil';
 import { structureParDefaut, type Structure } from '../profile/structure';

@@ -3,8 +3,9 @@ import { creerCompteProprietaire } from '../access/comptes';
 import { CLE_SESSION, RAISON_DEMARRAGE } from '../access/session';
 import { ecrireMeta } from '../store/base';
 import { enregistrerFiche, genererExemples } from '../store/fiches';
-import { baseVide } from '../store/test-outils';
+import { baseVide } from '../test/store';
 import { demarrerPrincipal } from './demarrage';
+import { remplacerHote } from '../platform/hoteCourant';
 import { structureDepuisAssistant, brouillonInitial } from '../profile/structure';
 
 beforeEach(async () => {
@@ -44,10 +45,12 @@ it.each([
     return reponse;
   };
   (window as unknown as { __VELMOR_HOTE__?: unknown }).__VELMOR_HOTE__ = { invoke };
+  remplacerHote(null);
   try {
     const r = await demarrerPrincipal();
     expect(r.etatWifi?.actif).toBe(pris ? true : undefined);
   } finally {
     delete (window as unknown as { __VELMOR_HOTE__?: unknown }).__VELMOR_HOTE__;
+    remplacerHote(null);
   }
 });

@@ -15,7 +15,7 @@ import { EcranAPropos } from './aide/EcranAPropos';
 import { EcranFormation } from './formation/EcranFormation';
 import { Accueil } from './Accueil';
 import { EcranParametres } from './EcranParametres';
-import { controlesRegistre } from '../rapports/controles';
+import { controlesRegistre } from '../encaissement/controles';
 import { coupureDe } from '../rapports/soirees';
 import { SoireeAccueil } from '../rapports/SoireeAccueil';
 import type { Action, EtatShell, IdEcran } from './typesEtat';

@@ -13,7 +13,7 @@ import {
 } from './etat';
 import type { Conflit } from '../exchange/conflits';
 import type { DemandeSauvegarde } from '../exchange/DialogueSauvegarde';
-import { compteTest, principal } from './test-outils';
+import { compteTest, principal } from '../test/shell';
 
 const compte = compteTest;
 

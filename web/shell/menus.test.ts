@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { catalogue } from '../engine/catalogue';
 import { sectionsMenu } from './menus';
-import { principal } from './test-outils';
+import { principal } from '../test/shell';
 
 const etat = principal;
 const libelles = (...a: Parameters<typeof sectionsMenu>) =>

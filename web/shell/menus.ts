@@ -31,7 +31,9 @@ type Bloc =
   | { type: 'theme' }
   | { type: 'verrou'; principal: string };
 
-const OUTILS: IdEcran[] = ['parametres', 'equipe', 'journal', 'formation', 'aide', 'apropos'];
+// Every screen with a menu entry besides home, in the registry's order: a screen added to the
+// registry with a `menu` appears under the tools of all three menus.
+const OUTILS = (Object.keys(ECRANS) as IdEcran[]).filter((id) => id !== 'accueil' && ECRANS[id].menu);
 
 const PLAN: Record<Menu, { titre: string | null; blocs: Bloc[] }[]> = {
   tiroir: [

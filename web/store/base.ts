@@ -1,7 +1,8 @@
 // The local database: one Dexie instance opened for the life of the page.
 import Dexie, { type DBCore, type Middleware, type Table } from 'dexie';
 import { APPLICATION } from '../application';
-import { catalogue, tablesModules, type Valeurs } from '../engine/catalogue';
+import { catalogue, tablesModules } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 
 export const NOM_BASE = 'velmor_' + APPLICATION.identifiantPaquet.replace(/[^A-Za-z0-9]/g, '_');
 

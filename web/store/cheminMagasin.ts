@@ -1,5 +1,5 @@
 // The module screen's write path over the record store: serves the principal and practice mode.
-import type { Valeurs } from '../engine/catalogue';
+import type { Valeurs } from '../engine/modele';
 import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
 import { texteOuVide } from '../texte';
 import { db, lireTable, type Fiche } from './base';

@@ -5,7 +5,7 @@ import {
   lireTombstones, restaurerSauvegarde, supprimerFiches,
 } from './fiches';
 import { lireDernieresEntrees, verifierJournal } from './journal';
-import { baseVide } from './test-outils';
+import { baseVide } from '../test/store';
 import { moduleParId } from '../engine/catalogue';
 import { importerCsv, MESSAGE_CSV_ILLISIBLE } from '../engine/csv';
 import { cheminMagasin } from './cheminMagasin';

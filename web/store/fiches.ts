@@ -1,5 +1,6 @@
 // Writes to the five registers, keeping envelope, tombstones and journal consistent.
-import { calculerChamps, catalogue, tablesModules, type Valeurs } from '../engine/catalogue';
+import { catalogue, tablesModules } from '../engine/catalogue';
+import { calculerChamps, type Valeurs } from '../engine/modele';
 import { db, lireMeta, noterFichesFormation, parTranches, type Fiche, type Tombstone } from './base';
 import { uuid } from './crypto';
 import { chainer, derniereEntree, journaliser } from './journal';

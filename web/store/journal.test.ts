@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { db, type EntreeJournal } from './base';
 import { enregistrerFiche } from './fiches';
 import { empreinteEntree, HASH_INITIAL, journaliser, verifierJournal, type ResultatVerification } from './journal';
-import { baseVide } from './test-outils';
+import { baseVide } from '../test/store';
 
 const T = 'carte_boissons';
 const INSTANT = '2026-11-28T19:42:07.153Z';

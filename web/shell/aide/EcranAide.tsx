@@ -1,7 +1,8 @@
 // The offline help: a getting-started topic and one step-by-step topic per register.
 import { useState } from 'react';
 import { APPLICATION } from '../../application';
-import { moduleParId, type DefinitionModule } from '../../engine/catalogue';
+import { moduleParId } from '../../engine/catalogue';
+import type { DefinitionModule } from '../../engine/modele';
 import { EDITEUR } from '../editeur';
 import { Icone } from '../Icone';
 import { champsAVoir, documentAssocie, SUJET_DEMARRAGE, sujetsAide } from './guide';

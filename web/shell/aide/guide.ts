@@ -1,5 +1,6 @@
 // What the offline guide says of each register, read from its module definition.
-import { catalogue, type DefinitionModule } from '../../engine/catalogue';
+import { catalogue } from '../../engine/catalogue';
+import type { DefinitionModule } from '../../engine/modele';
 import { premierDocument } from '../formation/questions';
 
 export const SUJET_DEMARRAGE = 'demarrage';

@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, expect, it, vi } from 'vitest';
 import { catalogue } from '../../engine/catalogue';
 import { enregistrerFiche } from '../../store/fiches';
-import { baseVide } from '../../store/test-outils';
+import { baseVide } from '../../test/store';
 import { EcranAide } from '../aide/EcranAide';
 import { EcranFormation } from './EcranFormation';
 import { questionsModule } from './questions';

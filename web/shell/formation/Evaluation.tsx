@@ -1,6 +1,6 @@
 // The open quiz of one register: five questions, one radio group each.
 import { useEffect, useRef } from 'react';
-import type { DefinitionModule } from '../../engine/catalogue';
+import type { DefinitionModule } from '../../engine/modele';
 import type { Reponses } from './evaluation';
 import { NOMBRE_QUESTIONS, type Question } from './questions';
 

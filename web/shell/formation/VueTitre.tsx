@@ -1,8 +1,10 @@
 // The title view: an on-screen rendition of a certificate or the diploma, and its PDF download.
 import { useState } from 'react';
 import { APPLICATION } from '../../application';
-import { CadreDialogue } from '../../exchange/CadreDialogue';
 import { texteErreur } from '../../texte';
+import { ActionsDialogue } from '../../ui/ActionsDialogue';
+import { Dialogue } from '../../ui/Dialogue';
+import { ErreurDialogue } from '../../ui/ErreurDialogue';
 import { EDITEUR } from '../editeur';
 import { declarationCourte, estDiplome, genererTitreFormation, type TitreFormation } from './titre';
 
@@ -28,13 +30,17 @@ export function VueTitre({ titre, onFermer, onMessage }: Props) {
   }
 
   return (
-    <CadreDialogue nom="Titre officiel VELMOR" onEchap={onFermer} large>
-      <div className="velmor-formation-tete">
-        <h2>{estDiplome(titre) ? 'Diplôme officiel VELMOR' : 'Certificat de réussite VELMOR'}</h2>
+    <Dialogue
+      titre={estDiplome(titre) ? 'Diplôme officiel VELMOR' : 'Certificat de réussite VELMOR'}
+      nom="Titre officiel VELMOR"
+      onFermer={onFermer}
+      className="large"
+      entete={
         <button type="button" className="velmor-bouton discret" onClick={onFermer}>
           Fermer
         </button>
-      </div>
+      }
+    >
       <div className="velmor-rendu-titre">
         <div className="velmor-rendu-bande" aria-hidden="true" />
         <div className="velmor-rendu-editeur">
@@ -63,16 +69,17 @@ export function VueTitre({ titre, onFermer, onMessage }: Props) {
         </div>
         <p className="velmor-rendu-application">{`${APPLICATION.nom} (v${APPLICATION.version})`}</p>
       </div>
-      {message && (
-        <p className={message.ok ? 'velmor-contexte' : 'velmor-erreur'} role={message.ok ? 'status' : 'alert'}>
+      {message?.ok && (
+        <p className="velmor-contexte" role="status">
           {message.texte}
         </p>
       )}
-      <div className="velmor-actions">
+      <ErreurDialogue texte={message && !message.ok ? message.texte : ''} />
+      <ActionsDialogue>
         <button type="button" className="velmor-bouton primaire" disabled={enCours} onClick={telecharger}>
           {enCours ? 'Génération du PDF…' : 'Télécharger en PDF officiel'}
         </button>
-      </div>
-    </CadreDialogue>
+      </ActionsDialogue>
+    </Dialogue>
   );
 }

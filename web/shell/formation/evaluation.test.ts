@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { catalogue, type DefinitionModule } from '../../engine/catalogue';
+import { catalogue } from '../../engine/catalogue';
+import type { DefinitionModule } from '../../engine/modele';
 import { db } from '../../store/base';
 import { enregistrerFiche } from '../../store/fiches';
-import { baseVide } from '../../store/test-outils';
+import { baseVide } from '../../test/store';
 import { champsAVoir, documentAssocie } from '../aide/guide';
 import { MESSAGE_INCOMPLET, referenceCertificat, referenceDiplome, type Reponses } from './evaluation';
 import { questionsModule } from './questions';

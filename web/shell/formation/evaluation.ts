@@ -1,7 +1,7 @@
 // Marking an evaluation and keeping a learner's best result per register. Pure: the store and the
 // clock are the caller's.
 import { APPLICATION } from '../../application';
-import type { DefinitionModule } from '../../engine/catalogue';
+import type { DefinitionModule } from '../../engine/modele';
 import { NOMBRE_QUESTIONS, POINTS_PAR_QUESTION, SEUIL_REUSSITE, type Question } from './questions';
 
 export interface ResultatFormation {

@@ -1,5 +1,5 @@
 // The five questions of a register, built from its module definition so every register gets its own.
-import type { DefinitionModule } from '../../engine/catalogue';
+import type { DefinitionModule } from '../../engine/modele';
 
 export interface Question {
   id: string;

@@ -1,5 +1,6 @@
 // Training results in the store: read a learner's, record an evaluation, count practice records.
-import { catalogue, type DefinitionModule } from '../../engine/catalogue';
+import { catalogue } from '../../engine/catalogue';
+import type { DefinitionModule } from '../../engine/modele';
 import { aujourdhui } from '../../engine/valeurs';
 import { db } from '../../store/base';
 import { corriger, idResultat, MESSAGE_INCOMPLET, messageEvaluation, resultatApres, type Reponses, type ResultatFormation } from './evaluation';

@@ -1,0 +1,183 @@
+#include "server/api_replication.h"
+
+#include <memory>
+#include <string>
+
+#include "server/api_connexion.h"
+#include "server/api_outils.h"
+#include "server/limites_api.h"
+
+namespace velmor {
+
+using nlohmann::json;
+
+namespace {
+
+std::shared_ptr<const std::string> texte_partage(std::string texte) {
+  return std::make_shared<const std::string>(std::move(texte));
+}
+
+void retirer_tombstones(json& tombstones, const std::string& table, const json& id) {
+  json gardees = json::array();
+  for (json& t : tombstones) {
+    const json* id_t = membre(t, "id");
+    if (texte(t, "table") == table && id_t != nullptr && *id_t == id) continue;
+    gardees.push_back(std::move(t));
+  }
+  tombstones = std::move(gardees);
+}
+
+void changement_applique(WifiState& etat, const std::string& table, const std::string& op_uuid) {
+  etat.applied_op_uuids.push_back(op_uuid);
+  while (etat.applied_op_uuids.size() > kOpUuidsMax) etat.applied_op_uuids.pop_front();
+  ++etat.revision;
+  etat.cache_snapshot.tables.erase(table);
+  etat.cache_snapshot.tombstones.reset();
+  sauver(etat);
+}
+
+}  // namespace
+
+ReponseHttp api_snapshot(const Requete& requete, WifiState& etat, std::int64_t maintenant) {
+  auto verif = verifier_session(etat, requete.jeton, maintenant);
+  if (!verif) return refus(verif.erreur());
+  const json& compte = verif->compte;
+
+  std::string debut = json_texte(json{
+      {"ok", true}, {"revision", etat.revision}, {"structure", etat.structure}, {"compte", compte_public(compte)},
+      {"conflits", etat.conflits}});
+  debut.pop_back();  // its closing brace: the tables follow
+  debut += ",\"tables\":{";
+  ReponseHttp reponse{200, kTypeJson, std::move(debut)};
+
+  // The tables are the bulk of the answer: each is encoded once and then shared.
+  auto& cache = etat.cache_snapshot;
+  std::string separateur;
+  for (auto it = etat.tables.begin(); it != etat.tables.end(); ++it) {
+    auto& texte_table = cache.tables[it.key()];
+    if (!texte_table) texte_table = texte_partage(json_texte(it.value()));
+    reponse.suite.push_back(texte_partage(separateur + json_texte(it.key()) + ":"));
+    reponse.suite.push_back(texte_table);
+    separateur = ",";
+  }
+  if (!cache.tombstones) cache.tombstones = texte_partage(json_texte(etat.tombstones));
+  reponse.suite.push_back(texte_partage("},\"tombstones\":"));
+  reponse.suite.push_back(cache.tombstones);
+  reponse.suite.push_back(texte_partage("}"));
+  return reponse;
+}
+
+ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& etat, std::int64_t maintenant) {
+  auto verif = verifier_session(etat, requete.jeton, maintenant);
+  if (!verif) return refus(verif.erreur());
+  const json& compte = verif->compte;
+
+  std::string role = est_texte(compte, "role") ? texte(compte, "role") : "lecteur";
+  std::string auteur = est_texte(compte, "identifiant") ? texte(compte, "identifiant") : "collab";
+  std::string type = texte(corps, "type");
+  std::string table = texte(corps, "table");
+  std::string op_uuid = texte(corps, "op_uuid");
+  bool force = vrai(corps, "force");
+
+  if (role == "lecteur") return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
+  if (role == "operateur" && type == "delete")
+    return refus(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
+  if (table.empty() || op_uuid.empty()) return refus(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  // Every identifier is kept in memory and in the state file: a long one would make both grow.
+  const json* record = membre(corps, "record");
+  std::size_t longueur_id = texte(type == "upsert" && record != nullptr ? *record : corps, "id").size();
+  if (table.size() > kIdentifiantMax || op_uuid.size() > kIdentifiantMax || longueur_id > kIdentifiantMax)
+    return refus(400, "Paramètres de mutation trop longs (table/op_uuid/id : 128 octets au plus).");
+  if (!etat.tables_registres.contains(table))
+    return refus(400, "Table de registre inconnue sur l'appareil maître.");
+  if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op_uuid) != etat.applied_op_uuids.end())
+    return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
+
+  std::string horodatage = horodatage_iso(maintenant);
+
+  if (type == "upsert") {
+    if (record == nullptr || !record->is_object()) return refus(400, "Enregistrement manquant.");
+    if (texte(*record, "id").empty()) return refus(400, "Identifiant d'enregistrement manquant.");
+    const json& id = (*record)["id"];
+    std::optional<std::uint64_t> base = entier_positif(corps, "base_version");
+
+    auto it_table = etat.tables.find(table);
+    if (it_table != etat.tables.end() && !it_table->is_array())
+      return refus(400, "Table de données invalide sur l'appareil maître.");
+    json* trouve = nullptr;
+    if (it_table != etat.tables.end()) {
+      for (json& ligne : *it_table) {
+        const json* id_ligne = membre(ligne, "id");
+        if (id_ligne != nullptr && *id_ligne == id) {
+          trouve = &ligne;
+          break;
+        }
+      }
+    }
+
+    std::uint64_t version = 1;
+    if (trouve != nullptr) {
+      std::uint64_t actuelle = entier_positif(*trouve, "version_enregistrement").value_or(1);
+      if (base && !force && *base < actuelle)
+        return reponse_json(409, json{{"ok", false},
+                                      {"conflict", true},
+                                      {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
+                                      {"current", *trouve},
+                                      {"revision", etat.revision}});
+      std::uint64_t plus_grande = std::max(actuelle, base.value_or(actuelle));
+      version = plus_grande == UINT64_MAX ? plus_grande : plus_grande + 1;
+    }
+    std::string cree_le = trouve != nullptr && est_texte(*trouve, "cree_le") ? texte(*trouve, "cree_le") : horodatage;
+
+    json stocke = *record;
+    stocke["version_enregistrement"] = version;
+    stocke["op_uuid"] = op_uuid;
+    stocke["cree_le"] = cree_le;
+    stocke["modifie_le"] = horodatage;
+    stocke["est_formation"] = false;
+    if (trouve != nullptr) {
+      *trouve = stocke;
+    } else {
+      if (it_table == etat.tables.end()) etat.tables[table] = json::array();
+      etat.tables[table].push_back(stocke);
+    }
+    retirer_tombstones(etat.tombstones, table, stocke["id"]);
+    etat.mutations.push_back(
+        json{{"op_uuid", op_uuid}, {"type", "upsert"}, {"table", table}, {"record", stocke}, {"utilisateur", auteur}});
+    changement_applique(etat, table, op_uuid);
+    return reponse_json(200, json{{"ok", true}, {"record", stocke}, {"revision", etat.revision}});
+  }
+
+  if (type == "delete") {
+    std::string id = texte(corps, "id");
+    if (id.empty()) return refus(400, "Identifiant à supprimer manquant.");
+    auto it_table = etat.tables.find(table);
+    if (it_table != etat.tables.end() && it_table->is_array()) {
+      json gardees = json::array();
+      for (json& ligne : *it_table) {
+        const json* id_ligne = membre(ligne, "id");
+        if (id_ligne != nullptr && id_ligne->is_string() && id_ligne->get<std::string>() == id) continue;
+        gardees.push_back(std::move(ligne));
+      }
+      *it_table = std::move(gardees);
+    }
+    retirer_tombstones(etat.tombstones, table, json(id));
+    etat.tombstones.push_back(json{{"table", table}, {"id", id}, {"deleted_at", horodatage}, {"deleted_by", auteur}});
+    // With the time it was made (queued offline, it may arrive much later): the principal keeps a
+    // record it wrote after the deletion. A device's clock ahead of ours counts as now.
+    std::string faite_le = horodatage;
+    if (std::string cree = texte(corps, "cree_le"); est_horodatage_iso(cree) && cree < horodatage) faite_le = cree;
+    etat.mutations.push_back(json{{"op_uuid", op_uuid},
+                                  {"type", "delete"},
+                                  {"table", table},
+                                  {"id", id},
+                                  {"utilisateur", auteur},
+                                  {"deleted_at", faite_le}});
+    changement_applique(etat, table, op_uuid);
+    return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
+  }
+
+  return refus(400, "Type de mutation inconnu.");
+}
+
+}  // namespace velmor

@@ -1,0 +1,56 @@
+#pragma once
+// Limits of the device API: sizes of what a device sends, sessions, and guessing of
+// invitation codes and PINs (per client address first, then for the whole server).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmor {
+
+// Longest `table`, `op_uuid` and record `id` of a change, in bytes.
+inline constexpr std::size_t kIdentifiantMax = 128;
+// Longest device label kept with a session.
+inline constexpr std::size_t kLibelleAppareilMax = 80;
+// Anything nested deeper than this in a body reads as {}.
+inline constexpr std::size_t kProfondeurJsonMax = 64;
+// Routes that need no session take small bodies only: larger ones are refused with 413
+// before they are read.
+inline constexpr std::size_t kCorpsSansSessionMax = 16384;
+// Applied changes remembered by their op_uuid, so that a repeated one is not applied twice.
+inline constexpr std::size_t kOpUuidsMax = 1000;
+
+// Sessions: idle time before one ends, longest life, and how long an ended one stays so
+// that the device's next poll still learns why.
+inline constexpr std::uint64_t kInactiviteMaxMs = 300000;
+inline constexpr std::int64_t kDureeSessionMs = 86400000;
+inline constexpr std::int64_t kGardeSessionFinieMs = 600000;
+
+// Wrong invitation codes: at most kCodesParAdresse per address in any window of
+// kFenetreCodesMs, and kCodesServeur for the whole server. The server-wide limit only
+// refuses addresses that failed already in the window: a correct code typed for the first
+// time on another phone is always checked. So N addresses get at most 60 + N tries per window.
+inline constexpr std::size_t kCodesParAdresse = 10;
+inline constexpr std::size_t kCodesServeur = 60;
+inline constexpr std::int64_t kFenetreCodesMs = 600000;
+// How long the owner is shown an address's wrong codes.
+inline constexpr std::int64_t kHistoriqueCodesMs = 3600000;
+
+// Wrong PINs and passwords. A pair (identifier, address) is locked after kEchecsAvantBlocage
+// failures, for kBlocageInitialMs doubling up to kBlocageMaxMs, until a success from that
+// pair; another address is never locked by it. Failures on one identifier from every
+// address together delay its sign-in answers (kDelaiParEchecMs per failure past the fifth
+// within kFenetreIdentifiantMs, at most kDelaiMaxMs) but never refuse a right PIN.
+inline constexpr int kEchecsAvantBlocage = 5;
+inline constexpr std::int64_t kBlocageInitialMs = 30000;
+inline constexpr std::int64_t kBlocageMaxMs = 900000;
+inline constexpr std::int64_t kFenetreIdentifiantMs = 900000;
+inline constexpr std::int64_t kDelaiParEchecMs = 100;
+inline constexpr std::int64_t kDelaiMaxMs = 2000;
+
+// Entries remembered at most: addresses with wrong codes, (identifier, address) pairs,
+// recent failures per identifier.
+inline constexpr std::size_t kAdressesMax = 1024;
+inline constexpr std::size_t kPairesMax = 4096;
+inline constexpr std::size_t kEchecsIdentifiantMax = 32;
+
+}  // namespace velmor

@@ -1,0 +1,326 @@
+// Replication: the snapshot devices read and the changes they send.
+
+#include <string>
+
+#include "api_test.h"
+
+namespace velmor::test {
+namespace {
+
+class ApiReplication : public AppelsApi {};
+
+TEST_F(ApiReplication, SnapshotGivesEveryTableAndThePublicAccount) {
+  std::string jeton = ouvrir_session("lecteur1");
+  etat.tombstones = {{{"table", "tables_additions"}, {"id", "x"}}};
+  etat.invalider_cache();
+  Reponse r = get("/api/wifi/snapshot", jeton);
+  ASSERT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps["ok"], true);
+  EXPECT_EQ(r.corps["revision"], etat.revision);
+  EXPECT_EQ(r.corps["tables"], etat.tables);
+  EXPECT_EQ(r.corps["tombstones"], etat.tombstones);
+  EXPECT_EQ(r.corps["conflits"], json::array());
+  EXPECT_EQ(r.corps["structure"], etat.structure);
+  EXPECT_EQ(r.corps["compte"]["id"], "c-lect");
+  EXPECT_FALSE(r.corps["compte"].contains("pin_hash_hex"));
+
+  // A change shows up at the next read.
+  std::string gerant = ouvrir_session("gerant");
+  upsert(gerant, {{"id", "r9"}}, "op-9");
+  EXPECT_EQ(get("/api/wifi/snapshot", jeton).corps["tables"]["carte_boissons"].size(), 2u);
+  // So does a table the principal changed, beside one it left alone.
+  json snapshot = snapshot_exemple();
+  snapshot["tables"]["tables_additions"] = {{{"id", "m2"}}};
+  appliquer_snapshot(etat, snapshot);
+  json tables = get("/api/wifi/snapshot", jeton).corps["tables"];
+  EXPECT_EQ(tables["tables_additions"], snapshot["tables"]["tables_additions"]);
+  EXPECT_EQ(tables["carte_boissons"].size(), 2u);  // the queued change laid over
+}
+
+TEST_F(ApiReplication, RolesDecideWhoMayWriteAndDelete) {
+  json suppression = {{"type", "delete"}, {"table", "carte_boissons"}, {"id", "r1"}};
+  struct Cas {
+    std::string identifiant;
+    std::string type;
+    int statut;
+    std::string erreur;
+  } cas[] = {
+      {"lecteur1", "upsert", 403, "Rôle Lecteur : accès strictement en lecture seule."},
+      {"lecteur1", "delete", 403, "Rôle Lecteur : accès strictement en lecture seule."},
+      {"sansrole", "upsert", 403, "Rôle Lecteur : accès strictement en lecture seule."},
+      {"caisse bar", "delete", 403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
+      {"caisse bar", "upsert", 200, ""},
+      {"gerant", "upsert", 200, ""},
+      {"gerant", "delete", 200, ""},
+      {"patron", "delete", 200, ""},
+  };
+  int n = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.identifiant + " " + c.type);
+    Reponse login = post("/api/wifi/login", identifiants(c.identifiant, std::string(64, 'a'),
+                                                         c.identifiant == "patron" ? "" : std::string(64, 'b')));
+    std::string jeton = login.corps["token"];
+    json corps = c.type == "upsert" ? json{{"type", "upsert"}, {"table", "carte_boissons"}, {"record", {{"id", "r1"}}}}
+                                    : suppression;
+    corps["op_uuid"] = "op-" + std::to_string(++n);
+    Reponse r = post("/api/wifi/mutate", corps, jeton);
+    if (c.statut == 200) {
+      EXPECT_EQ(r.statut, 200) << r.corps;
+    } else {
+      attendre_refus(r, c.statut, c.erreur);
+    }
+  }
+  // The account without a role shows as "operateur" in its session yet writes nothing.
+  for (const json& s : etat.sessions) {
+    if (s["identifiant"] == "sansrole") {
+      EXPECT_EQ(s["role"], "operateur");
+    }
+  }
+}
+
+TEST_F(ApiReplication, IncompleteOrUnknownMutationsAreRefused) {
+  std::string jeton = ouvrir_session("gerant");
+  const std::string incomplets = "Paramètres de mutation incomplets (table/op_uuid).";
+  struct Cas {
+    json corps;
+    std::string erreur;
+  } cas[] = {
+      {{{"type", "upsert"}, {"op_uuid", "a"}, {"record", {{"id", "x"}}}}, incomplets},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"record", {{"id", "x"}}}}, incomplets},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", 7}, {"record", {{"id", "x"}}}}, incomplets},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "a"}}, "Enregistrement manquant."},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "a"}, {"record", json::array()}},
+       "Enregistrement manquant."},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "a"}, {"record", {{"id", ""}}}},
+       "Identifiant d'enregistrement manquant."},
+      {{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "a"}, {"record", {{"id", 4}}}},
+       "Identifiant d'enregistrement manquant."},
+      {{{"type", "delete"}, {"table", "carte_boissons"}, {"op_uuid", "a"}}, "Identifiant à supprimer manquant."},
+      {{{"type", "vider"}, {"table", "carte_boissons"}, {"op_uuid", "a"}}, "Type de mutation inconnu."},
+      {{{"table", "carte_boissons"}, {"op_uuid", "a"}}, "Type de mutation inconnu."},
+  };
+  std::uint64_t revision = etat.revision;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.corps.dump());
+    attendre_refus(post("/api/wifi/mutate", c.corps, jeton), 400, c.erreur);
+  }
+  // A body that is not JSON reads as an empty object.
+  Requete brute{"POST", "/api/wifi/mutate", "", jeton, 9, "{pas json"};
+  ReponseHttp h = repondre_api(brute, lire_corps_json(brute.corps), etat, options);
+  EXPECT_EQ(h.statut, 400);
+  EXPECT_EQ(json::parse(h.corps)["erreur"], incomplets);
+  // So does one nested deeper than any record: copying it would recurse that deep.
+  brute.corps = R"({"type":"upsert","table":"carte_boissons","op_uuid":"p","record":{"id":"x","n":)" +
+                std::string(200000, '[') + std::string(200000, ']') + "}}";
+  h = repondre_api(brute, lire_corps_json(brute.corps), etat, options);
+  EXPECT_EQ(json::parse(h.corps)["erreur"], incomplets);
+
+  // A table the principal sent as something else than an array is refused, untouched.
+  etat.tables["clients_habitues"] = {{"pas", "un tableau"}};
+  json avant = etat.tables;
+  attendre_refus(
+      post("/api/wifi/mutate",
+           {{"type", "upsert"}, {"table", "clients_habitues"}, {"op_uuid", "b"}, {"record", {{"id", "x"}}}}, jeton),
+      400, "Table de données invalide sur l'appareil maître.");
+  EXPECT_EQ(etat.tables, avant);
+  EXPECT_EQ(etat.revision, revision);
+  EXPECT_TRUE(etat.mutations.empty());
+  EXPECT_TRUE(etat.applied_op_uuids.empty());
+}
+
+TEST_F(ApiReplication, UpsertChecksVersionsUnlessForced) {
+  std::string jeton = ouvrir_session("caisse bar");
+  json record = {{"id", "r1"},
+                 {"nom", "Bière 65 cl"},
+                 {"cree_le", "2030-01-01T00:00:00.000Z"},
+                 {"est_formation", true},
+                 {"version_enregistrement", 99}};
+
+  Reponse conflit = upsert(jeton, record, "op-a", {{"base_version", 3}});
+  EXPECT_EQ(conflit.statut, 409);
+  EXPECT_EQ(conflit.corps["conflict"], true);
+  EXPECT_EQ(conflit.corps["erreur"], "Conflit de version : cette fiche a été modifiée ailleurs.");
+  EXPECT_EQ(conflit.corps["current"], snapshot_exemple()["tables"]["carte_boissons"][0]);
+  EXPECT_EQ(conflit.corps["revision"], etat.revision);
+  EXPECT_TRUE(etat.mutations.empty());
+
+  horloge.avancer(1234);
+  Reponse force = upsert(jeton, record, "op-a", {{"base_version", 3}, {"force", true}});
+  ASSERT_EQ(force.statut, 200) << force.corps;
+  const json& stocke = force.corps["record"];
+  EXPECT_EQ(stocke["version_enregistrement"], 6);
+  EXPECT_EQ(stocke["op_uuid"], "op-a");
+  EXPECT_EQ(stocke["cree_le"], "2024-01-01T00:00:00.000Z");
+  EXPECT_EQ(stocke["modifie_le"], "2023-11-14T22:13:21.234Z");
+  EXPECT_EQ(stocke["est_formation"], false);
+  EXPECT_EQ(stocke["nom"], "Bière 65 cl");
+  EXPECT_EQ(etat.tables["carte_boissons"][0], stocke);
+
+  struct Cas {
+    json extra;
+    std::string id;
+    int version;
+  } cas[] = {
+      {{{"base_version", 7}}, "r1", 8},
+      {json::object(), "r1", 9},
+      {{{"base_version", -2}}, "r1", 10},
+      {{{"base_version", 9}, {"force", "true"}}, "r1", 0},  // 9 < 10 and force is not the boolean
+      {{{"base_version", 9}}, "nouveau", 1},
+  };
+  int n = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.extra.dump());
+    Reponse r = upsert(jeton, {{"id", c.id}}, "op-v" + std::to_string(++n), c.extra);
+    if (c.version == 0) {
+      EXPECT_EQ(r.statut, 409);
+      continue;
+    }
+    ASSERT_EQ(r.statut, 200) << r.corps;
+    EXPECT_EQ(r.corps["record"]["version_enregistrement"], c.version);
+  }
+  EXPECT_EQ(etat.tables["carte_boissons"].size(), 2u);
+  EXPECT_EQ(etat.tables["carte_boissons"][1]["cree_le"], etat.tables["carte_boissons"][1]["modifie_le"]);
+}
+
+TEST_F(ApiReplication, RepeatedOperationIsAppliedOnceEvenAcrossARestart) {
+  std::string jeton = ouvrir_session("caisse bar");
+  Reponse premiere = upsert(jeton, {{"id", "r2"}}, "op-unique");
+  ASSERT_EQ(premiere.statut, 200);
+  std::uint64_t revision = etat.revision;
+  Reponse repetee = upsert(jeton, {{"id", "r2"}, {"nom", "autre"}}, "op-unique");
+  EXPECT_EQ(repetee.corps, (json{{"ok", true}, {"idempotent", true}, {"revision", revision}}));
+  EXPECT_EQ(etat.mutations.size(), 1u);
+
+  // A fresh process: new state, same snapshot, state file reloaded.
+  WifiRuntime apres{options_test(horloge, dossier.chemin())};
+  appliquer_snapshot(apres.etat, snapshot_exemple());
+  charger_etat(apres.etat, apres.fichier_etat(), horloge());
+  EXPECT_EQ(apres.etat.revision, revision);
+  Reponse r = appel(
+      apres.etat, apres.options, "POST", "/api/wifi/mutate",
+      {{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "op-unique"}, {"record", {{"id", "r2"}}}}, jeton);
+  EXPECT_EQ(r.corps["idempotent"], true) << r.corps;
+  EXPECT_TRUE(apres.etat.mutations.empty());
+}
+
+TEST_F(ApiReplication, AppliedOperationsAreCappedAtAThousandAfterEveryChange) {
+  std::string jeton = ouvrir_session("gerant");
+  for (int i = 0; i < 1000; ++i) etat.applied_op_uuids.push_back("ancien-" + std::to_string(i));
+  post("/api/wifi/mutate", {{"type", "delete"}, {"table", "carte_boissons"}, {"id", "zz"}, {"op_uuid", "sup"}}, jeton);
+  ASSERT_EQ(etat.applied_op_uuids.size(), 1000u);
+  EXPECT_EQ(etat.applied_op_uuids.front(), "ancien-1");
+  upsert(jeton, {{"id", "r5"}}, "maj");
+  ASSERT_EQ(etat.applied_op_uuids.size(), 1000u);
+  EXPECT_EQ(etat.applied_op_uuids.front(), "ancien-2");
+  EXPECT_EQ(etat.applied_op_uuids.back(), "maj");
+}
+
+TEST_F(ApiReplication, ChangesNameOneOfTheFiveTablesWithShortIdentifiers) {
+  std::string jeton = ouvrir_session("gerant");
+  const std::string trop_longs = "Paramètres de mutation trop longs (table/op_uuid/id : 128 octets au plus).";
+  const std::string inconnue = "Table de registre inconnue sur l'appareil maître.";
+  const std::string long_ = std::string(129, 'x');
+  auto upsert_de = [](json table, json op, json id) {
+    return json{{"type", "upsert"}, {"table", table}, {"op_uuid", op}, {"record", {{"id", id}}}};
+  };
+  auto delete_de = [](json table, json op, json id) {
+    return json{{"type", "delete"}, {"table", table}, {"op_uuid", op}, {"id", id}};
+  };
+  struct Cas {
+    json corps;
+    std::string erreur;
+  } cas[] = {
+      {upsert_de("carte_boissons", long_, "r1"), trop_longs}, {upsert_de("carte_boissons", "op", long_), trop_longs},
+      {delete_de("carte_boissons", "op", long_), trop_longs}, {upsert_de(long_, "op", "r1"), trop_longs},
+      {upsert_de("module1", "op", "r1"), inconnue},           {delete_de("Carte_Boissons", "op", "r1"), inconnue},
+      {upsert_de("carte_boissons ", "op", "r1"), inconnue},   {upsert_de("__proto__", "op", "r1"), inconnue},
+  };
+  std::uint64_t revision = etat.revision;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.corps.dump());
+    attendre_refus(post("/api/wifi/mutate", c.corps, jeton), 400, c.erreur);
+  }
+  EXPECT_EQ(etat.revision, revision);
+  EXPECT_TRUE(etat.mutations.empty());
+  EXPECT_TRUE(etat.applied_op_uuids.empty());
+
+  // 128 bytes is still allowed, in every table; a UTF-8 text counts its bytes.
+  const std::string juste = std::string(128, 'y');
+  for (const std::string& table : kTablesExemple) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(post("/api/wifi/mutate", upsert_de(table, juste + std::string(table), juste), jeton).statut, 400);
+    EXPECT_EQ(post("/api/wifi/mutate", upsert_de(table, std::string(table), juste), jeton).statut, 200);
+  }
+  std::string accents;
+  for (int i = 0; i < 65; ++i) accents += "é";  // 130 bytes, 65 characters
+  attendre_refus(post("/api/wifi/mutate", delete_de("caisse_maquis", "op-é", accents), jeton), 400, trop_longs);
+}
+
+// The tables are those the principal publishes: a register renamed in the page needs no
+// change here.
+TEST_F(ApiReplication, ChangesGoToTheTablesOfTheLastSnapshot) {
+  std::string jeton = ouvrir_session("gerant");
+  json snapshot = snapshot_exemple();
+  snapshot["tables"].erase("caisse_maquis");
+  snapshot["tables"]["caisse_du_soir"] = json::array();
+  snapshot["tables"]["reglages"] = json::object();  // not a register: not an array
+  appliquer_snapshot(etat, snapshot);
+  auto changer = [&](std::string table, std::string op) {
+    return post("/api/wifi/mutate",
+                {{"type", "upsert"}, {"table", table}, {"op_uuid", op}, {"record", {{"id", "z1"}}}}, jeton);
+  };
+  EXPECT_EQ(changer("caisse_du_soir", "op-1").statut, 200);
+  attendre_refus(changer("caisse_maquis", "op-2"), 400, "Table de registre inconnue sur l'appareil maître.");
+  attendre_refus(changer("reglages", "op-3"), 400, "Table de registre inconnue sur l'appareil maître.");
+  // A snapshot without tables changes nothing.
+  appliquer_snapshot(etat, {{"structure", json::object()}});
+  EXPECT_EQ(changer("caisse_du_soir", "op-4").statut, 200);
+}
+
+TEST_F(ApiReplication, DeletesLeaveTombstonesThatALaterWriteClears) {
+  std::string jeton = ouvrir_session("gerant");
+  auto supprimer = [&](std::string id, std::string op) {
+    return post("/api/wifi/mutate", {{"type", "delete"}, {"table", "carte_boissons"}, {"id", id}, {"op_uuid", op}},
+                jeton);
+  };
+  std::uint64_t revision = etat.revision;
+  Reponse r = supprimer("r1", "d1");
+  EXPECT_EQ(r.corps, (json{{"ok", true}, {"revision", revision + 1}}));
+  EXPECT_TRUE(etat.tables["carte_boissons"].empty());
+  EXPECT_EQ(etat.tombstones, (json{{{"table", "carte_boissons"},
+                                    {"id", "r1"},
+                                    {"deleted_at", "2023-11-14T22:13:20.000Z"},
+                                    {"deleted_by", "gerant"}}}));
+
+  // Deleting again replaces the tombstone; deleting an absent record still records it.
+  supprimer("r1", "d2");
+  supprimer("absent", "d3");
+  EXPECT_EQ(etat.tombstones.size(), 2u);
+  EXPECT_EQ(etat.mutations.size(), 3u);
+  EXPECT_EQ(etat.mutations[2], (json{{"op_uuid", "d3"},
+                                     {"type", "delete"},
+                                     {"table", "carte_boissons"},
+                                     {"id", "absent"},
+                                     {"utilisateur", "gerant"},
+                                     {"deleted_at", "2023-11-14T22:13:20.000Z"}}));
+
+  // Made earlier on the device (queued offline): its time; ahead of ours or unreadable: now.
+  auto supprimer_le = [&](std::string op, json cree_le) {
+    post("/api/wifi/mutate", {{"type", "delete"}, {"table", "carte_boissons"}, {"id", "absent"}, {"op_uuid", op}, {"cree_le", cree_le}},
+         jeton);
+    return etat.mutations.back()["deleted_at"];
+  };
+  EXPECT_EQ(supprimer_le("d4", "2023-11-14T22:00:00.000Z"), "2023-11-14T22:00:00.000Z");
+  EXPECT_EQ(supprimer_le("d5", "2030-01-01T00:00:00.000Z"), "2023-11-14T22:13:20.000Z");
+  EXPECT_EQ(supprimer_le("d6", "2023-11-14 22:00"), "2023-11-14T22:13:20.000Z");
+  EXPECT_EQ(supprimer_le("d7", 12), "2023-11-14T22:13:20.000Z");
+
+  upsert(jeton, {{"id", "r1"}}, "u1");
+  ASSERT_EQ(etat.tombstones.size(), 1u);
+  EXPECT_EQ(etat.tombstones[0]["id"], "absent");
+  EXPECT_EQ(etat.mutations.back()["utilisateur"], "gerant");
+  EXPECT_EQ(etat.revision, revision + 8);
+}
+
+}  // namespace
+}  // namespace velmor::test

@@ -1,0 +1,81 @@
+// What the bill and regulars' registers check around money: the ceiling badge on regulars, the
+// warning after a bill put on the tab of a regular already past the ceiling, change to give back and
+// the mode of the part paid of a bill on tab while typing, and money taken in later on a sheet.
+import type { ControlesModule } from '../registres/controles';
+import type { DefinitionModule, Valeurs } from '../engine/modele';
+import { formaterMontant } from '../engine/valeurs';
+import { texteOuVide } from '../texte';
+import { actionEncaissement } from './DialogueEncaissement';
+import {
+  ADDITIONS, COUPURE_DEFAUT, depassePlafond, habitueAuDelaDuPlafond, HABITUES, MARQUE_PLAFOND, MODE_ARDOISE, modesEncaissement,
+  partsAddition, STATUT_ARDOISE,
+} from '../rapports/soiree';
+
+const AUCUNE: readonly string[] = [];
+const PLAFOND: readonly string[] = [MARQUE_PLAFOND];
+
+function alertePlafond(h: Valeurs, devise: string): string {
+  return `Attention : l'ardoise de ${texteOuVide(h.nom_complet)} (${formaterMontant(h.reste_a_payer, devise)}) dépasse déjà son plafond de ${formaterMontant(h.plafond_ardoise, devise)}.`;
+}
+
+export function messagePlafond(nom: string, reste: unknown, plafond: unknown, devise: string): string {
+  return `${alertePlafond({ nom_complet: nom, reste_a_payer: reste, plafond_ardoise: plafond }, devise)} L'addition est bien enregistrée.`;
+}
+
+/** What the bill form says while typing: change to give back, what goes on the tab. */
+export function notesAddition(v: Valeurs, devise: string): string[] {
+  const p = partsAddition(v);
+  const notes: string[] = [];
+  if (p.monnaie > 0) notes.push(`Monnaie à rendre : ${formaterMontant(p.monnaie, devise)}`);
+  if (texteOuVide(v.statut) === STATUT_ARDOISE && p.ardoise > 0 && p.total > 0)
+    notes.push(`Sur l'ardoise : ${formaterMontant(p.ardoise, devise)}${p.paye > 0 ? ` (payé ${formaterMontant(p.paye, devise)} en ${p.mode})` : ''}`);
+  return notes;
+}
+
+/** The tab is no way money comes in: a bill on tab with something paid asks how that part was paid. */
+export function questionAddition(v: Valeurs, devise: string) {
+  if (texteOuVide(v.mode_reglement) !== MODE_ARDOISE) return undefined;
+  const paye = partsAddition(v).paye;
+  if (paye <= 0) return undefined;
+  return {
+    libelle: `Partie payée (${formaterMontant(paye, devise)}) réglée en`,
+    options: modesEncaissement(),
+    reponse: (mode: string): Valeurs => ({ mode_reglement: mode, statut: STATUT_ARDOISE }),
+  };
+}
+
+/** The checks of one register; the same object each time, so screens need not re-render for it. */
+export function controlesRegistre(module: DefinitionModule, devise: string, coupure = COUPURE_DEFAUT): ControlesModule | undefined {
+  if (module.id !== HABITUES.id && module.id !== ADDITIONS.id) return undefined;
+  const cle = `${module.id}|${devise}|${coupure}`;
+  let c = memoire.get(cle);
+  if (!c) {
+    c =
+      module.id === HABITUES.id
+        ? {
+            marques: (f) => (depassePlafond(f) ? PLAFOND : AUCUNE),
+            actionFiche: actionEncaissement(HABITUES, devise, coupure),
+          }
+        : {
+            avertissementSaisie: {
+              tables: [HABITUES.table],
+              texte(addition, tables) {
+                const h = habitueAuDelaDuPlafond(addition, tables[HABITUES.table] ?? []);
+                return h && `${alertePlafond(h, devise)} Mettre cette addition sur son ardoise l'augmente encore.`;
+              },
+            },
+            async avertissementApresEnregistrement(addition, lire) {
+              const h = habitueAuDelaDuPlafond(addition, await lire(HABITUES.table));
+              return h && messagePlafond(texteOuVide(h.nom_complet), h.reste_a_payer, h.plafond_ardoise, devise);
+            },
+            actionFiche: actionEncaissement(ADDITIONS, devise, coupure),
+            notesSaisie: (v) => notesAddition(v, devise),
+            questionSaisie: (v) => questionAddition(v, devise),
+          };
+    memoire.set(cle, c);
+  }
+  return c;
+}
+
+const memoire = new Map<string, ControlesModule>();
+

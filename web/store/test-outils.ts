@@ -1,8 +1,0 @@
-// Each test starts from an empty database.
-import { db } from './base';
-
-export async function baseVide(): Promise<void> {
-  db.close();
-  await db.delete();
-  await db.open();
-}
