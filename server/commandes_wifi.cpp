@@ -1,6 +1,7 @@
 #include "server/commandes_wifi.h"
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -94,18 +95,36 @@ Resultat<json> maj_snapshot_wifi(WifiRuntime& runtime, const json& args) {
   return json{{"ok", true}, {"revision", runtime.etat.revision}};
 }
 
-Resultat<json> tirer_mutations_wifi(WifiRuntime& runtime, const json&) {
-  std::lock_guard verrou(runtime.verrou);
-  WifiState& etat = runtime.etat;
+Resultat<json> tirer_mutations_wifi(WifiRuntime& runtime, const json& args) {
+  std::optional<SauvegardeEtat> sauvegarde;
   json reponse = json::object();
-  reponse["mutations"] = std::exchange(etat.mutations, json::array());
-  reponse["comptes_maj"] = etat.comptes_modifies ? etat.comptes : json(nullptr);
-  reponse["invitations_maj"] = etat.invitations_modifiees ? etat.invitations : json(nullptr);
-  etat.comptes_modifies = false;
-  etat.invitations_modifiees = false;
-  reponse["sessions"] = sessions_actives(etat, runtime.maintenant());
-  reponse["revision"] = etat.revision;
-  reponse["tentatives_code"] = etat.limites.codes.resume(runtime.maintenant());
+  {
+    std::lock_guard verrou(runtime.verrou);
+    WifiState& etat = runtime.etat;
+    // The window confirms what it has stored; only that leaves. The rest is handed over again
+    // at every pull, so a change lost on its way to the window's store is never lost here.
+    if (const json* confirmes = membre(args, "confirmes"); confirmes != nullptr && confirmes->is_array()) {
+      std::set<std::string> ops;
+      for (const json& op : *confirmes)
+        if (op.is_string()) ops.insert(op.get<std::string>());
+      json gardees = json::array();
+      for (json& mutation : etat.mutations)
+        if (!ops.count(texte(mutation, "op_uuid"))) gardees.push_back(std::move(mutation));
+      if (gardees.size() != etat.mutations.size()) etat.sauvegarde_demandee = true;
+      etat.mutations = std::move(gardees);
+    }
+    reponse["mutations"] = etat.mutations;
+    reponse["accuse"] = true;
+    reponse["comptes_maj"] = etat.comptes_modifies ? etat.comptes : json(nullptr);
+    reponse["invitations_maj"] = etat.invitations_modifiees ? etat.invitations : json(nullptr);
+    etat.comptes_modifies = false;
+    etat.invitations_modifiees = false;
+    reponse["sessions"] = sessions_actives(etat, runtime.maintenant());
+    reponse["revision"] = etat.revision;
+    reponse["tentatives_code"] = etat.limites.codes.resume(runtime.maintenant());
+    sauvegarde = runtime.preparer_etat();
+  }
+  runtime.ecrire_etat(sauvegarde);
   return reponse;
 }
 

@@ -1,6 +1,7 @@
 #include "server/wifi_state.h"
 
 #include <fstream>
+#include <set>
 #include <iterator>
 #include <system_error>
 
@@ -138,6 +139,19 @@ void charger_etat(WifiState& etat, const fs::path& fichier, std::int64_t mainten
     for (const json& op : *a)
       if (op.is_string()) etat.applied_op_uuids.push_back(op.get<std::string>());
   }
+  // Changes answered OK and not yet confirmed by the window: they survive a power cut and
+  // are handed over again. Those already held (a stop and start in one run) are not doubled.
+  if (const json* m = membre(doc, "mutations"); m != nullptr && m->is_array()) {
+    std::set<std::string> tenues;
+    for (const json& mutation : etat.mutations) tenues.insert(texte(mutation, "op_uuid"));
+    for (const json& mutation : *m) {
+      std::string op = texte(mutation, "op_uuid");
+      if (op.empty() || !tenues.insert(op).second) continue;
+      rejouer_mutation(etat.tables, mutation);
+      etat.mutations.push_back(mutation);
+    }
+    etat.invalider_cache();
+  }
   if (auto r = entier_positif(doc, "revision"); r && *r > etat.revision) etat.revision = *r;
 }
 
@@ -157,6 +171,7 @@ std::optional<SauvegardeEtat> preparer_sauvegarde(WifiState& etat, const fs::pat
   elaguer_sessions(etat, maintenant);
   if (fichier.empty()) return std::nullopt;
   json doc = {{"applied_op_uuids", etat.applied_op_uuids},
+              {"mutations", etat.mutations},
               {"revision", etat.revision},
               {"sessions", sessions_actives(etat, maintenant)}};
   return SauvegardeEtat{fichier, json_texte(doc)};

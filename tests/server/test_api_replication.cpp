@@ -200,7 +200,9 @@ TEST_F(ApiReplication, RepeatedOperationIsAppliedOnceEvenAcrossARestart) {
       apres.etat, apres.options, "POST", "/api/wifi/mutate",
       {{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "op-unique"}, {"record", {{"id", "r2"}}}}, jeton);
   EXPECT_EQ(r.corps["idempotent"], true) << r.corps;
-  EXPECT_TRUE(apres.etat.mutations.empty());
+  // The window never confirmed it: still waiting for its pull, once.
+  ASSERT_EQ(apres.etat.mutations.size(), 1u);
+  EXPECT_EQ(apres.etat.mutations[0]["op_uuid"], "op-unique");
 }
 
 TEST_F(ApiReplication, AppliedOperationsAreCappedAtAThousandAfterEveryChange) {

@@ -523,10 +523,15 @@ TEST_F(ServeurReel, ConcurrentRepeatsOfTheSameChangesApplyEachOnce) {
   std::atomic<bool> fini{false};
   std::multiset<std::string> ops;
   std::thread principal([&] {
+    json confirmes = json::array();  // as the window does: what the last pull gave, once stored
     while (true) {
       bool dernier = fini.load();  // one more pull after the devices are done
-      json tire = tirer_mutations_wifi(*runtime, json::object()).valeur();
-      for (const json& m : tire["mutations"]) ops.insert(m["op_uuid"].get<std::string>());
+      json tire = tirer_mutations_wifi(*runtime, {{"confirmes", confirmes}}).valeur();
+      confirmes = json::array();
+      for (const json& m : tire["mutations"]) {
+        ops.insert(m["op_uuid"].get<std::string>());
+        confirmes.push_back(m["op_uuid"]);
+      }
       if (dernier) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

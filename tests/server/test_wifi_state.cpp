@@ -110,7 +110,7 @@ TEST(WifiState, StateFileRoundTripKeepsOnlyLiveSessions) {
   // Ended sessions stay out of the file; in memory only until 10 minutes after their last use,
   // so that their device still learns why.
   EXPECT_EQ(json::parse(lire_fichier(fichier)),
-            (json{{"applied_op_uuids", {"o1", "o2"}}, {"revision", 41}, {"sessions", {vivante}}}));
+            (json{{"applied_op_uuids", {"o1", "o2"}}, {"mutations", json::array()}, {"revision", 41}, {"sessions", {vivante}}}));
   ASSERT_EQ(etat.sessions.size(), 3u);
   EXPECT_EQ(etat.sessions[2]["token"], "expiree");
 #ifndef _WIN32
@@ -195,21 +195,64 @@ TEST_F(CommandesWifi, SnapshotUpdateRefusesInvalidJsonAndLeavesTheState) {
   EXPECT_FALSE(std::filesystem::exists(runtime.fichier_etat()));
 }
 
-TEST_F(CommandesWifi, TwoPullsInARowGiveNothingTheSecondTime) {
+TEST_F(CommandesWifi, APullHandsChangesOverUntilTheWindowConfirmsThem) {
   maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}}).valeur();
-  runtime.etat.mutations.push_back({{"op_uuid", "x"}});
+  runtime.etat.mutations = {{{"op_uuid", "x"}}, {{"op_uuid", "y"}}};
   runtime.etat.comptes_modifies = true;
   json premiere = tirer_mutations_wifi(runtime, json::object()).valeur();
-  EXPECT_EQ(premiere["mutations"].size(), 1u);
+  EXPECT_EQ(premiere["mutations"].size(), 2u);
+  EXPECT_EQ(premiere["accuse"], true);
   EXPECT_EQ(premiere["comptes_maj"], runtime.etat.comptes);
   EXPECT_TRUE(premiere["invitations_maj"].is_null());
+  // Not confirmed (the window's store failed, or it was reloaded): handed over again.
   json seconde = tirer_mutations_wifi(runtime, json::object()).valeur();
-  EXPECT_EQ(seconde, (json{{"mutations", json::array()},
+  EXPECT_EQ(seconde, (json{{"mutations", {{{"op_uuid", "x"}}, {{"op_uuid", "y"}}}},
+                           {"accuse", true},
                            {"comptes_maj", nullptr},
                            {"invitations_maj", nullptr},
                            {"sessions", json::array()},
                            {"revision", 2},
                            {"tentatives_code", json::array()}}));
+  // Only what is confirmed leaves; odd entries are ignored.
+  json troisieme = tirer_mutations_wifi(runtime, {{"confirmes", {"x", 3, "inconnu"}}}).valeur();
+  EXPECT_EQ(troisieme["mutations"], (json{{{"op_uuid", "y"}}}));
+  EXPECT_EQ(tirer_mutations_wifi(runtime, {{"confirmes", {"y"}}}).valeur()["mutations"], json::array());
+  EXPECT_EQ(json::parse(lire_fichier(runtime.fichier_etat()))["mutations"], json::array());
+}
+
+TEST_F(CommandesWifi, AChangeAnsweredOkSurvivesAPowerCutBeforeItsPull) {
+  maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}}).valeur();
+  std::string jeton =
+      appel(runtime.etat, runtime.options, "POST", "/api/wifi/login", identifiants("caisse bar")).corps["token"];
+  json addition = {{"id", "t7"}, {"libelle", "Table 7"}, {"total", 13500}};
+  Reponse ok = appel(runtime.etat, runtime.options, "POST", "/api/wifi/mutate",
+                     {{"type", "upsert"}, {"table", "tables_additions"}, {"op_uuid", "op-t7"}, {"record", addition}},
+                     jeton);
+  ASSERT_EQ(ok.statut, 200) << ok.corps;
+
+  // The laptop loses power: a new runtime on the same folder, the window's snapshot without the bill.
+  WifiRuntime apres{options_test(horloge, dossier.chemin())};
+  maj_snapshot_wifi(apres, {{"snapshotJson", snapshot_exemple().dump()}}).valeur();
+  {
+    std::lock_guard verrou(apres.verrou);
+    charger_etat(apres.etat, apres.fichier_etat(), horloge());
+    // Phones see it at once, and loading twice does not double it.
+    charger_etat(apres.etat, apres.fichier_etat(), horloge());
+    ASSERT_EQ(apres.etat.tables["tables_additions"].size(), 1u);
+    EXPECT_EQ(apres.etat.tables["tables_additions"][0]["total"], 13500);
+  }
+  json tire = tirer_mutations_wifi(apres, json::object()).valeur();
+  ASSERT_EQ(tire["mutations"].size(), 1u);
+  EXPECT_EQ(tire["mutations"][0]["op_uuid"], "op-t7");
+  EXPECT_EQ(tire["mutations"][0]["record"]["total"], 13500);
+  // Her phone sends it again: already applied, and still waiting for the window.
+  Reponse encore = appel(apres.etat, apres.options, "POST", "/api/wifi/mutate",
+                         {{"type", "upsert"}, {"table", "tables_additions"}, {"op_uuid", "op-t7"}, {"record", addition}},
+                         appel(apres.etat, apres.options, "POST", "/api/wifi/login", identifiants("caisse bar"))
+                             .corps["token"]
+                             .get<std::string>());
+  EXPECT_EQ(encore.statut, 200) << encore.corps;
+  EXPECT_EQ(tirer_mutations_wifi(apres, json::object()).valeur()["mutations"].size(), 1u);
 }
 
 TEST_F(CommandesWifi, StatusListsActiveSessionsAndRevocationEndsThem) {

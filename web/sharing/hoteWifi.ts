@@ -50,6 +50,8 @@ export interface MutationTiree {
 
 export interface ReponseTirage {
   mutations: MutationTiree[];
+  /** The server keeps each change until the window confirms it stored it (hosts without this hand each over once). */
+  accuse?: boolean;
   comptes_maj: unknown[] | null;
   invitations_maj: unknown[] | null;
   sessions?: SessionWifi[];
@@ -97,6 +99,7 @@ export function lireTirage(brut: unknown): ReponseTirage {
   const d = champs(lireJson(brut));
   return {
     mutations: Array.isArray(d.mutations) ? (d.mutations as MutationTiree[]) : [],
+    accuse: d.accuse === true,
     comptes_maj: Array.isArray(d.comptes_maj) ? d.comptes_maj : null,
     invitations_maj: Array.isArray(d.invitations_maj) ? d.invitations_maj : null,
     sessions: Array.isArray(d.sessions) ? (d.sessions as SessionWifi[]) : undefined,
@@ -134,9 +137,10 @@ export async function majSnapshot(snapshotJson: string): Promise<{ ok: boolean; 
   return { ok: d.ok !== false, revision: typeof d.revision === 'number' ? d.revision : 0 };
 }
 
-export async function tirerMutations(): Promise<ReponseTirage> {
+/** Pulls what the phones sent, confirming the changes already stored here so the server drops them. */
+export async function tirerMutations(confirmes: readonly string[] = []): Promise<ReponseTirage> {
   if (!pontWifiPresent()) return { mutations: [], comptes_maj: null, invitations_maj: null, sessions: [], revision: 0 };
-  return lireTirage(await appeler('tirer_mutations_wifi'));
+  return lireTirage(await appeler('tirer_mutations_wifi', { confirmes }));
 }
 
 export async function revoquerSession(token: string): Promise<void> {

@@ -7,15 +7,31 @@ import { baseVide } from '../test/store';
 import type { MutationTiree } from './hoteWifi';
 import { lireConflitsStockes } from '../exchange/conflitsStockes';
 import { lireInvitations, modifierInvitations } from '../access/invitations';
-import { CLE_MUTATIONS_TIREES, comptesApresTirage, creerCyclePrincipal, invitationsApresTirage, type ConflitTire } from './principal';
+import {
+  CLE_MUTATIONS_A_CONFIRMER,
+  CLE_MUTATIONS_REFUSEES,
+  CLE_MUTATIONS_TIREES,
+  comptesApresTirage,
+  creerCyclePrincipal,
+  ESSAIS_MAX_MUTATION,
+  invitationsApresTirage,
+  type ConflitTire,
+} from './principal';
 
-// A failing write for one marked record, to show that one bad change does not hold back the others.
+// Failing writes: "BOUM" always (a change that cannot be kept), "PANNE" once (a passing failure).
+const pannesVues = new Set<string>();
 vi.mock('../store/fiches', async (original) => {
   const vrai = await original<typeof import('../store/fiches')>();
   return {
     ...vrai,
-    enregistrerFiche: (table: string, valeurs: Record<string, unknown>, ...reste: [string, boolean?]) =>
-      valeurs.designation === 'BOUM' ? Promise.reject(new Error('disque plein')) : vrai.enregistrerFiche(table, valeurs, ...reste),
+    enregistrerFiche: (table: string, valeurs: Record<string, unknown>, ...reste: [string, boolean?]) => {
+      if (valeurs.designation === 'BOUM') return Promise.reject(new Error('disque plein'));
+      if (valeurs.designation === 'PANNE' && !pannesVues.has(String(valeurs.id))) {
+        pannesVues.add(String(valeurs.id));
+        return Promise.reject(new Error('écriture interrompue'));
+      }
+      return vrai.enregistrerFiche(table, valeurs, ...reste);
+    },
   };
 });
 
@@ -57,12 +73,13 @@ afterEach(() => {
 });
 
 describe('pull cycle', () => {
-  it('applies the pulled changes in order under their author, journals and skips one that fails, and keeps none pending', async () => {
+  it('applies the pulled changes in order under their author; one that fails waits for the next cycle without holding back the others', async () => {
     hote([
       [
-        { type: 'upsert', table: 'carte_boissons', record: article('a', { version_enregistrement: 1 }), utilisateur: 'paul' },
-        { type: 'upsert', table: 'carte_boissons', record: article('b', { designation: 'BOUM', version_enregistrement: 1 }), utilisateur: 'paul' },
-        { type: 'delete', table: 'carte_boissons', id: 'z' },
+        { op_uuid: 'op-a', type: 'upsert', table: 'carte_boissons', record: article('a', { version_enregistrement: 1 }), utilisateur: 'paul' },
+        { op_uuid: 'op-b', type: 'upsert', table: 'carte_boissons', record: article('b', { designation: 'BOUM', version_enregistrement: 1 }), utilisateur: 'paul' },
+        { op_uuid: 'op-p', type: 'upsert', table: 'carte_boissons', record: article('p', { designation: 'PANNE', version_enregistrement: 1 }), utilisateur: 'awa' },
+        { op_uuid: 'op-z', type: 'delete', table: 'carte_boissons', id: 'z' },
         { type: 'upsert', table: 'pas_une_table', record: article('c') },
       ],
     ]);
@@ -71,10 +88,42 @@ describe('pull cycle', () => {
     expect(await journal()).toEqual([
       ['paul', 'CREATION', 'carte_boissons:a'],
       ['paul', 'MUTATION_WIFI_NON_APPLIQUEE', 'carte_boissons:b'],
+      ['awa', 'MUTATION_WIFI_NON_APPLIQUEE', 'carte_boissons:p'],
       ['collab_wifi', 'SUPPRESSION_GROUPEE', 'carte_boissons'],
     ]);
-    expect(await lireMeta(CLE_MUTATIONS_TIREES)).toEqual([]);
+    expect(((await lireMeta(CLE_MUTATIONS_TIREES)) as MutationTiree[]).map((m) => m.op_uuid)).toEqual(['op-b', 'op-p']);
     expect(rappels.surFichesAppliquees).toHaveBeenCalledTimes(1);
+
+    // The passing failure goes through at the next cycle; the lasting one is set aside, with its reason, once tried enough.
+    await c.executer();
+    expect(await lireFiche('carte_boissons', 'p')).toMatchObject({ designation: 'PANNE' });
+    for (let essai = 3; essai < ESSAIS_MAX_MUTATION; essai++) await c.executer();
+    expect(((await lireMeta(CLE_MUTATIONS_TIREES)) as MutationTiree[]).map((m) => m.op_uuid)).toEqual(['op-b']);
+    await c.executer();
+    expect(await lireMeta(CLE_MUTATIONS_TIREES)).toEqual([]);
+    expect(await lireMeta(CLE_MUTATIONS_REFUSEES)).toEqual([expect.objectContaining({ op_uuid: 'op-b', raison: 'disque plein' })]);
+    expect((await journal()).at(-1)).toEqual(['paul', 'MUTATION_WIFI_REFUSEE', 'carte_boissons:b']);
+  });
+
+  it('confirms the changes it stored at the next pull, and takes a change handed over again only once', async () => {
+    const m = { op_uuid: 'op-a', type: 'upsert', table: 'carte_boissons', record: article('a', { version_enregistrement: 1 }), utilisateur: 'paul' };
+    const confirmes: unknown[] = [];
+    const tirages = [[m], [m], []];
+    const invoke = vi.fn(async (commande: string, args?: { confirmes?: string[] }): Promise<unknown> => {
+      if (commande !== 'tirer_mutations_wifi') return { ok: true, revision: 4 };
+      confirmes.push(args?.confirmes);
+      // The server keeps what is not confirmed: the first batch comes again before its confirmation is seen.
+      return { mutations: tirages.shift() ?? [], accuse: true, comptes_maj: null, invitations_maj: null, sessions: [], revision: 3 };
+    });
+    (window as unknown as { __VELMOR_HOTE__?: unknown }).__VELMOR_HOTE__ = { invoke };
+    const { c } = cycle();
+    await c.executer();
+    expect(await lireMeta(CLE_MUTATIONS_A_CONFIRMER)).toEqual(['op-a']);
+    await c.executer();
+    await c.executer();
+    expect(confirmes).toEqual([[], ['op-a'], ['op-a']]);
+    expect(await lireMeta(CLE_MUTATIONS_A_CONFIRMER)).toEqual([]);
+    expect((await journal()).map((e) => e[1])).toEqual(['CREATION']);
   });
 
   it('a pulled deletion removes what was written before it, and leaves what the window wrote after it for the phones to see again', async () => {

@@ -26,8 +26,16 @@ import {
 import { objet } from '../json';
 import { construireSnapshot } from './snapshot';
 
-/** Pulled mutations not yet applied: the server hands each over once, so they wait here. */
+/** Pulled mutations not yet applied: they wait here until applied, whatever happens meanwhile. */
 export const CLE_MUTATIONS_TIREES = 'wifi_mutations_tirees';
+/** Op ids stored here and not yet confirmed to the server, which keeps each change until then. */
+export const CLE_MUTATIONS_A_CONFIRMER = 'wifi_mutations_a_confirmer';
+/** Failed attempts to apply a pulled change, by op id; past the limit the change is set aside. */
+export const CLE_ESSAIS_MUTATIONS = 'wifi_essais_mutations';
+/** Pulled changes that kept failing: kept with their reason for the owner, never dropped. */
+export const CLE_MUTATIONS_REFUSEES = 'wifi_mutations_refusees';
+/** A failure may be passing (a full disk, a reload mid-write): a change is tried this many times. */
+export const ESSAIS_MAX_MUTATION = 5;
 /** Pulled accounts and invitations not yet merged, kept for the same reason. */
 export const CLE_COMPTES_TIRES = 'wifi_comptes_tires';
 export const CLE_INVITATIONS_TIREES = 'wifi_invitations_tirees';
@@ -162,9 +170,32 @@ export interface CyclePrincipal {
   publie(compteur: number): void;
 }
 
-async function lireEnAttente(): Promise<MutationTiree[]> {
-  const v = await lireMeta(CLE_MUTATIONS_TIREES);
-  return Array.isArray(v) ? (v as MutationTiree[]) : [];
+async function lireListe<T>(cle: string): Promise<T[]> {
+  const v = await lireMeta(cle);
+  return Array.isArray(v) ? (v as T[]) : [];
+}
+
+const lireEnAttente = () => lireListe<MutationTiree>(CLE_MUTATIONS_TIREES);
+
+/** A failed change: tried again at the next cycle, or set aside with its reason once tried enough. */
+async function noterEchec(m: MutationTiree, raison: string): Promise<'reessayer' | 'refusee'> {
+  const op = texteOuVide(m.op_uuid);
+  return db.transaction('rw', [db.meta, db.journal], async () => {
+    const essais = objet(await lireMeta(CLE_ESSAIS_MUTATIONS)) ?? {};
+    const n = (typeof essais[op] === 'number' ? essais[op] : 0) + 1;
+    const cible = `${texteOuVide(m.table)}:${texteOuVide(m.id ?? objet(m.record)?.id)}`;
+    const auteur = texteOuVide(m.utilisateur) || 'collab_wifi';
+    if (op && n < ESSAIS_MAX_MUTATION) {
+      await ecrireMeta(CLE_ESSAIS_MUTATIONS, { ...essais, [op]: n });
+      await journaliser(auteur, 'MUTATION_WIFI_NON_APPLIQUEE', cible, raison.slice(0, 200));
+      return 'reessayer';
+    }
+    const { [op]: _oublie, ...reste } = essais;
+    await ecrireMeta(CLE_ESSAIS_MUTATIONS, reste);
+    await ecrireMeta(CLE_MUTATIONS_REFUSEES, [...(await lireListe(CLE_MUTATIONS_REFUSEES)), { ...m, raison }]);
+    await journaliser(auteur, 'MUTATION_WIFI_REFUSEE', cible, raison.slice(0, 200));
+    return 'refusee';
+  });
 }
 
 export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
@@ -186,6 +217,8 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
     let appliquees = 0;
     // Changes the server holds that the principal did not take: its copy must be published again.
     let conflits = 0;
+    // A change that fails waits for the next cycle; one bad change never holds back the others.
+    const aReessayer: MutationTiree[] = [];
     let restantes = await lireEnAttente();
     while (restantes.length > 0) {
       const [m, ...reste] = restantes;
@@ -194,15 +227,10 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
         if (issue === 'applique') appliquees++;
         if (issue === 'conflit' || issue === 'depassee') conflits++;
       } catch (e) {
-        // Journaled and skipped: one bad change must not hold back the others.
-        await journaliser(
-          texteOuVide(m.utilisateur) || 'collab_wifi',
-          'MUTATION_WIFI_NON_APPLIQUEE',
-          `${texteOuVide(m.table)}:${texteOuVide(m.id ?? objet(m.record)?.id)}`,
-          texteErreur(e).slice(0, 200),
-        ).catch(() => undefined);
+        const suite = await noterEchec(m, texteErreur(e)).catch(() => 'reessayer' as const);
+        if (suite === 'reessayer') aReessayer.push(m);
       }
-      await ecrireMeta(CLE_MUTATIONS_TIREES, reste);
+      await ecrireMeta(CLE_MUTATIONS_TIREES, [...aReessayer, ...reste]);
       restantes = reste;
     }
     return { appliquees, conflits };
@@ -239,11 +267,28 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
     if (liste && change) o.surInvitations(liste);
   }
 
-  /** Keeps what the server handed over before anything is applied: a reload or a failure loses none of it. */
-  async function garderTirage(tirage: ReponseTirage) {
-    if (!tirage.mutations.length && !tirage.comptes_maj?.length && !tirage.invitations_maj) return;
+  /**
+   * Keeps what the server handed over before anything is applied: a reload or a failure loses none of
+   * it. The op ids stored go into the list confirmed at the next pull, in the same transaction, so the
+   * server drops a change only once it is kept here; one handed over again meanwhile is not doubled.
+   */
+  async function garderTirage(tirage: ReponseTirage, confirmes: readonly string[]) {
+    if (!tirage.mutations.length && !confirmes.length && !tirage.comptes_maj?.length && !tirage.invitations_maj) return;
     await db.transaction('rw', db.meta, async () => {
-      if (tirage.mutations.length) await ecrireMeta(CLE_MUTATIONS_TIREES, [...(await lireEnAttente()), ...tirage.mutations]);
+      const dejaConfirmes = new Set(confirmes);
+      const avant = await lireListe<string>(CLE_MUTATIONS_A_CONFIRMER);
+      const aConfirmer = tirage.accuse ? avant.filter((op) => !dejaConfirmes.has(op)) : [];
+      const enAttente = await lireEnAttente();
+      const connus = new Set([...aConfirmer, ...enAttente.map((m) => texteOuVide(m.op_uuid))]);
+      const nouvelles = tirage.mutations.filter((m) => {
+        const op = texteOuVide(m.op_uuid);
+        if (op && connus.has(op)) return false;
+        connus.add(op);
+        return true;
+      });
+      if (tirage.accuse) aConfirmer.push(...tirage.mutations.map((m) => texteOuVide(m.op_uuid)).filter((op) => op && !aConfirmer.includes(op)));
+      if (aConfirmer.join('\n') !== avant.join('\n')) await ecrireMeta(CLE_MUTATIONS_A_CONFIRMER, aConfirmer);
+      if (nouvelles.length) await ecrireMeta(CLE_MUTATIONS_TIREES, [...enAttente, ...nouvelles]);
       if (tirage.comptes_maj?.length) {
         const avant = await lireMeta(CLE_COMPTES_TIRES);
         await ecrireMeta(CLE_COMPTES_TIRES, [...(Array.isArray(avant) ? avant : []), ...tirage.comptes_maj]);
@@ -256,8 +301,9 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
   }
 
   async function unCycle() {
-    const tirage = await tirerMutations();
-    await garderTirage(tirage);
+    const confirmes = await lireListe<string>(CLE_MUTATIONS_A_CONFIRMER);
+    const tirage = await tirerMutations(confirmes);
+    await garderTirage(tirage, confirmes);
     const { appliquees, conflits } = await appliquerEnAttente();
     await fusionnerComptes();
     await fusionnerInvitations();
