@@ -60,7 +60,9 @@ ReponseHttp api_info(const Requete& requete, WifiState& etat, std::int64_t maint
                                 {"app_nom", etat.app_nom},
                                 {"app_version", etat.app_version},
                                 {"structure_nom", nom},
-                                {"revision", etat.revision}});
+                                {"revision", etat.revision},
+                                // Phones stamp their records with this clock, not their own.
+                                {"heure_ms", maintenant}});
 }
 
 ReponseHttp api_salt(const Requete& requete, const WifiState& etat) {

@@ -1,5 +1,6 @@
 #include "server/api_replication.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,17 @@ void retirer_tombstones(json& tombstones, const std::string& table, const json& 
   tombstones = std::move(gardees);
 }
 
+// The lineage of a version written over `precedent`, as the window writes it: its op id first.
+json lignee_apres(const json& precedent) {
+  json lignee = json::array();
+  if (std::string op = texte(precedent, "op_uuid"); !op.empty()) lignee.push_back(op);
+  if (const json* a = membre(precedent, "ascendance"); a != nullptr && a->is_array())
+    for (const json& op : *a)
+      if (op.is_string() && lignee.size() < kAscendanceMax && std::find(lignee.begin(), lignee.end(), op) == lignee.end())
+        lignee.push_back(op);
+  return lignee;
+}
+
 void changement_applique(WifiState& etat, const std::string& table, const std::string& op_uuid) {
   etat.applied_op_uuids.push_back(op_uuid);
   while (etat.applied_op_uuids.size() > kOpUuidsMax) etat.applied_op_uuids.pop_front();
@@ -45,7 +57,7 @@ ReponseHttp api_snapshot(const Requete& requete, WifiState& etat, std::int64_t m
 
   std::string debut = json_texte(json{
       {"ok", true}, {"revision", etat.revision}, {"structure", etat.structure}, {"compte", compte_public(compte)},
-      {"conflits", etat.conflits}});
+      {"conflits", etat.conflits}, {"heure_ms", maintenant}});
   debut.pop_back();  // its closing brace: the tables follow
   debut += ",\"tables\":{";
   ReponseHttp reponse{200, kTypeJson, std::move(debut)};
@@ -115,6 +127,11 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
       }
     }
 
+    // Beyond the op ids remembered, the record's own lineage tells a change already applied; a
+    // creation (base 0) resent after the bill moved on is then a conflict, never an overwrite.
+    if (trouve != nullptr && dans_lignee(*trouve, op_uuid))
+      return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
+
     std::uint64_t version = 1;
     if (trouve != nullptr) {
       std::uint64_t actuelle = entier_positif(*trouve, "version_enregistrement").value_or(1);
@@ -135,6 +152,7 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
     stocke["cree_le"] = cree_le;
     stocke["modifie_le"] = horodatage;
     stocke["est_formation"] = false;
+    if (trouve != nullptr) stocke["ascendance"] = lignee_apres(*trouve);
     if (trouve != nullptr) {
       *trouve = stocke;
     } else {
@@ -167,12 +185,11 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
     // record it wrote after the deletion. A device's clock ahead of ours counts as now.
     std::string faite_le = horodatage;
     if (std::string cree = texte(corps, "cree_le"); est_horodatage_iso(cree) && cree < horodatage) faite_le = cree;
-    etat.mutations.push_back(json{{"op_uuid", op_uuid},
-                                  {"type", "delete"},
-                                  {"table", table},
-                                  {"id", id},
-                                  {"utilisateur", auteur},
-                                  {"deleted_at", faite_le}});
+    json suppression = {{"op_uuid", op_uuid}, {"type", "delete"}, {"table", table},
+                        {"id", id},           {"utilisateur", auteur}, {"deleted_at", faite_le}};
+    // The version the device deleted: the window compares versions, never the device's clock.
+    if (auto base = entier_positif(corps, "base_version")) suppression["base_version"] = *base;
+    etat.mutations.push_back(std::move(suppression));
     changement_applique(etat, table, op_uuid);
     return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
   }

@@ -15,6 +15,15 @@ namespace velmor {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+bool dans_lignee(const json& ligne, const std::string& op_uuid) {
+  if (texte(ligne, "op_uuid") == op_uuid) return true;
+  const json* ascendance = membre(ligne, "ascendance");
+  if (ascendance == nullptr || !ascendance->is_array()) return false;
+  for (const json& op : *ascendance)
+    if (op.is_string() && op.get<std::string>() == op_uuid) return true;
+  return false;
+}
+
 namespace {
 
 // Lays one queued change over a table map coming from the principal.
@@ -32,6 +41,12 @@ void rejouer_mutation(json& tables, const json& mutation) {
     for (json& ligne : lignes) {
       const json* id_ligne = membre(ligne, "id");
       if (id != nullptr && id_ligne != nullptr && *id_ligne == *id) {
+        // The principal's version already holds the change, or went past it (a payment made
+        // after it, a conflict settled the other way): it stands.
+        if (dans_lignee(ligne, texte(mutation, "op_uuid")) ||
+            entier_positif(ligne, "version_enregistrement").value_or(0) >=
+                entier_positif(*record, "version_enregistrement").value_or(0))
+          return;
         ligne = *record;
         return;
       }

@@ -56,6 +56,9 @@ struct WifiState {
   void invalider_cache() { cache_snapshot = {}; }
 };
 
+// Whether `op_uuid` wrote this version of a record or one it descends from (its lineage).
+bool dans_lignee(const nlohmann::json& ligne, const std::string& op_uuid);
+
 // Path of the state file for a package identifier; an empty path means no state file.
 using CheminEtat = std::function<std::filesystem::path(const std::string& identifiant_paquet)>;
 

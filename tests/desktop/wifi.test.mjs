@@ -59,11 +59,14 @@ describe('sharing server from the window', () => {
       assert.equal(statut.port, port);
       const base = `http://127.0.0.1:${port}`;
 
-      const info = await (await fetch(`${base}/api/wifi/info`)).json();
+      const avant = Date.now();
+      const { heure_ms, ...info } = await (await fetch(`${base}/api/wifi/info`)).json();
       assert.deepEqual(info, {
         mode_principal: true, app_nom: 'VELMOR Kadro Pro', app_version: '1.0.0',
         structure_nom: 'Maquis Le Baobab', revision: 2,
       });
+      // The host's clock, which phones stamp their records with.
+      assert.ok(heure_ms >= avant - 1000 && heure_ms <= Date.now() + 1000, String(heure_ms));
       // The embedded page, marked for secondary devices.
       const page = await (await fetch(`${base}/rejoindre-equipe?invite=ABC`)).text();
       assert.ok(page.includes(`${MARQUEUR}</head>`), page.slice(0, 300));

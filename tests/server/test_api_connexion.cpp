@@ -19,7 +19,8 @@ TEST_F(ApiConnexion, InfoNeedsNoSessionAndNamesTheOrganisation) {
                            {"app_nom", "VELMOR Kadro Pro"},
                            {"app_version", "1.0.0"},
                            {"structure_nom", "Maquis Le Baobab"},
-                           {"revision", etat.revision}}));
+                           {"revision", etat.revision},
+                           {"heure_ms", horloge()}}));
   etat.structure = {{"nomOrganisme", 12}};
   EXPECT_EQ(get("/api/wifi/info").corps["structure_nom"], "Mon Entreprise");
 }

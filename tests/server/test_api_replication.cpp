@@ -325,4 +325,51 @@ TEST_F(ApiReplication, DeletesLeaveTombstonesThatALaterWriteClears) {
 }
 
 }  // namespace
+// A bill created on a phone whose answer was lost, paid at the window, and resent the next
+// evening after more than a thousand other changes: it must not come back unpaid.
+TEST_F(ApiReplication, ACreationResentAfterItsBillMovedOnIsNeverAnOverwrite) {
+  std::string jeton = ouvrir_session("caisse bar");
+  json bill = {{"id", "t3"}, {"nom", "Table 3"}};
+  ASSERT_EQ(upsert(jeton, bill, "op-creation", {{"base_version", 0}}).statut, 200);
+  // The window took it, then the payment: its snapshot carries the paid version and its lineage.
+  json snapshot = snapshot_exemple();
+  snapshot["tables"]["carte_boissons"].push_back({{"id", "t3"},
+                                                   {"nom", "Table 3"},
+                                                   {"paye", 5000},
+                                                   {"version_enregistrement", 2},
+                                                   {"op_uuid", "op-paiement"},
+                                                   {"ascendance", {"op-creation"}}});
+  appliquer_snapshot(etat, snapshot);
+  for (int i = 0; i < 1200; ++i) etat.applied_op_uuids.push_back("autre-" + std::to_string(i));
+  while (etat.applied_op_uuids.size() > 1000) etat.applied_op_uuids.pop_front();
+
+  // The same creation: its op id is in the record's lineage, so it is applied already.
+  Reponse resent = upsert(jeton, bill, "op-creation", {{"base_version", 0}});
+  EXPECT_EQ(resent.statut, 200) << resent.corps;
+  EXPECT_EQ(resent.corps.value("idempotent", false), true) << resent.corps;
+  // Another creation under that id: the record must not exist yet, so it is a conflict.
+  Reponse autre = upsert(jeton, bill, "op-autre", {{"base_version", 0}});
+  EXPECT_EQ(autre.statut, 409) << autre.corps;
+  EXPECT_EQ(autre.corps["current"]["paye"], 5000);
+  json* stocke = nullptr;
+  for (json& l : etat.tables["carte_boissons"])
+    if (l["id"] == "t3") stocke = &l;
+  ASSERT_NE(stocke, nullptr);
+  EXPECT_EQ((*stocke)["paye"], 5000);
+}
+
+TEST_F(ApiReplication, APhoneWriteKeepsTheLineageAndADeletionNamesTheVersionItDeleted) {
+  std::string jeton = ouvrir_session("gerant");
+  json r1 = etat.tables["carte_boissons"][0];
+  r1["op_uuid"] = "op-fenetre";
+  etat.tables["carte_boissons"][0] = r1;
+  ASSERT_EQ(upsert(jeton, {{"id", "r1"}, {"nom", "Bière 65 cl"}}, "op-tel", {{"base_version", 5}}).statut, 200);
+  EXPECT_EQ(etat.tables["carte_boissons"][0]["ascendance"], (json{"op-fenetre"}));
+  Reponse sup = post("/api/wifi/mutate",
+                     {{"type", "delete"}, {"table", "carte_boissons"}, {"id", "r1"}, {"op_uuid", "sup"}, {"base_version", 6}},
+                     jeton);
+  ASSERT_EQ(sup.statut, 200) << sup.corps;
+  EXPECT_EQ(etat.mutations.back()["base_version"], 6);
+}
+
 }  // namespace velmor::test

@@ -82,7 +82,8 @@ TEST_F(ServeurReel, AnswersOverHttpFromStartToPull) {
       {"app_nom", "VELMOR Kadro Pro"},
       {"app_version", "1.0.0"},
       {"structure_nom", "Maquis Le Baobab"},
-      {"revision", 2}}.dump();
+      {"revision", 2},
+      {"heure_ms", horloge()}}.dump();
   EXPECT_EQ(info.tete, "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
                            std::to_string(corps_attendu.size()) +
                            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");

@@ -55,20 +55,29 @@ TEST(WifiState, RecordsWaitingForAChoiceLastUntilASnapshotWithoutThem) {
   EXPECT_EQ(etat.conflits, json::array());
 }
 
-TEST(WifiState, QueuedChangesStayVisibleOverANewSnapshot) {
+TEST(WifiState, QueuedChangesStayVisibleOverANewSnapshotUnlessThePrincipalWentPastThem) {
   WifiState etat;
+  auto version = [](const char* id, const char* v, int n) {
+    return json{{"id", id}, {"v", v}, {"version_enregistrement", n}};
+  };
   etat.mutations = {
-      {{"op_uuid", "1"}, {"type", "upsert"}, {"table", "carte_boissons"}, {"record", {{"id", "r1"}, {"v", "device"}}}},
+      {{"op_uuid", "1"}, {"type", "upsert"}, {"table", "carte_boissons"}, {"record", version("r1", "device", 3)}},
+      // Taken by the principal (its op in the lineage), then superseded by a newer version.
+      {{"op_uuid", "6"}, {"type", "upsert"}, {"table", "carte_boissons"}, {"record", version("r2", "device", 3)}},
+      {{"op_uuid", "7"}, {"type", "upsert"}, {"table", "carte_boissons"}, {"record", version("r3", "device", 3)}},
       {{"op_uuid", "2"}, {"type", "upsert"}, {"table", "appro_casiers"}, {"record", {{"id", "n1"}}}},
       {{"op_uuid", "3"}, {"type", "delete"}, {"table", "tables_additions"}, {"id", "d1"}},
       {{"op_uuid", "4"}, {"type", "upsert"}, {"table", "clients_habitues"}, {"record", {{"id", "z"}}}},
       {{"op_uuid", "5"}, {"type", "upsert"}, {"table", ""}, {"record", {{"id", "z"}}}},
   };
+  json r2 = version("r2", "payee", 2);
+  r2["ascendance"] = {"6"};
+  json r3 = version("r3", "principal", 3);
   appliquer_snapshot(etat, {{"tables",
-                             {{"carte_boissons", {{{"id", "r0"}}, {{"id", "r1"}, {"v", "principal"}}}},
+                             {{"carte_boissons", {{{"id", "r0"}}, version("r1", "principal", 2), r2, r3}},
                               {"tables_additions", {{{"id", "d1"}}, {{"id", "d2"}}, {{"id", "d1"}}}},
                               {"clients_habitues", "pas un tableau"}}}});
-  EXPECT_EQ(etat.tables, (json{{"carte_boissons", {{{"id", "r0"}}, {{"id", "r1"}, {"v", "device"}}}},
+  EXPECT_EQ(etat.tables, (json{{"carte_boissons", {{{"id", "r0"}}, version("r1", "device", 3), r2, r3}},
                                {"tables_additions", {{{"id", "d2"}}}},
                                {"clients_habitues", "pas un tableau"},
                                {"appro_casiers", {{{"id", "n1"}}}}}));

@@ -17,6 +17,7 @@ const etat = (o: Partial<EtatClientEquipe>): EtatClientEquipe => ({
   messageRejoindre: '',
   dernierIdentifiant: '',
   alerteStockage: '',
+  decalageHorloge: 0,
   ...o,
 });
 
@@ -35,6 +36,17 @@ function Telephone({ enAttente, telephone, deconnecter }: { enAttente: number; t
 }
 
 describe('phone banner and sign-out', () => {
+  it.each([
+    [0, null],
+    [5 * 60_000, null],
+    [-(2 * 3600_000 + 3 * 60_000), "L'heure de ce téléphone diffère de celle de l'appareil maître de 2 h 03."],
+    [12 * 60_000 + 20_000, "L'heure de ce téléphone diffère de celle de l'appareil maître de 12 min."],
+  ])('says when its clock is %i ms off the principal\'s', (decalage, avis) => {
+    render(<BandeauSecondaire etat={etat({ decalageHorloge: decalage })} onSynchroniser={() => undefined} onDeconnecter={() => undefined} />);
+    if (avis) expect(screen.getByText(avis)).toBeInTheDocument();
+    else expect(screen.queryByText(/L'heure de ce téléphone/)).toBeNull();
+  });
+
   it('warns against reloading only while offline', () => {
     const avis = 'Ne rechargez pas la page tant que le Wi-Fi est coupé : vos opérations sont gardées.';
     const { rerender } = render(<BandeauSecondaire etat={etat({ connecte: false, enAttente: 2 })} onSynchroniser={() => undefined} onDeconnecter={() => undefined} />);

@@ -1,6 +1,6 @@
 // The banner of a phone above the header: connection state, who is signed in, what waits to be sent.
 import { libelleRole } from '../access/comptes';
-import type { EtatClientEquipe } from './clientEquipe';
+import { avisHorloge, type EtatClientEquipe } from './clientEquipe';
 
 /** Offline, a reload finds no page at all: a plain-HTTP origin can keep no offline copy. */
 export const AVIS_HORS_LIGNE = 'Ne rechargez pas la page tant que le Wi-Fi est coupé : vos opérations sont gardées.';
@@ -26,6 +26,7 @@ export function BandeauSecondaire({ etat, telephone, onSynchroniser, onDeconnect
       <span>{texte}</span>
       {!etat.connecte && <strong className="velmor-bandeau-avis">{AVIS_HORS_LIGNE}</strong>}
       {etat.alerteStockage && <strong>{etat.alerteStockage}</strong>}
+      {avisHorloge(etat.decalageHorloge) && <strong>{avisHorloge(etat.decalageHorloge)}</strong>}
       <span className="velmor-bandeau-actions">
         <button type="button" className="velmor-bouton" onClick={onSynchroniser}>
           Synchroniser

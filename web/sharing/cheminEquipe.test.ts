@@ -4,7 +4,7 @@ import type { ClientEquipe, EtatClientEquipe, ResultatMutation } from './clientE
 
 function chemin(reponses: ResultatMutation[]) {
   const appliquerMutation = vi.fn(async () => reponses.shift() ?? { ok: true });
-  const etat = { tables: { carte_boissons: [{ id: 'a' }, { id: 'f', est_formation: true }] } } as unknown as EtatClientEquipe;
+  const etat = { tables: { carte_boissons: [{ id: 'a' }, { id: 'f', est_formation: true }, { id: 'v', version_enregistrement: 3 }] } } as unknown as EtatClientEquipe;
   const client = { etat: () => etat, appliquerMutation } as unknown as Pick<ClientEquipe, 'etat' | 'appliquerMutation'>;
   let n = 0;
   return { appliquerMutation, c: cheminEquipe(client, { uuid: () => `u${++n}`, maintenant: () => Date.parse('2026-03-01T20:00:00.000Z') }) };
@@ -12,10 +12,11 @@ function chemin(reponses: ResultatMutation[]) {
 
 it('reads the shared records without practice ones and builds the full envelope of a new record', async () => {
   const { c, appliquerMutation } = chemin([{ ok: true }]);
-  expect(await c.lire('carte_boissons')).toEqual([{ id: 'a' }]);
+  expect(await c.lire('carte_boissons')).toEqual([{ id: 'a' }, { id: 'v', version_enregistrement: 3 }]);
   const r = await c.ecrire('carte_boissons', { nom: 'Castel', est_exemple: false });
   const record = { nom: 'Castel', est_exemple: false, id: 'u1', op_uuid: 'u2', version_enregistrement: 1, cree_le: '2026-03-01T20:00:00.000Z', modifie_le: '2026-03-01T20:00:00.000Z', est_formation: false };
-  expect(appliquerMutation).toHaveBeenCalledWith({ type: 'upsert', table: 'carte_boissons', record, base_version: undefined });
+  // Base 0: the record must not exist yet on the principal.
+  expect(appliquerMutation).toHaveBeenCalledWith({ type: 'upsert', table: 'carte_boissons', record, base_version: 0 });
   expect(r).toEqual({ ok: true, record, message: undefined });
 });
 
@@ -34,4 +35,10 @@ it('deletes one id at a time and stops at the first refusal', async () => {
   const { c, appliquerMutation } = chemin([{ ok: true }, { ok: true, horsLigne: true }, { ok: false, message: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' }]);
   expect(await c.supprimer('carte_boissons', ['a', 'b', 'c', 'd'])).toEqual({ ok: false, n: 2, message: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' });
   expect(appliquerMutation.mock.calls.map((a) => (a as unknown[])[0])).toEqual(['a', 'b', 'c'].map((id) => ({ type: 'delete', table: 'carte_boissons', id })));
+});
+
+it('deletes with the version this phone saw, so the principal compares versions and not clocks', async () => {
+  const { c, appliquerMutation } = chemin([{ ok: true }]);
+  await c.supprimer('carte_boissons', ['v']);
+  expect(appliquerMutation).toHaveBeenCalledWith({ type: 'delete', table: 'carte_boissons', id: 'v', base_version: 3 });
 });

@@ -30,7 +30,9 @@ export function cheminEquipe(
         modifie_le: maintenant,
         est_formation: false,
       };
-      const r = await client.appliquerMutation({ type: 'upsert', table, record, base_version: versionBase });
+      // A new record goes with base 0: it must not exist yet, so a creation resent after the record
+      // moved on is a conflict on the principal, never an overwrite.
+      const r = await client.appliquerMutation({ type: 'upsert', table, record, base_version: versionBase ?? 0 });
       if (r.conflit) return { ok: false, conflit: true, message: r.message || 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' };
       if (r.horsLigne || r.enAttente)
         return { ok: true, record, message: r.message || 'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.' };
@@ -42,7 +44,10 @@ export function cheminEquipe(
     async supprimer(table, ids) {
       let n = 0;
       for (const id of ids) {
-        const r = await client.appliquerMutation({ type: 'delete', table, id });
+        // With the version deleted: the principal compares versions, never this phone's clock.
+        const vue = (client.etat().tables[table] ?? []).find((f) => f.id === id);
+        const base = Number(vue?.version_enregistrement);
+        const r = await client.appliquerMutation({ type: 'delete', table, id, ...(Number.isInteger(base) && base > 0 ? { base_version: base } : {}) });
         if (!r.ok) return { ok: false, n, message: r.message || "Suppression refusée par l'appareil maître." };
         n++;
       }

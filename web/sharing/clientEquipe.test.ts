@@ -42,6 +42,23 @@ const ids = (fiches: readonly Valeurs[]) => fiches.map((f) => f.id);
 const idsFile = (s: StockagesEquipe) => lireFile(s).map((o) => o.record?.id ?? o.id);
 const sentIds = (s: FauxServeur) => s.mutations().map((m) => (m.record as Valeurs | undefined)?.id ?? m.id);
 
+describe("the principal's clock", () => {
+  it('stamps changes with the principal\'s time, learnt from its answers, when the phone is two hours behind', async () => {
+    const { serveur, client, horloge } = await monter();
+    serveur.heure = horloge.t + 2 * 3600_000 + 3 * 60_000;
+    await client.rafraichirDepuisPrincipal(true);
+    expect(client.etat().decalageHorloge).toBe(2 * 3600_000 + 3 * 60_000);
+    expect(client.heureMaitre()).toBe(serveur.heure);
+    await client.appliquerMutation(upsert('A'));
+    expect(serveur.mutations()[0].cree_le).toBe(new Date(serveur.heure).toISOString());
+    // An answer without a time leaves the last known offset.
+    serveur.heure = null;
+    serveur.revision++;
+    await client.rafraichirDepuisPrincipal();
+    expect(client.etat().decalageHorloge).toBe(2 * 3600_000 + 3 * 60_000);
+  });
+});
+
 describe('offline queue', () => {
   it('shows offline changes at once and replays them in order; a second failure keeps the rest', async () => {
     const { serveur, stockages, client } = await monter();

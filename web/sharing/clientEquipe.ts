@@ -63,6 +63,19 @@ export interface EtatClientEquipe {
   dernierIdentifiant: string;
   /** Set while the queue could not be written (storage full or refused). */
   alerteStockage: string;
+  /** The principal's clock minus this phone's, in ms, from its last answer: records are stamped with the principal's time. */
+  decalageHorloge: number;
+}
+
+/** Past this, the phone says its clock is off. */
+export const ECART_HORLOGE_SIGNALE_MS = 5 * 60_000;
+
+/** "L'heure de ce téléphone diffère de celle de l'appareil maître de 2 h 03." when off by more than 5 minutes. */
+export function avisHorloge(decalage: number): string {
+  if (Math.abs(decalage) <= ECART_HORLOGE_SIGNALE_MS) return '';
+  const minutes = Math.round(Math.abs(decalage) / 60_000);
+  const ecart = minutes >= 60 ? `${Math.floor(minutes / 60)} h ${String(minutes % 60).padStart(2, '0')}` : `${minutes} min`;
+  return `L'heure de ce téléphone diffère de celle de l'appareil maître de ${ecart}.`;
 }
 
 export interface OperationMutation {
@@ -212,6 +225,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     messageRejoindre: '',
     dernierIdentifiant: '',
     alerteStockage: '',
+    decalageHorloge: 0,
   };
   /** The tables exactly as the principal sent them; `etat.tables` adds the queue. */
   let tablesRecues: Tables = tablesVides();
@@ -226,7 +240,14 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
 
   const auteur = () => etat.compte?.identifiant ?? '';
   const fileDuCompte = (file: readonly OperationFile[], moi = auteur()) => file.filter((op) => op.auteur === moi);
-  const iso = () => new Date(o.maintenant()).toISOString();
+  const heureMaitre = () => o.maintenant() + etat.decalageHorloge;
+  const iso = () => new Date(heureMaitre()).toISOString();
+  /** The principal's time, read at the middle of the request that carried it. */
+  function noterHeure(heure: unknown, avant: number) {
+    if (typeof heure !== 'number' || !Number.isFinite(heure)) return;
+    const decalage = Math.round(heure - (avant + o.maintenant()) / 2);
+    if (decalage !== etat.decalageHorloge) publier({ decalageHorloge: decalage });
+  }
 
   function publier(partiel: Partial<EtatClientEquipe>) {
     const suivant = { ...etat, ...partiel };
@@ -299,8 +320,10 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     if (!jeton) return;
     if (!forcer && revisionVue !== null) {
       // The poll carries the token: it keeps the session alive and reports its end.
+      const avant = o.maintenant();
       const info = await api.lireInfo(jeton);
       if (etat.token !== jeton) return;
+      noterHeure(info?.corps?.heure_ms, avant);
       if (info?.statut === 401 || info?.statut === 403) return fermerLocalement(texteOuVide(info.corps?.erreur) || REVOCATION_REFRESH);
       if (!info?.succes || !info.corps) return publier({ connecte: false });
       if (info.corps.revision === revisionVue) {
@@ -308,10 +331,12 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
         return;
       }
     }
+    const avantSnapshot = o.maintenant();
     const r = await api.lireSnapshotEquipe(jeton);
     if (etat.token !== jeton) return;
     if (r.revoque) return fermerLocalement(r.erreur || REVOCATION_REFRESH);
     if (!r.ok) return publier({ connecte: false });
+    noterHeure((r as ReponseApi).heure_ms, avantSnapshot);
     recevoirSnapshot(r as ReponseApi);
   }
 
@@ -536,6 +561,8 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
 
   return {
     etat: () => etat,
+    /** Now on the principal's clock, as records are stamped. */
+    heureMaitre,
     rejoindreParCode: api.rejoindreParCode,
     demanderSel: api.demanderSel,
     connecterCollaborateur: api.connecterCollaborateur,

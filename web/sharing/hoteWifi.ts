@@ -46,6 +46,8 @@ export interface MutationTiree {
   utilisateur?: string;
   /** For a deletion: when the server took it. */
   deleted_at?: string;
+  /** For a deletion: the version the device deleted. */
+  base_version?: number;
 }
 
 export interface ReponseTirage {

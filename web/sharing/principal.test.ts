@@ -145,6 +145,33 @@ describe('pull cycle', () => {
     expect(invoke.mock.calls.some(([x]) => x === 'maj_snapshot_wifi')).toBe(true);
   });
 
+  it('decides a deletion by the version it deleted, whatever the phone\'s clock said', async () => {
+    await enregistrerFiche('carte_boissons', article('vu'), 'proprietaire');
+    await enregistrerFiche('carte_boissons', article('change'), 'proprietaire');
+    await enregistrerFiche('carte_boissons', article('change', { op_uuid: 'op-change-2', designation: 'Castel 65 cl' }), 'proprietaire');
+    // A phone two hours behind: its deletion reads as older than the window's writes.
+    const il_y_a_deux_heures = new Date(Date.now() - 2 * 3600_000).toISOString();
+    const suppression = (id: string, base: number): MutationTiree => ({ op_uuid: `sup-${id}`, type: 'delete', table: 'carte_boissons', id, utilisateur: 'paul', deleted_at: il_y_a_deux_heures, base_version: base });
+    hote([[suppression('vu', 1), suppression('change', 1)]]);
+    await cycle().c.executer();
+    expect(await lireFiche('carte_boissons', 'vu')).toBeUndefined();
+    // Changed here after the version the phone deleted: it stays, for the phones to see again.
+    expect(await lireFiche('carte_boissons', 'change')).toMatchObject({ designation: 'Castel 65 cl', version_enregistrement: 2 });
+    expect((await journal()).at(-1)).toEqual(['paul', 'SUPPRESSION_DEPASSEE', 'carte_boissons:change']);
+  });
+
+  it('takes a change whose op id is in the stored version\'s lineage as applied, without a conflict', async () => {
+    await enregistrerFiche('carte_boissons', article('b', { op_uuid: 'op-creation' }), 'awa');
+    await enregistrerFiche('carte_boissons', article('b', { op_uuid: 'op-paiement', designation: 'Payée' }), 'proprietaire');
+    // The creation comes again long after, its op id forgotten by the server.
+    hote([[{ op_uuid: 'op-creation', type: 'upsert', table: 'carte_boissons', record: article('b', { op_uuid: 'op-creation', version_enregistrement: 1 }), utilisateur: 'awa' }]]);
+    const conflits: ConflitTire[] = [];
+    await cycle(conflits).c.executer();
+    expect(conflits).toEqual([]);
+    expect(await lireConflitsStockes()).toEqual([]);
+    expect(await lireFiche('carte_boissons', 'b')).toMatchObject({ designation: 'Payée', op_uuid: 'op-paiement' });
+  });
+
   it('applies a batch left pending by an interrupted cycle before anything else', async () => {
     await ecrireMeta(CLE_MUTATIONS_TIREES, [{ type: 'upsert', table: 'carte_boissons', record: article('a', { version_enregistrement: 1 }), utilisateur: 'awa' }]);
     hote([[{ type: 'upsert', table: 'carte_boissons', record: article('a', { op_uuid: 'op-2', designation: 'Deuxième', version_enregistrement: 2 }), utilisateur: 'paul' }]]);

@@ -5,7 +5,7 @@ import { estInvitation, modifierInvitations, type Invitation } from '../access/i
 import { tablesModules } from '../engine/catalogue';
 import type { Valeurs } from '../engine/modele';
 import { compteurChangements, db, ecrireMeta, lireMeta } from '../store/base';
-import { ecriteApres, enregistrerFiche, supprimerFiches } from '../store/fiches';
+import { ascendance, ecriteApres, enregistrerFiche, supprimerFiches } from '../store/fiches';
 import { journaliser } from '../store/journal';
 import { lireConflitsStockes, stockerConflits } from '../exchange/conflitsStockes';
 import { texteErreur, texteOuVide } from '../texte';
@@ -116,11 +116,19 @@ export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: 
     if (!id) return 'ignore';
     const le = texteOuVide(m.deleted_at);
     const t = db.module(table);
+    const base = typeof m.base_version === 'number' ? m.base_version : undefined;
     return db.transaction('rw', [t, db.journal, db.meta], async () => {
-      // The later of a write and a deletion wins, as packages have it.
-      const stocke = le ? await t.get(id) : undefined;
-      if (stocke && ecriteApres(stocke, le)) {
-        await journaliser(utilisateur, 'SUPPRESSION_DEPASSEE', `${table}:${id}`, `supprimée le ${le}, modifiée ici le ${String(stocke.modifie_le)}`);
+      const stocke = await t.get(id);
+      // A deletion that names the version it deleted loses only to a later version, whatever the
+      // clocks say; an older device's deletion falls back on times, as packages have it.
+      const depassee =
+        stocke && (base !== undefined ? Number(stocke.version_enregistrement) > base : Boolean(le) && ecriteApres(stocke, le));
+      if (stocke && depassee) {
+        const detail =
+          base !== undefined
+            ? `version ${base} supprimée, version ${String(stocke.version_enregistrement)} ici`
+            : `supprimée le ${le}, modifiée ici le ${String(stocke.modifie_le)}`;
+        await journaliser(utilisateur, 'SUPPRESSION_DEPASSEE', `${table}:${id}`, detail);
         return 'depassee';
       }
       // The tombstone keeps the deletion's time: a package compares it with writes made elsewhere.
@@ -134,7 +142,8 @@ export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: 
   const t = db.module(table);
   return db.transaction('rw', [t, db.journal, db.meta], async () => {
     const stocke = await t.get(id);
-    if (stocke && stocke.op_uuid === record.op_uuid) return 'deja';
+    // Its op id in the stored version's lineage: applied already, whatever the server remembers.
+    if (stocke && (stocke.op_uuid === record.op_uuid || ascendance(stocke).includes(texteOuVide(record.op_uuid)))) return 'deja';
     // While a change of this record waits for the owner's choice, the server's copy has left the
     // principal's: later changes built on it are conflicts too, never applied over the principal's.
     const enAttente = stocke && (await lireConflitsStockes()).some((c) => c.source === 'wifi' && c.table === table && c.id === id);
@@ -338,6 +347,28 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
       dernierPublie = compteur;
     },
   };
+}
+
+// ---------- changes set aside ----------
+
+/** A pulled change that kept failing, with why: the owner sees it until they drop it. */
+export type MutationRefusee = MutationTiree & { raison: string };
+
+export async function lireMutationsRefusees(): Promise<MutationRefusee[]> {
+  return lireListe<MutationRefusee>(CLE_MUTATIONS_REFUSEES);
+}
+
+/** The owner drops a change set aside, journaled with what it held. */
+export async function ecarterMutationRefusee(op_uuid: string, utilisateur: string): Promise<MutationRefusee[]> {
+  return db.transaction('rw', [db.meta, db.journal], async () => {
+    const liste = await lireMutationsRefusees();
+    const ecartee = liste.find((m) => m.op_uuid === op_uuid);
+    if (!ecartee) return liste;
+    const reste = liste.filter((m) => m !== ecartee);
+    await ecrireMeta(CLE_MUTATIONS_REFUSEES, reste);
+    await journaliser(utilisateur || 'proprietaire', 'MUTATION_WIFI_ECARTEE', `${texteOuVide(ecartee.table)}:${texteOuVide(ecartee.id ?? objet(ecartee.record)?.id)}`, `de ${texteOuVide(ecartee.utilisateur)} : ${ecartee.raison}`.slice(0, 200));
+    return reste;
+  });
 }
 
 // ---------- the panel's commands ----------

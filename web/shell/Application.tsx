@@ -167,7 +167,7 @@ export function Application() {
   // their conflicts are settled with the principal, the principal's own ones in its store.
   const tablesEquipe = etat.clientEquipe?.tables;
   const cheminTelephone = useMemo(
-    () => (etat.estSecondaire && tablesEquipe ? cheminEquipe(clientEquipe(), { uuid, maintenant: Date.now }) : undefined),
+    () => (etat.estSecondaire && tablesEquipe ? cheminEquipe(clientEquipe(), { uuid, maintenant: () => clientEquipe().heureMaitre() }) : undefined),
     [etat.estSecondaire, tablesEquipe, clientEquipe],
   );
   const resolveurs = useMemo(

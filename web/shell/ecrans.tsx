@@ -5,6 +5,7 @@ import { capacitesDuRole, type Capacites, type Compte } from '../access/comptes'
 import { EcranEquipe } from '../access/EcranEquipe';
 import { CommandesSynchronisation } from '../exchange/CommandesSynchronisation';
 import { CartePartage } from '../sharing/PanneauPartage';
+import { MutationsRefusees } from '../sharing/MutationsRefusees';
 import type { PartagePrincipal } from './usePartagePrincipal';
 import { catalogue, moduleParId } from '../engine/catalogue';
 import { EcranModule } from '../registres/EcranModule';
@@ -169,7 +170,10 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         }
         onEquipeModifiee={c.partage.synchroniser}
         partage={(signaler) => (
-          <CartePartage etat={c.etat.etatWifi} onBasculer={c.partage.basculer} onRevoquer={c.partage.revoquer} signaler={signaler} />
+          <>
+            <CartePartage etat={c.etat.etatWifi} onBasculer={c.partage.basculer} onRevoquer={c.partage.revoquer} signaler={signaler} />
+            <MutationsRefusees actualiser={c.etat.etatWifi} utilisateur={c.compte?.identifiant ?? ''} />
+          </>
         )}
       />
     ),

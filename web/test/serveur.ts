@@ -51,6 +51,8 @@ export class FauxServeur {
   coupe = false;
   /** Requests still answered before the network goes down; null: no planned failure. */
   avantCoupure: number | null = null;
+  /** The principal's clock as its answers carry it; null: answers carry no time. */
+  heure: number | null = null;
   /** Requests whose answer waits until `liberer()`; matched by path. */
   retenir = new Set<string>();
   private attentes: (() => void)[] = [];
@@ -73,6 +75,10 @@ export class FauxServeur {
     return this.tables.carte_boissons.find((f) => f.id === id);
   }
 
+  private heureMaitre() {
+    return this.heure === null ? {} : { heure_ms: this.heure };
+  }
+
   fetch: Fetch = async (adresse, init = {}) => {
     const chemin = adresse.split('?')[0];
     const enTetes = (init.headers ?? {}) as Record<string, string>;
@@ -86,10 +92,10 @@ export class FauxServeur {
     switch (chemin) {
       case '/api/wifi/info':
         if (jeton && !compte) return json(401, { ok: false, erreur: this.erreurSession });
-        return json(200, { mode_principal: true, app_nom: 'App', app_version: '1', structure_nom: 'Chez Awa', revision: this.revision });
+        return json(200, { mode_principal: true, app_nom: 'App', app_version: '1', structure_nom: 'Chez Awa', revision: this.revision, ...this.heureMaitre() });
       case '/api/wifi/snapshot':
         if (!compte) return json(401, { ok: false, erreur: this.erreurSession });
-        return json(200, { ok: true, revision: this.revision, structure: { nomOrganisme: 'Chez Awa' }, compte: { identifiant: compte, role: this.roles[compte] }, tables: structuredClone(this.tables), tombstones: [], conflits: structuredClone(this.conflits) });
+        return json(200, { ok: true, revision: this.revision, structure: { nomOrganisme: 'Chez Awa' }, compte: { identifiant: compte, role: this.roles[compte] }, tables: structuredClone(this.tables), tombstones: [], conflits: structuredClone(this.conflits), ...this.heureMaitre() });
       case '/api/wifi/logout':
         this.sessions.delete(jeton);
         return json(200, { ok: true });
