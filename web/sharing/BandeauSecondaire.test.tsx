@@ -36,6 +36,19 @@ function Telephone({ enAttente, telephone, deconnecter }: { enAttente: number; t
 }
 
 describe('phone banner and sign-out', () => {
+  it('lists the operations refused for good with why, and drops one on request', async () => {
+    const onAbandonnerOperation = vi.fn();
+    const file = [
+      { op_uuid: 'o1', type: 'delete', table: 'carte_boissons', id: 'A', cree_le: '', auteur: 'paul', refus: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' },
+      { op_uuid: 'o2', type: 'delete', table: 'carte_boissons', id: 'B', cree_le: '', auteur: 'awa', refus: 'Autre compte' },
+    ] as EtatClientEquipe['file'];
+    render(<BandeauSecondaire etat={etat({ file })} onSynchroniser={() => undefined} onDeconnecter={() => undefined} onAbandonnerOperation={onAbandonnerOperation} />);
+    expect(screen.getByText('Opération refusée : Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.')).toBeInTheDocument();
+    expect(screen.queryByText(/Autre compte/)).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: 'Abandonner' }));
+    expect(onAbandonnerOperation).toHaveBeenCalledWith('o1');
+  });
+
   it.each([
     [0, null],
     [5 * 60_000, null],

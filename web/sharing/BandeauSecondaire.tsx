@@ -11,10 +11,14 @@ export interface BandeauSecondaireProps {
   telephone?: boolean;
   onSynchroniser: () => void;
   onDeconnecter: () => void;
+  /** Drops one queued operation the principal refused. */
+  onAbandonnerOperation?: (op_uuid: string) => void;
 }
 
-export function BandeauSecondaire({ etat, telephone, onSynchroniser, onDeconnecter }: BandeauSecondaireProps) {
+export function BandeauSecondaire({ etat, telephone, onSynchroniser, onDeconnecter, onAbandonnerOperation }: BandeauSecondaireProps) {
   const compte = etat.compte;
+  // Refused for good (a role changed since): listed with why, until the waiter drops it.
+  const refusees = etat.file.filter((op) => op.refus !== undefined && op.auteur === compte?.identifiant);
   let texte = `${etat.connecte ? 'Connecté au Wi-Fi équipe' : 'Hors ligne (brouillons locaux actifs)'} · ${compte?.nom_complet ?? ''} (${libelleRole(compte?.role)})`;
   if (etat.enAttente > 0) texte += ` · ${etat.enAttente} opération(s) en attente`;
   return (
@@ -27,6 +31,16 @@ export function BandeauSecondaire({ etat, telephone, onSynchroniser, onDeconnect
       {!etat.connecte && <strong className="velmor-bandeau-avis">{AVIS_HORS_LIGNE}</strong>}
       {etat.alerteStockage && <strong>{etat.alerteStockage}</strong>}
       {avisHorloge(etat.decalageHorloge) && <strong>{avisHorloge(etat.decalageHorloge)}</strong>}
+      {refusees.map((op) => (
+        <span key={op.op_uuid} className="velmor-bandeau-refus">
+          <strong>{`Opération refusée : ${op.refus}`}</strong>{' '}
+          {onAbandonnerOperation && (
+            <button type="button" className="velmor-bouton" onClick={() => onAbandonnerOperation(op.op_uuid)}>
+              Abandonner
+            </button>
+          )}
+        </span>
+      ))}
       <span className="velmor-bandeau-actions">
         <button type="button" className="velmor-bouton" onClick={onSynchroniser}>
           Synchroniser

@@ -27,6 +27,8 @@ export interface ResultatEnvoi {
   ok: boolean;
   erreur?: string;
   revoque?: boolean;
+  /** Refused for this account's role (403): kept on the phone with its reason. */
+  refuse?: boolean;
   conflit?: boolean;
   horsLigne?: boolean;
   current?: Valeurs;
@@ -174,7 +176,7 @@ export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) 
     }
     const erreur = texte(corps.erreur);
     if (statut === 401) return { ok: false, revoque: true, erreur: erreur ?? 'Session révoquée ou expirée.' };
-    if (statut === 403) return { ok: false, erreur: erreur ?? 'Action refusée pour votre rôle.' };
+    if (statut === 403) return { ok: false, refuse: true, erreur: erreur ?? 'Action refusée pour votre rôle.' };
     if (statut === 409)
       return { ok: false, conflit: true, current: objet(corps.current) ?? undefined, revision: corps.revision, erreur: erreur ?? 'Conflit de version.' };
     return {

@@ -42,6 +42,36 @@ const ids = (fiches: readonly Valeurs[]) => fiches.map((f) => f.id);
 const idsFile = (s: StockagesEquipe) => lireFile(s).map((o) => o.record?.id ?? o.id);
 const sentIds = (s: FauxServeur) => s.mutations().map((m) => (m.record as Valeurs | undefined)?.id ?? m.id);
 
+describe('an operation refused for the role', () => {
+  it('stays queued with its reason, is not sent again, and leaves only when the waiter drops it', async () => {
+    const { serveur, stockages, client } = await monter([{ id: 'A', nom: 'A', version_enregistrement: 1 }]);
+    serveur.coupe = true;
+    await client.appliquerMutation({ type: 'delete', table: T, id: 'A', base_version: 1 });
+    await client.appliquerMutation(upsert('B'));
+    // Back on the Wi-Fi, awa's role no longer allows deletions.
+    serveur.coupe = false;
+    await client.echangePeriodique();
+    expect(lireFile(stockages)).toEqual([expect.objectContaining({ type: 'delete', id: 'A', refus: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' })]);
+    expect(ids(serveur.tables[T])).toContain('B');
+    expect(client.etat().enAttente).toBe(1);
+
+    serveur.requetes = [];
+    await client.synchroniser();
+    expect(serveur.mutations()).toEqual([]);
+
+    client.abandonnerOperation(lireFile(stockages)[0].op_uuid);
+    expect(lireFile(stockages)).toEqual([]);
+    expect(client.etat().enAttente).toBe(0);
+  });
+
+  it('is not kept when refused while the waiter looks: she reads why at once', async () => {
+    const { stockages, client } = await monter([{ id: 'A', nom: 'A', version_enregistrement: 1 }]);
+    const r = await client.appliquerMutation({ type: 'delete', table: T, id: 'A', base_version: 1 });
+    expect(r).toMatchObject({ ok: false, message: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' });
+    expect(lireFile(stockages)).toEqual([]);
+  });
+});
+
 describe("the principal's clock", () => {
   it('stamps changes with the principal\'s time, learnt from its answers, when the phone is two hours behind', async () => {
     const { serveur, client, horloge } = await monter();

@@ -159,13 +159,16 @@ type IssueEnvoi =
   | 'horsLigne'
   /** The record moved on the principal: the operation stays queued, held with its record's later ones. */
   | 'conflit'
-  /** Taken or refused for good: the operation leaves the queue. */
+  /** Refused for this account's role: it stays queued with its reason, not sent again, until dropped. */
+  | 'refusee'
+  /** Taken, or refused as malformed: the operation leaves the queue. */
   | 'reglee';
 
 function issueEnvoi(r: ResultatEnvoi, op: OperationFile): IssueEnvoi {
   if (r.revoque) return 'revoquee';
   if (r.horsLigne) return 'horsLigne';
   if (r.conflit && r.current && op.record) return 'conflit';
+  if (r.refuse) return 'refusee';
   return 'reglee';
 }
 
@@ -360,6 +363,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     if (!jeton || !moi) return passe.reponses;
     const file = lireFile(o.stockages).filter((op) => op.auteur === moi);
     const enAttente = (op: OperationFile) =>
+      op.refus !== undefined ||
       tenues.has(op.op_uuid) ||
       (reportees.has(op.op_uuid) && !inclureReportees) ||
       passe.enAttente.some((b) => memeFiche(b, op));
@@ -388,6 +392,12 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
       if (issue === 'horsLigne') {
         arret = 'horsLigne';
         break;
+      }
+      if (issue === 'refusee') {
+        const refus = r.erreur || 'Action refusée pour votre rôle.';
+        modifierFile((f) => f.map((x) => (x.op_uuid === op.op_uuid ? { ...x, refus } : x)));
+        passe.enAttente.push(op);
+        continue;
       }
       if (issue === 'conflit') {
         tenues.add(op.op_uuid);
@@ -450,6 +460,8 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     return exclusif(async () => {
       if (etat.token !== jeton) return resultatDe(undefined, enFile, jeton);
       const reponses = await rejouer(REVOCATION_LIVE);
+      // Refused while the waiter looks: she reads why now, so it does not wait in the queue.
+      if (reponses.get(op.op_uuid)?.refuse) abandonnerOperation(op.op_uuid);
       return resultatDe(reponses.get(op.op_uuid), enFile, jeton);
     });
   }
@@ -508,6 +520,11 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   }
 
   /** Drops every queued operation of one account, at the user's explicit request (a revoked account's work). */
+  /** The waiter drops one operation (a refused one, say). */
+  function abandonnerOperation(op_uuid: string): void {
+    modifierFile((f) => f.filter((op) => op.op_uuid !== op_uuid));
+  }
+
   function abandonnerOperations(identifiant: string): number {
     const n = lireFile(o.stockages).filter((op) => op.auteur === identifiant).length;
     if (n) modifierFile((f) => f.filter((op) => op.auteur !== identifiant));
@@ -580,6 +597,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     prendreVersionDistante,
     reporterConflit,
     abandonnerOperations,
+    abandonnerOperation,
   };
 }
 

@@ -17,6 +17,8 @@ export interface OperationFile {
   cree_le: string;
   /** Stored only, never sent: the identifier of the account that made the change; only it replays it. */
   auteur: string;
+  /** Stored only: why the principal refused it for good (a role changed meanwhile); it waits to be dropped. */
+  refus?: string;
 }
 
 export type Tables = Record<string, Valeurs[]>;
@@ -30,6 +32,7 @@ function lireOperation(brut: unknown): OperationFile | null {
   if (record) op.record = record;
   if (typeof o.id === 'string') op.id = o.id;
   if (Number.isInteger(o.base_version) && (o.base_version as number) >= 0) op.base_version = o.base_version as number;
+  if (chaine(o.refus)) op.refus = chaine(o.refus);
   return op;
 }
 

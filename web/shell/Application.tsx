@@ -285,6 +285,7 @@ export function Application() {
               telephone={appareil.telephone}
               onSynchroniser={() => void clientEquipe().synchroniser()}
               onDeconnecter={deconnexion.demander}
+              onAbandonnerOperation={(op) => clientEquipe().abandonnerOperation(op)}
             />
           )
         }
