@@ -6,7 +6,7 @@
 // Needs wrk and nginx: installed with apt-get when missing (root or sudo).
 //   node bench/wifi-http.mjs [seconds per run, default 5]
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -35,13 +35,15 @@ function plusRecent(cible, sources) {
 }
 
 function construireAide() {
-  const sources = execFileSync('sh', ['-c', 'ls server/*.cpp server/*.h src/commun/*.cpp'])
-    .toString().trim().split('\n');
+  // The server library and what it needs below it, Linux side only.
+  const sources = execFileSync('sh', ['-c', 'ls server/*.cpp server/*.h server/http/*.cpp server/http/*.h commun/*.cpp commun/*.h'])
+    .toString().trim().split('\n').filter((s) => !s.endsWith('_windows.cpp'));
   const sortie = 'build-bench/wifi-serveur-bench';
   if (plusRecent(sortie, [...sources, 'bench/wifi-serveur-bench.cpp'])) return sortie;
   mkdirSync('build-bench', { recursive: true });
   console.log('Compilation de bench/wifi-serveur-bench.cpp (-O2)…');
-  execFileSync('g++', ['-std=c++20', '-O2', '-DNDEBUG', '-I.', '-Isrc', 'bench/wifi-serveur-bench.cpp',
+  const { version } = JSON.parse(readFileSync('package.json', 'utf8'));
+  execFileSync('g++', ['-std=c++20', '-O2', '-DNDEBUG', `-DVELMOR_VERSION="${version}"`, '-I.', 'bench/wifi-serveur-bench.cpp',
     ...sources.filter((s) => s.endsWith('.cpp')), '-lpthread', '-lz', '-o', sortie], { stdio: 'inherit' });
   return sortie;
 }

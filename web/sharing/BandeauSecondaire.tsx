@@ -18,6 +18,7 @@ export interface BandeauSecondaireProps {
 export function BandeauSecondaire({ etat, telephone, onSynchroniser, onDeconnecter, onAbandonnerOperation }: BandeauSecondaireProps) {
   const compte = etat.compte;
   // Refused for good (a role changed since): listed with why, until the waiter drops it.
+  const avis = avisHorloge(etat.decalageHorloge);
   const refusees = etat.file.filter((op) => op.refus !== undefined && op.auteur === compte?.identifiant);
   let texte = `${etat.connecte ? 'Connecté au Wi-Fi équipe' : 'Hors ligne (brouillons locaux actifs)'} · ${compte?.nom_complet ?? ''} (${libelleRole(compte?.role)})`;
   if (etat.enAttente > 0) texte += ` · ${etat.enAttente} opération(s) en attente`;
@@ -30,7 +31,7 @@ export function BandeauSecondaire({ etat, telephone, onSynchroniser, onDeconnect
       <span>{texte}</span>
       {!etat.connecte && <strong className="velmor-bandeau-avis">{AVIS_HORS_LIGNE}</strong>}
       {etat.alerteStockage && <strong>{etat.alerteStockage}</strong>}
-      {avisHorloge(etat.decalageHorloge) && <strong>{avisHorloge(etat.decalageHorloge)}</strong>}
+      {avis && <strong>{avis}</strong>}
       {refusees.map((op) => (
         <span key={op.op_uuid} className="velmor-bandeau-refus">
           <strong>{`Opération refusée : ${op.refus}`}</strong>{' '}

@@ -23,6 +23,9 @@ export interface ResultatSnapshot {
   tables?: unknown;
 }
 
+/** A 403 whose answer names no reason. */
+export const MESSAGE_REFUS_ROLE = 'Action refusée pour votre rôle.';
+
 export interface ResultatEnvoi {
   ok: boolean;
   erreur?: string;
@@ -176,7 +179,7 @@ export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) 
     }
     const erreur = texte(corps.erreur);
     if (statut === 401) return { ok: false, revoque: true, erreur: erreur ?? 'Session révoquée ou expirée.' };
-    if (statut === 403) return { ok: false, refuse: true, erreur: erreur ?? 'Action refusée pour votre rôle.' };
+    if (statut === 403) return { ok: false, refuse: true, erreur: erreur ?? MESSAGE_REFUS_ROLE };
     if (statut === 409)
       return { ok: false, conflit: true, current: objet(corps.current) ?? undefined, revision: corps.revision, erreur: erreur ?? 'Conflit de version.' };
     return {

@@ -14,7 +14,7 @@ import type { Valeurs } from '../engine/modele';
 import { tablesModules } from '../engine/catalogue';
 import { uuid } from '../store/crypto';
 import { texteOuVide } from '../texte';
-import { creerApiEquipe, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
+import { creerApiEquipe, MESSAGE_REFUS_ROLE, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
 import {
   ajouterOperation,
   copierTables,
@@ -69,6 +69,8 @@ export interface EtatClientEquipe {
 
 /** Past this, the phone says its clock is off. */
 export const ECART_HORLOGE_SIGNALE_MS = 5 * 60_000;
+/** Changes of the offset this small are the network's jitter. */
+const ECART_HORLOGE_IGNORE_MS = 1000;
 
 /** "L'heure de ce téléphone diffère de celle de l'appareil maître de 2 h 03." when off by more than 5 minutes. */
 export function avisHorloge(decalage: number): string {
@@ -249,7 +251,8 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   function noterHeure(heure: unknown, avant: number) {
     if (typeof heure !== 'number' || !Number.isFinite(heure)) return;
     const decalage = Math.round(heure - (avant + o.maintenant()) / 2);
-    if (decalage !== etat.decalageHorloge) publier({ decalageHorloge: decalage });
+    // The Wi-Fi's delay moves it a little at every answer: only a real change is published.
+    if (Math.abs(decalage - etat.decalageHorloge) > ECART_HORLOGE_IGNORE_MS) publier({ decalageHorloge: decalage });
   }
 
   function publier(partiel: Partial<EtatClientEquipe>) {
@@ -394,7 +397,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
         break;
       }
       if (issue === 'refusee') {
-        const refus = r.erreur || 'Action refusée pour votre rôle.';
+        const refus = r.erreur || MESSAGE_REFUS_ROLE;
         modifierFile((f) => f.map((x) => (x.op_uuid === op.op_uuid ? { ...x, refus } : x)));
         passe.enAttente.push(op);
         continue;

@@ -8,6 +8,7 @@ import type { MutationTiree } from './hoteWifi';
 import { lireConflitsStockes } from '../exchange/conflitsStockes';
 import { lireInvitations, modifierInvitations } from '../access/invitations';
 import {
+  CLE_ESSAIS_MUTATIONS,
   CLE_MUTATIONS_A_CONFIRMER,
   CLE_MUTATIONS_REFUSEES,
   CLE_MUTATIONS_TIREES,
@@ -97,6 +98,8 @@ describe('pull cycle', () => {
     // The passing failure goes through at the next cycle; the lasting one is set aside, with its reason, once tried enough.
     await c.executer();
     expect(await lireFiche('carte_boissons', 'p')).toMatchObject({ designation: 'PANNE' });
+    // Its tries are forgotten once it went through; only the lasting one is still counted.
+    expect(await lireMeta(CLE_ESSAIS_MUTATIONS)).toEqual({ 'op-b': 2 });
     for (let essai = 3; essai < ESSAIS_MAX_MUTATION; essai++) await c.executer();
     expect(((await lireMeta(CLE_MUTATIONS_TIREES)) as MutationTiree[]).map((m) => m.op_uuid)).toEqual(['op-b']);
     await c.executer();

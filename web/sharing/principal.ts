@@ -186,13 +186,16 @@ async function lireListe<T>(cle: string): Promise<T[]> {
 
 const lireEnAttente = () => lireListe<MutationTiree>(CLE_MUTATIONS_TIREES);
 
+/** "table:id", as the journal names the record a pulled change is about. */
+const cibleMutation = (m: MutationTiree) => `${texteOuVide(m.table)}:${texteOuVide(m.id ?? objet(m.record)?.id)}`;
+
 /** A failed change: tried again at the next cycle, or set aside with its reason once tried enough. */
 async function noterEchec(m: MutationTiree, raison: string): Promise<'reessayer' | 'refusee'> {
   const op = texteOuVide(m.op_uuid);
   return db.transaction('rw', [db.meta, db.journal], async () => {
     const essais = objet(await lireMeta(CLE_ESSAIS_MUTATIONS)) ?? {};
     const n = (typeof essais[op] === 'number' ? essais[op] : 0) + 1;
-    const cible = `${texteOuVide(m.table)}:${texteOuVide(m.id ?? objet(m.record)?.id)}`;
+    const cible = cibleMutation(m);
     const auteur = texteOuVide(m.utilisateur) || 'collab_wifi';
     if (op && n < ESSAIS_MAX_MUTATION) {
       await ecrireMeta(CLE_ESSAIS_MUTATIONS, { ...essais, [op]: n });
@@ -241,6 +244,13 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
       }
       await ecrireMeta(CLE_MUTATIONS_TIREES, [...aReessayer, ...reste]);
       restantes = reste;
+    }
+    // Tries are counted only for changes still waiting: one that went through forgets them.
+    const essais = objet(await lireMeta(CLE_ESSAIS_MUTATIONS));
+    if (essais && Object.keys(essais).length) {
+      const attendues = new Set(aReessayer.map((m) => texteOuVide(m.op_uuid)));
+      const gardes = Object.fromEntries(Object.entries(essais).filter(([op]) => attendues.has(op)));
+      if (Object.keys(gardes).length !== Object.keys(essais).length) await ecrireMeta(CLE_ESSAIS_MUTATIONS, gardes);
     }
     return { appliquees, conflits };
   }
@@ -366,7 +376,7 @@ export async function ecarterMutationRefusee(op_uuid: string, utilisateur: strin
     if (!ecartee) return liste;
     const reste = liste.filter((m) => m !== ecartee);
     await ecrireMeta(CLE_MUTATIONS_REFUSEES, reste);
-    await journaliser(utilisateur || 'proprietaire', 'MUTATION_WIFI_ECARTEE', `${texteOuVide(ecartee.table)}:${texteOuVide(ecartee.id ?? objet(ecartee.record)?.id)}`, `de ${texteOuVide(ecartee.utilisateur)} : ${ecartee.raison}`.slice(0, 200));
+    await journaliser(utilisateur || 'proprietaire', 'MUTATION_WIFI_ECARTEE', cibleMutation(ecartee), `de ${texteOuVide(ecartee.utilisateur)} : ${ecartee.raison}`.slice(0, 200));
     return reste;
   });
 }
