@@ -16,6 +16,7 @@ export const ORDRE = [
   'platform',
   'ui',
   'engine',
+  'replication',
   'store',
   'profile',
   'documents',

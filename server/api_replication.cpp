@@ -153,15 +153,17 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
     stocke["modifie_le"] = horodatage;
     stocke["est_formation"] = false;
     if (trouve != nullptr) stocke["ascendance"] = lignee_apres(*trouve);
+    json mutation{{"op_uuid", op_uuid}, {"type", "upsert"}, {"table", table}, {"record", stocke}, {"utilisateur", auteur}};
     if (trouve != nullptr) {
+      // The version replaced: the window merges field by field against it when it moved meanwhile.
+      mutation["base"] = *trouve;
       *trouve = stocke;
     } else {
       if (it_table == etat.tables.end()) etat.tables[table] = json::array();
       etat.tables[table].push_back(stocke);
     }
     retirer_tombstones(etat.tombstones, table, stocke["id"]);
-    etat.mutations.push_back(
-        json{{"op_uuid", op_uuid}, {"type", "upsert"}, {"table", table}, {"record", stocke}, {"utilisateur", auteur}});
+    etat.mutations.push_back(std::move(mutation));
     changement_applique(etat, table, op_uuid);
     return reponse_json(200, json{{"ok", true}, {"record", stocke}, {"revision", etat.revision}});
   }

@@ -365,6 +365,9 @@ TEST_F(ApiReplication, APhoneWriteKeepsTheLineageAndADeletionNamesTheVersionItDe
   etat.tables["carte_boissons"][0] = r1;
   ASSERT_EQ(upsert(jeton, {{"id", "r1"}, {"nom", "Bière 65 cl"}}, "op-tel", {{"base_version", 5}}).statut, 200);
   EXPECT_EQ(etat.tables["carte_boissons"][0]["ascendance"], (json{"op-fenetre"}));
+  // The window merges against the version replaced when its own record moved meanwhile.
+  EXPECT_EQ(etat.mutations.back()["base"], r1);
+  EXPECT_EQ(etat.mutations.back()["record"]["ascendance"], (json{"op-fenetre"}));
   Reponse sup = post("/api/wifi/mutate",
                      {{"type", "delete"}, {"table", "carte_boissons"}, {"id", "r1"}, {"op_uuid", "sup"}, {"base_version", 6}},
                      jeton);

@@ -2,7 +2,7 @@
 import { useRef, useState } from 'react';
 import { ActionsDialogue } from '../ui/ActionsDialogue';
 import { Dialogue } from '../ui/Dialogue';
-import { badgeSource, lignesComparaison, origineConflit, nomModule, titreConflits, versionAffichee, type ChoixConflit, type Conflit } from './conflits';
+import { badgeSource, libelleCote, lignesComparaison, nomFicheConflit, origineConflit, titreConflits, type ChoixConflit, type Conflit } from './conflits';
 import './echange.css';
 
 interface Props {
@@ -34,21 +34,22 @@ export function DialogueConflit({ conflits, onResoudre, onFermer }: Props) {
   return (
     <Dialogue titre={titreConflits(conflits.length)} nom="Résolution de conflit de synchronisation" onFermer={onFermer} className="large">
       <div className="velmor-conflit-entete">
-        <span>{`Module : ${nomModule(c.table)} · Fiche ${c.id.slice(0, 12)}`}</span>
+        <span>{nomFicheConflit(c)}</span>
         <span className="velmor-badge velmor-badge-conflit">{badgeSource(c.source)}</span>
         {(c.origine || c.survenu_le) && <span>{origineConflit(c)}</span>}
       </div>
       <p>
-        Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune
-        donnée n'est écrasée silencieusement.
+        {c.base
+          ? "Cette fiche a été modifiée en parallèle sur deux appareils. Les changements faits d'un seul côté sont déjà gardés ; choisissez la valeur à conserver pour les champs ci-dessous, modifiés des deux côtés."
+          : "Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune donnée n'est écrasée silencieusement."}
       </p>
       <div className="velmor-table-defilante">
         <table className="velmor-table-conflit">
           <thead>
             <tr>
               <th>Champ</th>
-              <th>{`Ma version locale (v${versionAffichee(c.local)})`}</th>
-              <th>{`Version distante / Maître (v${versionAffichee(c.distant)})`}</th>
+              <th>{libelleCote(c, 'local')}</th>
+              <th>{libelleCote(c, 'distant')}</th>
             </tr>
           </thead>
           <tbody>

@@ -1,7 +1,10 @@
 // The pending conflict list and what the conflict dialog shows, as pure functions. Package imports
 // feed the list today; Wi-Fi write refusals from the sharing server feed the same list.
 import { moduleParTable } from '../engine/catalogue';
+import { titreFiche } from '../engine/reperes';
 import { champParCle, type Valeurs } from '../engine/modele';
+import { CHAMPS_TECHNIQUES } from '../replication/contenu';
+import { champsDisputes } from '../replication/fusionChamps';
 
 export type SourceConflit = 'paquet' | 'wifi' | 'formulaire';
 export type ChoixConflit = 'local' | 'distant';
@@ -13,24 +16,13 @@ export interface Conflit {
   local: Valeurs;
   /** The other side's record: from a package, or the principal's current record for Wi-Fi. */
   distant: Valeurs;
+  /** The version both sides were written over, when known: only fields changed on both sides are asked. */
+  base?: Valeurs;
   source: SourceConflit;
   /** Where the other version came from (an account, a device) and when the conflict was raised. */
   origine?: string;
   survenu_le?: string;
 }
-
-/** Record bookkeeping, never compared field by field. */
-export const CHAMPS_TECHNIQUES: readonly string[] = [
-  'id',
-  'op_uuid',
-  'cree_le',
-  'modifie_le',
-  'version_enregistrement',
-  'est_exemple',
-  'est_formation',
-  'ascendance',
-  'arbitrage',
-];
 
 // ---- The list. ----
 
@@ -47,7 +39,7 @@ export const remplacerPremier = (liste: readonly Conflit[], conflit: Conflit): C
 export const titreConflits = (n: number) => `Conflit de synchronisation (${n} restant${n > 1 ? 's' : ''})`;
 
 const BADGES: Record<SourceConflit, string> = {
-  wifi: 'Conflit Wi-Fi (HTTP 409)',
+  wifi: 'Modifiée aussi sur un autre appareil (Wi-Fi)',
   paquet: 'Conflit paquet local (.json)',
   formulaire: 'Fiche modifiée pendant votre saisie',
 };
@@ -61,10 +53,30 @@ export function origineConflit(c: Conflit): string {
   return [c.origine ? `Depuis ${c.origine}` : '', date].filter(Boolean).join(' · ');
 }
 
-export const versionAffichee = (f: Valeurs) => {
-  const v = f.version_enregistrement;
-  return v === undefined || v === null ? 1 : v;
+const heure = (iso: unknown) => {
+  const d = typeof iso === 'string' ? new Date(iso) : null;
+  return d && !Number.isNaN(d.getTime()) ? d.toLocaleString('fr-FR', { day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit' }) : '';
 };
+
+/** The record as people name it: "Addition TAB-…-8183 · Table 3", or its register and reference. */
+export function nomFicheConflit(c: Conflit): string {
+  const module = moduleParTable(c.table);
+  const fiche = { ...c.distant, ...c.local };
+  if (!module) return `${c.table} · ${c.id.slice(0, 12)}`;
+  return module.reperes ? titreFiche(module, fiche) : `${module.nom} · ${titreFiche(module, fiche) || c.id.slice(0, 12)}`;
+}
+
+/** A side by who and when: "Sur cet appareil · 13/12 21:40", "awa · 13/12 21:42". */
+export function libelleCote(c: Conflit, cote: 'local' | 'distant'): string {
+  const f = cote === 'local' ? c.local : c.distant;
+  const qui =
+    cote === 'local'
+      ? c.source === 'formulaire'
+        ? 'Votre saisie'
+        : 'Sur cet appareil'
+      : c.origine || (c.source === 'wifi' ? 'Appareil maître' : c.source === 'formulaire' ? 'Enregistrée entre-temps' : 'Autre appareil');
+  return [qui, heure(f.modifie_le)].filter(Boolean).join(' · ');
+}
 
 export function texteValeur(v: unknown): string {
   if (v === undefined || v === null) return '—';
@@ -84,15 +96,15 @@ export interface LigneComparaison {
 /** One row per non-bookkeeping field of either side: the local record's order first, then the other's extras. */
 export function lignesComparaison(c: Conflit): LigneComparaison[] {
   const module = moduleParTable(c.table);
-  const cles = [...new Set([...Object.keys(c.local), ...Object.keys(c.distant)])].filter((k) => !CHAMPS_TECHNIQUES.includes(k));
+  // With the version both started from, only the fields changed on both sides are asked about.
+  const disputes = champsDisputes(c);
+  const cles = [...new Set([...Object.keys(c.local), ...Object.keys(c.distant)])].filter(
+    (k) => !CHAMPS_TECHNIQUES.includes(k) && (!disputes || disputes.includes(k)),
+  );
   return cles.map((cle) => {
     const local = texteValeur(c.local[cle]);
     const distant = texteValeur(c.distant[cle]);
     const libelle = (module && champParCle(module, cle)?.libelle) || cle;
     return { cle, libelle, local, distant, differe: local !== distant };
   });
-}
-
-export function nomModule(table: string): string {
-  return moduleParTable(table)?.nom ?? table;
 }

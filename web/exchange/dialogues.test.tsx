@@ -8,11 +8,13 @@ import { DialogueSauvegarde } from './DialogueSauvegarde';
 const conflit = (id: string, extra = {}): Conflit => ({
   table: 'carte_boissons',
   id,
-  local: { designation: 'Primus', prix_unitaire: 800, version_enregistrement: 2, cree_le: 'a' },
-  distant: { designation: 'Primus', prix_unitaire: 900, version_enregistrement: 2, cree_le: 'b' },
+  local: { designation: 'Primus', prix_unitaire: 800, version_enregistrement: 2, cree_le: 'a', modifie_le: '2026-12-13T20:40:00.000Z' },
+  distant: { designation: 'Primus', prix_unitaire: 900, version_enregistrement: 2, cree_le: 'b', modifie_le: '2026-12-13T20:42:00.000Z' },
   source: 'paquet',
   ...extra,
 });
+
+const heure = (iso: string) => new Date(iso).toLocaleString('fr-FR', { day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit' });
 
 describe('conflict dialog', () => {
   it('shows the first conflict, highlights what differs, and settles it once however fast the clicks', async () => {
@@ -22,9 +24,10 @@ describe('conflict dialog', () => {
     render(<DialogueConflit conflits={liste} onResoudre={onResoudre} onFermer={() => undefined} />);
     const dialogue = screen.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
     expect(dialogue).toHaveTextContent('Conflit de synchronisation (2 restants)');
-    expect(dialogue).toHaveTextContent('Module : Carte, plats et boissons · Fiche 0123456789ab');
+    expect(dialogue).toHaveTextContent('Carte, plats et boissons · Primus');
     expect(screen.getByText('Conflit paquet local (.json)')).toBeInTheDocument();
-    expect(screen.getByRole('columnheader', { name: 'Ma version locale (v2)' })).toBeInTheDocument();
+    // Sides by who and when, never by two version numbers that may be equal.
+    expect(screen.getAllByRole('columnheader').map((h) => h.textContent)).toEqual(['Champ', `Sur cet appareil · ${heure('2026-12-13T20:40:00.000Z')}`, `Autre appareil · ${heure('2026-12-13T20:42:00.000Z')}`]);
     const lignes = screen.getAllByRole('row').slice(1);
     expect(lignes.map((l) => [l.textContent, l.className])).toEqual([
       ['Plat ou boissonPrimusPrimus', ''],
@@ -41,10 +44,27 @@ describe('conflict dialog', () => {
     await vi.waitFor(() => expect(garder).toBeEnabled());
   });
 
+  it('names a bill as people do and, with the version both started from, asks only about fields changed on both sides', () => {
+    const base = { id: 'b', numero_ticket: 'TAB-2026-8183', numero_table: 'Table 3 — Cabaret', quantite: 2, statut: 'En service', op_uuid: 'w1' };
+    const c: Conflit = {
+      table: 'tables_additions',
+      id: 'b',
+      base,
+      local: { ...base, quantite: 4, statut: 'Ardoise' },
+      distant: { ...base, statut: 'Payé' },
+      source: 'wifi',
+      origine: 'awa',
+    };
+    render(<DialogueConflit conflits={[c]} onResoudre={vi.fn()} onFermer={() => undefined} />);
+    expect(screen.getByRole('dialog')).toHaveTextContent('Addition TAB-…-8183 · Table 3');
+    expect(screen.getAllByRole('row').slice(1).map((l) => l.textContent)).toEqual(['Statut additionArdoisePayé']);
+  });
+
   it('"Reporter" closes through onFermer', async () => {
     const onFermer = vi.fn();
     render(<DialogueConflit conflits={[conflit('x', { source: 'wifi' })]} onResoudre={vi.fn()} onFermer={onFermer} />);
-    expect(screen.getByText('Conflit Wi-Fi (HTTP 409)')).toBeInTheDocument();
+    expect(screen.getByText('Modifiée aussi sur un autre appareil (Wi-Fi)')).toBeInTheDocument();
+    expect(screen.getByRole('dialog')).not.toHaveTextContent('409');
     expect(screen.getByRole('dialog')).toHaveTextContent('(1 restant)');
     await userEvent.click(screen.getByRole('button', { name: 'Reporter' }));
     expect(onFermer).toHaveBeenCalled();

@@ -1,8 +1,8 @@
 // Merging one register table from another device, record by record, by `version_enregistrement`.
 // Pure: the caller reads and writes.
-import type { Valeurs } from '../engine/modele';
 import { parTranches, type Fiche } from '../store/base';
-import { descendDe } from '../store/fiches';
+import { memeContenu } from '../replication/contenu';
+import { descendDe } from '../replication/lignee';
 import type { Conflit } from './conflits';
 
 /** `op_uuid` of the last version this device shared with another one, per record id of a table. */
@@ -14,25 +14,6 @@ export interface ResultatFusion {
   conflits: Conflit[];
   /** Records now known to be in step with the other side: id → the `op_uuid` to remember. */
   enPhase: Record<string, string>;
-}
-
-/** JSON text with object members sorted at every depth: member order carries no meaning. */
-function texteCanonique(v: unknown): string {
-  if (Array.isArray(v)) return `[${v.map(texteCanonique).join(',')}]`;
-  if (v && typeof v === 'object') {
-    const o = v as Record<string, unknown>;
-    const cles = Object.keys(o).filter((k) => o[k] !== undefined).sort();
-    return `{${cles.map((k) => `${JSON.stringify(k)}:${texteCanonique(o[k])}`).join(',')}}`;
-  }
-  return JSON.stringify(v) ?? 'null';
-}
-
-/** Same content once the given bookkeeping members are set aside. */
-export function memeContenu(a: Valeurs, b: Valeurs, ignores: readonly string[] = ['modifie_le', 'op_uuid', 'ascendance', 'arbitrage']): boolean {
-  // Records that went through the same writes keep their member order: most compare at native speed.
-  if (JSON.stringify(a) === JSON.stringify(b)) return true;
-  const sans = (f: Valeurs) => Object.fromEntries(Object.entries(f).filter(([k]) => !ignores.includes(k)));
-  return texteCanonique(sans(a)) === texteCanonique(sans(b));
 }
 
 /**

@@ -3,7 +3,8 @@
 import type { Valeurs } from '../engine/modele';
 import { db, noterFichesFormation, type Fiche } from '../store/base';
 import { uuid } from '../store/crypto';
-import { ligneeApres } from '../store/fiches';
+import { valeursChoisies } from '../replication/fusionChamps';
+import { ligneeApres } from '../replication/lignee';
 import { journaliser } from '../store/journal';
 import type { ChoixConflit, Conflit, SourceConflit } from './conflits';
 import { clePaire, remplacerConflitStocke } from './conflitsStockes';
@@ -51,14 +52,14 @@ export const resoudreConflitPaquet: Resolveur = async (c, choix, utilisateur) =>
       };
     }
     const v = Math.max(version(c.local), version(c.distant)) + 1;
-    const choisi = choix === 'local' ? c.local : c.distant;
+    const choisi = valeursChoisies(c, choix);
     const fiche = {
       ...choisi,
       id: c.id,
       version_enregistrement: v,
       op_uuid: uuid(),
       modifie_le: new Date().toISOString(),
-      ascendance: ligneeApres(choisi, choix === 'local' ? c.distant : c.local),
+      ascendance: choix === 'local' ? ligneeApres(c.local, c.distant) : ligneeApres(c.distant, c.local),
       arbitrage: clePaire(c),
     } as unknown as Fiche;
     await table.put(fiche);

@@ -318,6 +318,43 @@ describe('versions and conflicts', () => {
   });
 });
 
+describe('a bill changed on the window and on a phone', () => {
+  const A = 'tables_additions';
+  // Table 3's bill as the phone received it; the server remembers its lineage as the window writes it.
+  const addition = { id: 'b', op_uuid: 'w1', version_enregistrement: 2, numero_table: 'Table 3 — Cabaret', quantite: 2, prix_unitaire: 1000, montant_total: 2000, montant_verse: 0, reste_a_payer: 2000, statut: 'En service' };
+
+  async function paiementPendantAjout(owner: Valeurs) {
+    const m = await monter();
+    m.serveur.tables[A] = [{ ...addition }];
+    await m.client.rafraichirDepuisPrincipal(true);
+    // The owner adds to the bill on the window while the waiter records the payment.
+    m.serveur.tables[A] = [{ ...addition, ...owner, op_uuid: 'w2', version_enregistrement: 3, ascendance: ['w1'] }];
+    m.serveur.requetes = [];
+    const r = await m.client.appliquerMutation({ type: 'upsert', table: A, base_version: 2, record: { ...addition, montant_verse: 5000, reste_a_payer: 0, statut: 'Payé' } });
+    return { ...m, r };
+  }
+
+  it("keeps the owner's 2 beers and the waiter's payment without asking, since they changed different fields", async () => {
+    const { serveur, stockages, client, conflits, r } = await paiementPendantAjout({ quantite: 4, montant_total: 4000, reste_a_payer: 4000 });
+    expect(r).toMatchObject({ ok: true });
+    expect(conflits).toEqual([]);
+    expect(serveur.mutations().map((m) => m.base_version)).toEqual([2, 3]);
+    expect(serveur.tables[A][0]).toMatchObject({ quantite: 4, montant_total: 4000, montant_verse: 5000, reste_a_payer: 0, statut: 'Payé', version_enregistrement: 4 });
+    expect(lireFile(stockages)).toEqual([]);
+    expect(client.etat().tables[A][0]).toMatchObject({ quantite: 4, montant_verse: 5000 });
+  });
+
+  it('asks only about the field both changed, and either answer keeps the other side’s other changes', async () => {
+    const { serveur, client, conflits, r } = await paiementPendantAjout({ quantite: 4, statut: 'Ardoise' });
+    expect(r).toMatchObject({ ok: false, conflit: true });
+    expect(r.message).not.toContain('409');
+    expect(conflits).toHaveLength(1);
+    expect(conflits[0].base).toMatchObject({ op_uuid: 'w1' });
+    await client.prendreVersionDistante(conflits[0]);
+    expect(serveur.tables[A][0]).toMatchObject({ quantite: 4, montant_verse: 5000, statut: 'Ardoise', reste_a_payer: 0 });
+  });
+});
+
 describe('records not synchronised', () => {
   it('marks what the queue still changes and what the principal holds for a choice, across a reload, until settled', async () => {
     const m = await monter([{ id: 'X', nom: 'Castel', version_enregistrement: 1 }, { id: 'Y', nom: 'Top', version_enregistrement: 1 }]);

@@ -18,6 +18,8 @@ import { creerApiEquipe, MESSAGE_REFUS_ROLE, type Fetch, type ReponseApi, type R
 import {
   ajouterOperation,
   copierTables,
+  fusionAvecPrincipal,
+  remplacerEditions,
   fichesNonSynchronisees,
   idFiche,
   memeFiche,
@@ -29,6 +31,9 @@ import {
   type TypeMutation,
 } from './fileHorsLigne';
 import { objet } from '../json';
+import { valeursChoisies } from '../replication/fusionChamps';
+import { memeContenu } from '../replication/contenu';
+import { contientOp } from '../replication/lignee';
 import {
   ecrireCopie,
   ecrireFile,
@@ -105,6 +110,8 @@ export interface ConflitWifi {
   /** The newest local version of the record (its last queued edit). */
   local: Valeurs;
   distant: Valeurs;
+  /** The version both sides started from: only the fields changed on both sides are asked. */
+  base?: Valeurs;
   source: 'wifi';
   /** The queued operation the principal refused; it stays queued until the conflict is settled. */
   operation: OperationFile;
@@ -122,7 +129,9 @@ export interface OptionsClientEquipe {
 
 export const MESSAGE_DECONNEXION = "Vous avez été déconnecté de l'équipe.";
 export const MESSAGE_HORS_LIGNE = 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.';
-export const MESSAGE_CONFLIT = 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.';
+export const MESSAGE_CONFLIT = 'Cette fiche a aussi été modifiée ailleurs : choisissez la valeur à garder pour les champs modifiés des deux côtés.';
+/** Automatic merges of one record in one pass: past this, a person decides. */
+const FUSIONS_MAX_PAR_PASSE = 3;
 export const MESSAGE_STOCKAGE =
   "Stockage local indisponible : les modifications hors ligne ne peuvent pas être mises en attente sur cet appareil.";
 export const MESSAGE_NON_ENREGISTRE = 'Hors ligne et stockage local indisponible : modification non enregistrée.';
@@ -350,7 +359,19 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
 
   function signalerConflit(op: OperationFile, distant: Valeurs) {
     const derniere = upsertsDeLaFiche(etat.file, op).at(-1);
-    o.surConflit?.({ table: op.table, id: idFiche(op), local: derniere?.record ?? op.record ?? {}, distant, source: 'wifi', operation: op });
+    const c: ConflitWifi = { table: op.table, id: idFiche(op), local: derniere?.record ?? op.record ?? {}, distant, source: 'wifi', operation: op };
+    const base = upsertsDeLaFiche(etat.file, op)[0]?.base;
+    if (base && contientOp(distant, texteOuVide(base.op_uuid))) c.base = base;
+    o.surConflit?.(c);
+  }
+
+  /** An edit of `table` based on the principal's `distant` version, queued by this account. */
+  function editionSur(table: string, valeurs: Valeurs, distant: Valeurs): OperationFile {
+    const op_uuid = o.uuid();
+    const op: OperationFile = { op_uuid, type: 'upsert', table, record: { ...valeurs, op_uuid }, cree_le: iso(), auteur: auteur(), base: distant };
+    const base = versionDe(distant);
+    if (base !== undefined) op.base_version = base;
+    return op;
   }
 
   /**
@@ -376,7 +397,12 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     };
 
     let arret: 'horsLigne' | undefined;
-    for (const [i, op] of file.entries()) {
+    /** Edits folded into a merge, and the merge that answers for them. */
+    const repliees = new Map<string, string>();
+    let fusions = 0;
+    for (let i = 0; i < file.length; i++) {
+      const op = file[i];
+      if (repliees.has(op.op_uuid)) continue;
       if (enAttente(op)) {
         passe.enAttente.push(op);
         continue;
@@ -403,6 +429,16 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
         continue;
       }
       if (issue === 'conflit') {
+        // Fields changed on one side only merge without asking; the merge goes out in this pass.
+        const f = fusions < FUSIONS_MAX_PAR_PASSE ? fusionAvecPrincipal(lireFile(o.stockages), op, r.current!) : null;
+        if (f && f.fusion.disputes.length === 0) {
+          fusions++;
+          const fusionnee = editionSur(op.table, f.fusion.fusion, r.current!);
+          for (const x of upsertsDeLaFiche(file, op)) repliees.set(x.op_uuid, fusionnee.op_uuid);
+          modifierFile((fl) => remplacerEditions(fl, op, fusionnee));
+          file.splice(i + 1, 0, fusionnee);
+          continue;
+        }
         tenues.add(op.op_uuid);
         passe.enAttente.push(op);
         passe.conflits.push({ op, distant: r.current! });
@@ -410,6 +446,12 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
       }
       passe.reglees.add(op.op_uuid);
       if (r.ok && op.type === 'upsert') reporterVersion(file.slice(i + 1), op, envoi, r, passe);
+    }
+    // A folded edit answers as the merge that carried it.
+    for (const [x, par] of repliees) {
+      const r = passe.reponses.get(par);
+      if (r) passe.reponses.set(x, r);
+      else passe.reponses.delete(x);
     }
     enregistrer();
     if (arret === 'horsLigne') publier({ connecte: false });
@@ -476,6 +518,9 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     if (m.record) op.record = m.record;
     if (m.id !== undefined) op.id = m.id;
     if (m.base_version !== undefined) op.base_version = m.base_version;
+    // The version the edit started from, kept to merge field by field if the principal moved meanwhile.
+    const base = m.type === 'upsert' && m.base_version ? tablesRecues[m.table]?.find((f) => f.id === m.record?.id) : undefined;
+    if (base && versionDe(base) === m.base_version) op.base = base;
     return envoyerParFile(op, (f) => ajouterOperation(f, op));
   }
 
@@ -499,15 +544,15 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
    */
   function garderVersionLocale(c: ConflitWifi): Promise<ResultatMutation> {
     if (!etat.token || !etat.compte) return Promise.resolve({ ok: false, message: 'Session Wi-Fi non active.' });
-    const op_uuid = o.uuid();
-    const op: OperationFile = { op_uuid, type: 'upsert', table: c.table, record: { ...c.local, op_uuid }, cree_le: iso(), auteur: auteur() };
-    const base = versionDe(c.distant);
-    if (base !== undefined) op.base_version = base;
+    const op = editionSur(c.table, valeursChoisies(c, 'local'), c.distant);
     lacherFiche(c.operation);
     return envoyerParFile(op, (f) => [...sansUpsertsDe(op)(f), op]);
   }
 
-  function prendreVersionDistante(c: ConflitWifi): Promise<void> {
+  /** The principal's values where both sides changed; this phone's other changes still go out. */
+  function prendreVersionDistante(c: ConflitWifi): Promise<unknown> {
+    const valeurs = valeursChoisies(c, 'distant');
+    if (etat.token && etat.compte && !memeContenu(valeurs, c.distant)) return garderVersionLocale({ ...c, base: undefined, local: valeurs });
     return exclusif(async () => {
       lacherFiche(c.operation);
       modifierFile(sansUpsertsDe(c.operation));

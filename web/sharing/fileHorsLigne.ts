@@ -3,6 +3,8 @@
 import { tablesModules } from '../engine/catalogue';
 import type { Valeurs } from '../engine/modele';
 import { chaine, objet } from '../json';
+import { fusionnerChamps, type FusionChamps } from '../replication/fusionChamps';
+import { contientOp } from '../replication/lignee';
 
 export type TypeMutation = 'upsert' | 'delete';
 
@@ -19,6 +21,8 @@ export interface OperationFile {
   auteur: string;
   /** Stored only: why the principal refused it for good (a role changed meanwhile); it waits to be dropped. */
   refus?: string;
+  /** Stored only: the principal's version the edit started from, to merge field by field on a conflict. */
+  base?: Valeurs;
 }
 
 export type Tables = Record<string, Valeurs[]>;
@@ -33,6 +37,8 @@ function lireOperation(brut: unknown): OperationFile | null {
   if (typeof o.id === 'string') op.id = o.id;
   if (Number.isInteger(o.base_version) && (o.base_version as number) >= 0) op.base_version = o.base_version as number;
   if (chaine(o.refus)) op.refus = chaine(o.refus);
+  const base = objet(o.base);
+  if (base) op.base = base;
   return op;
 }
 
@@ -68,8 +74,30 @@ export function ajouterOperation(file: readonly OperationFile[], op: OperationFi
   if (premiere) {
     if (premiere.base_version === undefined) delete ajoutee.base_version;
     else ajoutee.base_version = premiere.base_version;
+    if (premiere.base) ajoutee.base = premiere.base;
+    else delete ajoutee.base;
   }
   return [...autres, ajoutee];
+}
+
+/**
+ * The account's queued edits of `op`'s record merged field by field with the principal's version,
+ * when the version they started from is known and the principal's was written over it.
+ */
+export function fusionAvecPrincipal(file: readonly OperationFile[], op: OperationFile, distant: Valeurs): { local: Valeurs; fusion: FusionChamps } | null {
+  const editions = upsertsDeLaFiche(file, op);
+  const base = editions[0]?.base;
+  const local = editions.at(-1)?.record;
+  if (!base || !local || !contientOp(distant, chaine(base.op_uuid))) return null;
+  return { local, fusion: fusionnerChamps(op.table, base, local, distant) };
+}
+
+/** The queue with the account's edits of `op`'s record folded into `par`, at the first one's place. */
+export function remplacerEditions(file: readonly OperationFile[], op: OperationFile, par: OperationFile): OperationFile[] {
+  const editions = new Set(upsertsDeLaFiche(file, op).map((o) => o.op_uuid));
+  const i = file.findIndex((o) => editions.has(o.op_uuid));
+  const reste = file.filter((o) => !editions.has(o.op_uuid));
+  return i < 0 ? [...reste, par] : [...reste.slice(0, i), par, ...reste.slice(i)];
 }
 
 /** The request body: exactly the members the server reads, plus `cree_le`; the author stays home. */

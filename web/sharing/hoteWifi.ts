@@ -48,6 +48,8 @@ export interface MutationTiree {
   deleted_at?: string;
   /** For a deletion: the version the device deleted. */
   base_version?: number;
+  /** For an upsert: the server's version it replaced, the common ground of a field-by-field merge. */
+  base?: Record<string, unknown>;
 }
 
 export interface ReponseTirage {

@@ -6,6 +6,8 @@ import { enregistrerFiche } from '../store/fiches';
 import { baseVide } from '../test/store';
 import type { MutationTiree } from './hoteWifi';
 import { lireConflitsStockes } from '../exchange/conflitsStockes';
+import { lignesComparaison } from '../exchange/conflits';
+import { resoudreConflit, resoudreConflitPaquet } from '../exchange/resolution';
 import { lireInvitations, modifierInvitations } from '../access/invitations';
 import {
   CLE_ESSAIS_MUTATIONS,
@@ -173,6 +175,42 @@ describe('pull cycle', () => {
     expect(conflits).toEqual([]);
     expect(await lireConflitsStockes()).toEqual([]);
     expect(await lireFiche('carte_boissons', 'b')).toMatchObject({ designation: 'Payée', op_uuid: 'op-paiement' });
+  });
+
+  describe("a phone's change made over a version the window has changed since", () => {
+    const A = 'tables_additions';
+    const addition = { id: 'b', numero_table: 'Table 3 — Cabaret', quantite: 2, prix_unitaire: 1000, montant_verse: 0, statut: 'En service', op_uuid: 'w1' };
+
+    /** The window adds beers (not published yet) while the phone's payment, made over w1, reaches the server. */
+    async function paiementPendantAjout(fenetre: Record<string, unknown>) {
+      const base = await enregistrerFiche(A, addition, 'proprietaire');
+      await enregistrerFiche(A, { ...base, ...fenetre, op_uuid: 'w2' }, 'proprietaire');
+      const telephone = { ...base, montant_verse: 5000, statut: 'Payé', op_uuid: 'p1', version_enregistrement: 2, ascendance: ['w1'] };
+      hote([[{ op_uuid: 'p1', type: 'upsert', table: A, record: telephone, base, utilisateur: 'awa' }]]);
+      const conflits: ConflitTire[] = [];
+      await cycle(conflits).c.executer();
+      return { conflits, fiche: await lireFiche(A, 'b') };
+    }
+
+    it('merges fields changed on one side only into a version that descends from both', async () => {
+      const { conflits, fiche } = await paiementPendantAjout({ quantite: 4 });
+      expect(conflits).toEqual([]);
+      expect(await lireConflitsStockes()).toEqual([]);
+      expect(fiche).toMatchObject({ quantite: 4, montant_total: 4000, montant_verse: 5000, reste_a_payer: 0, statut: 'Payé', version_enregistrement: 3 });
+      expect(fiche?.ascendance).toEqual(expect.arrayContaining(['w2', 'p1', 'w1']));
+      expect((await journal()).at(-1)).toEqual(['awa', 'FUSION_AUTOMATIQUE', 'tables_additions:b']);
+    });
+
+    it('stores a conflict with the common version when both changed one field, and asks only about it', async () => {
+      const { conflits, fiche } = await paiementPendantAjout({ quantite: 4, statut: 'Ardoise' });
+      expect(conflits).toHaveLength(1);
+      expect(fiche).toMatchObject({ quantite: 4, statut: 'Ardoise', montant_verse: 0 });
+      const [stocke] = await lireConflitsStockes();
+      expect(stocke.base).toMatchObject({ op_uuid: 'w1' });
+      expect(lignesComparaison(stocke).map((l) => l.cle)).toEqual(['statut']);
+      expect(await resoudreConflit(stocke, 'distant', 'proprietaire', { wifi: resoudreConflitPaquet })).toMatchObject({ etat: 'resolu' });
+      expect(await lireFiche(A, 'b')).toMatchObject({ quantite: 4, montant_verse: 5000, statut: 'Payé', reste_a_payer: 0 });
+    });
   });
 
   it('applies a batch left pending by an interrupted cycle before anything else', async () => {

@@ -5,7 +5,9 @@ import { estInvitation, modifierInvitations, type Invitation } from '../access/i
 import { tablesModules } from '../engine/catalogue';
 import type { Valeurs } from '../engine/modele';
 import { compteurChangements, db, ecrireMeta, lireMeta } from '../store/base';
-import { ascendance, ecriteApres, enregistrerFiche, supprimerFiches } from '../store/fiches';
+import { fusionnerChamps } from '../replication/fusionChamps';
+import { contientOp } from '../replication/lignee';
+import { ecriteApres, enregistrerFiche, supprimerFiches } from '../store/fiches';
 import { journaliser } from '../store/journal';
 import { lireConflitsStockes, stockerConflits } from '../exchange/conflitsStockes';
 import { texteErreur, texteOuVide } from '../texte';
@@ -100,7 +102,8 @@ export function invitationsApresTirage(locales: readonly Invitation[], tirees: r
 // ---------- applying one pulled mutation ----------
 
 /** 'depassee': a deletion met a record written here after it, which stays (the phones must see it again). */
-export type Application = 'applique' | 'deja' | 'conflit' | 'depassee' | 'ignore';
+/** 'fusionnee': both sides changed different fields; the merge is a new version the phones must see. */
+export type Application = 'applique' | 'deja' | 'conflit' | 'depassee' | 'fusionnee' | 'ignore';
 
 /**
  * Applies one change in the author's name. An upsert is taken only when its version is above the
@@ -143,12 +146,22 @@ export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: 
   return db.transaction('rw', [t, db.journal, db.meta], async () => {
     const stocke = await t.get(id);
     // Its op id in the stored version's lineage: applied already, whatever the server remembers.
-    if (stocke && (stocke.op_uuid === record.op_uuid || ascendance(stocke).includes(texteOuVide(record.op_uuid)))) return 'deja';
+    if (stocke && contientOp(stocke, texteOuVide(record.op_uuid))) return 'deja';
     // While a change of this record waits for the owner's choice, the server's copy has left the
     // principal's: later changes built on it are conflicts too, never applied over the principal's.
     const enAttente = stocke && (await lireConflitsStockes()).some((c) => c.source === 'wifi' && c.table === table && c.id === id);
     if (stocke && (enAttente || !(Number(record.version_enregistrement) > Number(stocke.version_enregistrement)))) {
-      await stockerConflits([{ table, id, local: stocke, distant: record, source: 'wifi', origine: utilisateur }]);
+      // Both written over the version the server held: fields changed on one side only merge alone.
+      const base = objet(m.base) as Valeurs | null;
+      const commune = base && !enAttente && contientOp(stocke, texteOuVide(base.op_uuid)) ? base : undefined;
+      const f = commune ? fusionnerChamps(table, commune, stocke, record) : null;
+      if (f && f.disputes.length === 0) {
+        const { op_uuid: _op, ...valeurs } = f.fusion;
+        await enregistrerFiche(table, valeurs, utilisateur, false, [record]);
+        await journaliser(utilisateur, 'FUSION_AUTOMATIQUE', `${table}:${id}`, `version ${String(record.version_enregistrement)} fusionnée`);
+        return 'fusionnee';
+      }
+      await stockerConflits([{ table, id, local: stocke, distant: record, base: commune, source: 'wifi', origine: utilisateur }]);
       signalerConflit({ table, id, local: stocke, distant: record, utilisateur });
       return 'conflit';
     }
@@ -236,8 +249,8 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
       const [m, ...reste] = restantes;
       try {
         const issue = await appliquerMutationTiree(m, o.signalerConflit);
-        if (issue === 'applique') appliquees++;
-        if (issue === 'conflit' || issue === 'depassee') conflits++;
+        if (issue === 'applique' || issue === 'fusionnee') appliquees++;
+        if (issue === 'conflit' || issue === 'depassee' || issue === 'fusionnee') conflits++;
       } catch (e) {
         const suite = await noterEchec(m, texteErreur(e)).catch(() => 'reessayer' as const);
         if (suite === 'reessayer') aReessayer.push(m);

@@ -7,6 +7,7 @@ import { chainer, derniereEntree, journaliser } from './journal';
 import { texteOuVide } from '../texte';
 import { codeLibre, CodesLibres, debutCode } from '../engine/codes';
 import { estObjet } from '../json';
+import { ligneeApres } from '../replication/lignee';
 
 export const MAX_TOMBSTONES = 2000;
 const CLE_TOMBSTONES = 'tombstones_sync';
@@ -34,39 +35,23 @@ async function ecrireTombstones(liste: Tombstone[]): Promise<void> {
   await db.meta.put({ cle: CLE_TOMBSTONES, valeur: liste });
 }
 
-/** How many earlier `op_uuid`s a record remembers: enough to recognise a descendant after a few exchanges. */
-export const MAX_ASCENDANCE = 8;
-
-/** The earlier versions a record descends from, newest first. */
-export function ascendance(f: Valeurs | undefined): string[] {
-  const a = f?.ascendance;
-  return Array.isArray(a) ? a.filter((x): x is string => typeof x === 'string') : [];
-}
-
-/** The lineage of a version written over `precedent`: its `op_uuid`, then what it descended from. */
-export function ligneeApres(...precedents: Valeurs[]): string[] {
-  const ops = precedents.map((p) => texteOuVide(p.op_uuid)).filter(Boolean);
-  return [...new Set([...ops, ...precedents.flatMap(ascendance)])].slice(0, MAX_ASCENDANCE);
-}
-
-/** Whether `a` was written over `b` (directly or through versions in between). */
-export const descendDe = (a: Valeurs, b: Valeurs): boolean => typeof b.op_uuid === 'string' && ascendance(a).includes(b.op_uuid);
-
 /** The version a write stores over `stocke` (absent for a new record). */
-function nouvelleVersion(valeurs: Valeurs, stocke: Fiche | undefined, id: string, op: string, formation: boolean, now: string): Fiche {
+function nouvelleVersion(valeurs: Valeurs, stocke: Fiche | undefined, id: string, op: string, formation: boolean, now: string, aussiSur: readonly Valeurs[] = []): Fiche {
+  const precedents: Valeurs[] = stocke ? [stocke, ...aussiSur] : [...aussiSur];
   const fiche: Fiche = {
     ...stocke,
     ...valeurs,
     id,
     op_uuid: op,
-    version_enregistrement: (Number(stocke?.version_enregistrement) || 0) + 1,
+    version_enregistrement: Math.max(0, ...precedents.map((p) => Number(p.version_enregistrement) || 0)) + 1,
     cree_le: stocke?.cree_le ?? now,
     modifie_le: now,
     est_exemple: (valeurs.est_exemple ?? stocke?.est_exemple ?? false) === true,
     est_formation: formation,
   };
-  // A plain write descends from the stored version; only a settlement carries `arbitrage`.
-  if (stocke) fiche.ascendance = ligneeApres(stocke);
+  // A plain write descends from the stored version (and a merge from the other side too); only a
+  // settlement carries `arbitrage`.
+  if (precedents.length) fiche.ascendance = ligneeApres(...precedents);
   delete fiche.arbitrage;
   return fiche;
 }
@@ -109,26 +94,30 @@ async function stockerVersions(table: string, ecrites: readonly Ecrite[], utilis
 }
 
 /** One create-or-update inside the caller's transaction (which covers the table, journal and meta). */
-async function ecrireFiche(table: string, valeurs: Valeurs, utilisateur: string, formation: boolean, now: string): Promise<Fiche> {
+async function ecrireFiche(table: string, valeurs: Valeurs, utilisateur: string, formation: boolean, now: string, aussiSur: readonly Valeurs[] = []): Promise<Fiche> {
   const id = texteOuVide(valeurs.id) || uuid();
   const op = texteOuVide(valeurs.op_uuid) || uuid();
   const stocke = await db.module(table).get(id);
   if (stocke && stocke.op_uuid === op) return stocke;
   if (!stocke) valeurs = await codesLibres(table, valeurs);
-  const fiche = nouvelleVersion(valeurs, stocke, id, op, formation, now);
+  const fiche = nouvelleVersion(valeurs, stocke, id, op, formation, now, aussiSur);
   await stockerVersions(table, [{ fiche, creation: !stocke }], utilisateur, formation);
   return fiche;
 }
 
-/** Create-or-update of one register record; a replayed `op_uuid` returns the stored record untouched. */
+/**
+ * Create-or-update of one register record; a replayed `op_uuid` returns the stored record untouched.
+ * `aussiSur`: other versions the write merges, so it descends from them as from the stored one.
+ */
 export async function enregistrerFiche(
   table: string,
   valeurs: Valeurs,
   utilisateur: string,
   formation = false,
+  aussiSur: readonly Valeurs[] = [],
 ): Promise<Fiche> {
   const now = new Date().toISOString();
-  return db.transaction('rw', [db.module(table), db.journal, db.meta], async () => await ecrireFiche(table, valeurs, utilisateur, formation, now));
+  return db.transaction('rw', [db.module(table), db.journal, db.meta], async () => await ecrireFiche(table, valeurs, utilisateur, formation, now, aussiSur));
 }
 
 /** Several records written together, each journaled: all of them or none. */
