@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "server/api_connexion.h"
 #include "server/api_outils.h"
@@ -79,6 +81,131 @@ ReponseHttp api_snapshot(const Requete& requete, WifiState& etat, std::int64_t m
   return reponse;
 }
 
+namespace {
+
+// One record a phone writes: checked against the tables before anything changes, so a batch of them
+// is applied whole or not at all.
+struct Ecriture {
+  std::string table;
+  const json* record = nullptr;
+  std::optional<std::uint64_t> base;
+  std::string op_uuid;
+};
+
+json* chercher(WifiState& etat, const std::string& table, const json& id) {
+  auto it = etat.tables.find(table);
+  if (it == etat.tables.end() || !it->is_array()) return nullptr;
+  for (json& ligne : *it) {
+    const json* id_ligne = membre(ligne, "id");
+    if (id_ligne != nullptr && *id_ligne == id) return &ligne;
+  }
+  return nullptr;
+}
+
+enum class Issue { aller, deja, conflit };
+
+struct Controle {
+  Issue issue = Issue::aller;
+  // The record as it stands, for a conflict's answer.
+  const json* actuel = nullptr;
+};
+
+// Whether the write may go, was applied already, or meets a newer version; a malformed one is refused.
+Resultat<Controle> controler(WifiState& etat, const Ecriture& e, bool force) {
+  if (e.table.empty()) return echec("Paramètres de mutation incomplets (table/op_uuid).", 400);
+  if (e.table.size() > kIdentifiantMax || (e.record != nullptr && texte(*e.record, "id").size() > kIdentifiantMax))
+    return echec("Paramètres de mutation trop longs (table/op_uuid/id : 128 octets au plus).", 400);
+  if (!etat.tables_registres.contains(e.table)) return echec("Table de registre inconnue sur l'appareil maître.", 400);
+  if (e.record == nullptr || !e.record->is_object()) return echec("Enregistrement manquant.", 400);
+  if (texte(*e.record, "id").empty()) return echec("Identifiant d'enregistrement manquant.", 400);
+  auto it_table = etat.tables.find(e.table);
+  if (it_table != etat.tables.end() && !it_table->is_array()) return echec("Table de données invalide sur l'appareil maître.", 400);
+  const json* trouve = chercher(etat, e.table, (*e.record)["id"]);
+  // Beyond the op ids remembered, the record's own lineage tells a change already applied; a
+  // creation (base 0) resent after the bill moved on is then a conflict, never an overwrite.
+  if (trouve != nullptr && dans_lignee(*trouve, e.op_uuid)) return Controle{Issue::deja, trouve};
+  if (trouve != nullptr && e.base && !force && *e.base < entier_positif(*trouve, "version_enregistrement").value_or(1))
+    return Controle{Issue::conflit, trouve};
+  return Controle{Issue::aller, trouve};
+}
+
+ReponseHttp reponse_conflit(const WifiState& etat, const std::string& table, const json& actuel) {
+  return reponse_json(409, json{{"ok", false},
+                                {"conflict", true},
+                                {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
+                                {"table", table},
+                                {"current", actuel},
+                                {"revision", etat.revision}});
+}
+
+// Writes a checked record; returns the change as the window pulls it (with the version it replaced).
+json appliquer(WifiState& etat, const Ecriture& e, const std::string& auteur, const std::string& horodatage) {
+  const json& record = *e.record;
+  json* trouve = chercher(etat, e.table, record["id"]);
+  std::uint64_t version = 1;
+  if (trouve != nullptr) {
+    std::uint64_t actuelle = entier_positif(*trouve, "version_enregistrement").value_or(1);
+    std::uint64_t plus_grande = std::max(actuelle, e.base.value_or(actuelle));
+    version = plus_grande == UINT64_MAX ? plus_grande : plus_grande + 1;
+  }
+  json stocke = record;
+  stocke["version_enregistrement"] = version;
+  stocke["op_uuid"] = e.op_uuid;
+  stocke["cree_le"] = trouve != nullptr && est_texte(*trouve, "cree_le") ? texte(*trouve, "cree_le") : horodatage;
+  stocke["modifie_le"] = horodatage;
+  stocke["est_formation"] = false;
+  if (trouve != nullptr) stocke["ascendance"] = lignee_apres(*trouve);
+  json mutation{{"op_uuid", e.op_uuid}, {"type", "upsert"}, {"table", e.table}, {"record", stocke}, {"utilisateur", auteur}};
+  if (trouve != nullptr) {
+    // The version replaced: the window merges field by field against it when it moved meanwhile.
+    mutation["base"] = *trouve;
+    *trouve = stocke;
+  } else {
+    if (!etat.tables.contains(e.table)) etat.tables[e.table] = json::array();
+    etat.tables[e.table].push_back(stocke);
+  }
+  retirer_tombstones(etat.tombstones, e.table, stocke["id"]);
+  return mutation;
+}
+
+ReponseHttp deja_applique(const WifiState& etat) {
+  return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
+}
+
+// Several records written together (a settlement: the bill and the till's entry): all or none.
+ReponseHttp mutate_lot(const json& corps, WifiState& etat, const std::string& op_uuid, bool force, const std::string& auteur,
+                       std::int64_t maintenant) {
+  const json* parties = membre(corps, "ecritures");
+  if (parties == nullptr || !parties->is_array() || parties->empty() || parties->size() > kEcrituresParLotMax)
+    return refus(400, "Lot d'écritures vide ou trop long (8 fiches au plus).");
+  std::vector<Ecriture> ecritures;
+  for (std::size_t i = 0; i < parties->size(); ++i) {
+    const json& p = (*parties)[i];
+    Ecriture e{texte(p, "table"), membre(p, "record"), entier_positif(p, "base_version"), op_uuid + "." + std::to_string(i)};
+    ecritures.push_back(std::move(e));
+  }
+  for (const Ecriture& e : ecritures) {
+    auto c = controler(etat, e, force);
+    if (!c) return refus(c.erreur());
+    if (c->issue == Issue::deja) return deja_applique(etat);
+    if (c->issue == Issue::conflit) return reponse_conflit(etat, e.table, *c->actuel);
+  }
+  std::string horodatage = horodatage_iso(maintenant);
+  json lot{{"op_uuid", op_uuid}, {"type", "lot"}, {"table", ecritures.front().table}, {"utilisateur", auteur}, {"mutations", json::array()}};
+  json records = json::array();
+  for (const Ecriture& e : ecritures) {
+    json m = appliquer(etat, e, auteur, horodatage);
+    records.push_back(m["record"]);
+    etat.cache_snapshot.tables.erase(e.table);
+    lot["mutations"].push_back(std::move(m));
+  }
+  etat.mutations.push_back(std::move(lot));
+  changement_applique(etat, ecritures.front().table, op_uuid);
+  return reponse_json(200, json{{"ok", true}, {"records", records}, {"revision", etat.revision}});
+}
+
+}  // namespace
+
 ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& etat, std::int64_t maintenant) {
   auto verif = verifier_session(etat, requete.jeton, maintenant);
   if (!verif) return refus(verif.erreur());
@@ -94,75 +221,29 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
   if (role == "lecteur") return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
   if (role == "operateur" && type == "delete")
     return refus(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
-  if (table.empty() || op_uuid.empty()) return refus(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  if ((table.empty() && type != "lot") || op_uuid.empty()) return refus(400, "Paramètres de mutation incomplets (table/op_uuid).");
   // Every identifier is kept in memory and in the state file: a long one would make both grow.
   const json* record = membre(corps, "record");
   std::size_t longueur_id = texte(type == "upsert" && record != nullptr ? *record : corps, "id").size();
   if (table.size() > kIdentifiantMax || op_uuid.size() > kIdentifiantMax || longueur_id > kIdentifiantMax)
     return refus(400, "Paramètres de mutation trop longs (table/op_uuid/id : 128 octets au plus).");
-  if (!etat.tables_registres.contains(table))
+  if (type != "lot" && !etat.tables_registres.contains(table))
     return refus(400, "Table de registre inconnue sur l'appareil maître.");
   if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op_uuid) != etat.applied_op_uuids.end())
-    return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
+    return deja_applique(etat);
+
+  if (type == "lot") return mutate_lot(corps, etat, op_uuid, force, auteur, maintenant);
 
   std::string horodatage = horodatage_iso(maintenant);
 
   if (type == "upsert") {
-    if (record == nullptr || !record->is_object()) return refus(400, "Enregistrement manquant.");
-    if (texte(*record, "id").empty()) return refus(400, "Identifiant d'enregistrement manquant.");
-    const json& id = (*record)["id"];
-    std::optional<std::uint64_t> base = entier_positif(corps, "base_version");
-
-    auto it_table = etat.tables.find(table);
-    if (it_table != etat.tables.end() && !it_table->is_array())
-      return refus(400, "Table de données invalide sur l'appareil maître.");
-    json* trouve = nullptr;
-    if (it_table != etat.tables.end()) {
-      for (json& ligne : *it_table) {
-        const json* id_ligne = membre(ligne, "id");
-        if (id_ligne != nullptr && *id_ligne == id) {
-          trouve = &ligne;
-          break;
-        }
-      }
-    }
-
-    // Beyond the op ids remembered, the record's own lineage tells a change already applied; a
-    // creation (base 0) resent after the bill moved on is then a conflict, never an overwrite.
-    if (trouve != nullptr && dans_lignee(*trouve, op_uuid))
-      return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
-
-    std::uint64_t version = 1;
-    if (trouve != nullptr) {
-      std::uint64_t actuelle = entier_positif(*trouve, "version_enregistrement").value_or(1);
-      if (base && !force && *base < actuelle)
-        return reponse_json(409, json{{"ok", false},
-                                      {"conflict", true},
-                                      {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
-                                      {"current", *trouve},
-                                      {"revision", etat.revision}});
-      std::uint64_t plus_grande = std::max(actuelle, base.value_or(actuelle));
-      version = plus_grande == UINT64_MAX ? plus_grande : plus_grande + 1;
-    }
-    std::string cree_le = trouve != nullptr && est_texte(*trouve, "cree_le") ? texte(*trouve, "cree_le") : horodatage;
-
-    json stocke = *record;
-    stocke["version_enregistrement"] = version;
-    stocke["op_uuid"] = op_uuid;
-    stocke["cree_le"] = cree_le;
-    stocke["modifie_le"] = horodatage;
-    stocke["est_formation"] = false;
-    if (trouve != nullptr) stocke["ascendance"] = lignee_apres(*trouve);
-    json mutation{{"op_uuid", op_uuid}, {"type", "upsert"}, {"table", table}, {"record", stocke}, {"utilisateur", auteur}};
-    if (trouve != nullptr) {
-      // The version replaced: the window merges field by field against it when it moved meanwhile.
-      mutation["base"] = *trouve;
-      *trouve = stocke;
-    } else {
-      if (it_table == etat.tables.end()) etat.tables[table] = json::array();
-      etat.tables[table].push_back(stocke);
-    }
-    retirer_tombstones(etat.tombstones, table, stocke["id"]);
+    Ecriture e{table, record, entier_positif(corps, "base_version"), op_uuid};
+    auto c = controler(etat, e, force);
+    if (!c) return refus(c.erreur());
+    if (c->issue == Issue::deja) return deja_applique(etat);
+    if (c->issue == Issue::conflit) return reponse_conflit(etat, table, *c->actuel);
+    json mutation = appliquer(etat, e, auteur, horodatage);
+    json stocke = mutation["record"];
     etat.mutations.push_back(std::move(mutation));
     changement_applique(etat, table, op_uuid);
     return reponse_json(200, json{{"ok", true}, {"record", stocke}, {"revision", etat.revision}});

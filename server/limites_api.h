@@ -20,6 +20,8 @@ inline constexpr std::size_t kCorpsSansSessionMax = 16384;
 inline constexpr std::size_t kOpUuidsMax = 1000;
 // Earlier versions' op ids a record keeps in its lineage (as the window keeps them).
 inline constexpr std::size_t kAscendanceMax = 8;
+// Records one change may write together (a settlement writes two).
+inline constexpr std::size_t kEcrituresParLotMax = 8;
 
 // Sessions: idle time before one ends, longest life, and how long an ended one stays so
 // that the device's next poll still learns why.

@@ -30,6 +30,11 @@ namespace {
 void rejouer_mutation(json& tables, const json& mutation) {
   std::string table = texte(mutation, "table");
   std::string type = texte(mutation, "type");
+  if (type == "lot") {
+    if (const json* parties = membre(mutation, "mutations"); parties != nullptr && parties->is_array())
+      for (const json& partie : *parties) rejouer_mutation(tables, partie);
+    return;
+  }
   if (table.empty()) return;
   if (type == "upsert") {
     const json* record = membre(mutation, "record");

@@ -324,6 +324,59 @@ TEST_F(ApiReplication, DeletesLeaveTombstonesThatALaterWriteClears) {
   EXPECT_EQ(etat.revision, revision + 8);
 }
 
+// A settlement: the bill with its payment and the till's entry, written together or not at all.
+TEST_F(ApiReplication, ASettlementWritesTheBillAndTheTillEntryTogetherOrNotAtAll) {
+  std::string jeton = ouvrir_session("Caisse Bar");
+  etat.tables["tables_additions"] = {{{"id", "b"}, {"montant_verse", 0}, {"version_enregistrement", 2}, {"op_uuid", "w2"}}};
+  etat.tables["caisse_maquis"] = json::array();
+  etat.tables_registres.insert("caisse_maquis");
+  auto lot = [&](std::uint64_t base, const std::string& op) {
+    return post("/api/wifi/mutate",
+                {{"type", "lot"},
+                 {"op_uuid", op},
+                 {"ecritures",
+                  {{{"table", "tables_additions"}, {"record", {{"id", "b"}, {"montant_verse", 5000}}}, {"base_version", base}},
+                   {{"table", "caisse_maquis"}, {"record", {{"id", "e"}, {"montant_mvt", 5000}}}, {"base_version", 0}}}}},
+                jeton);
+  };
+
+  // The bill moved on the window: nothing is written, not even the till's entry.
+  Reponse conflit = lot(1, "reg-1");
+  ASSERT_EQ(conflit.statut, 409) << conflit.corps;
+  EXPECT_EQ(conflit.corps["table"], "tables_additions");
+  EXPECT_EQ(conflit.corps["current"]["op_uuid"], "w2");
+  EXPECT_TRUE(etat.tables["caisse_maquis"].empty());
+  EXPECT_TRUE(etat.mutations.empty());
+
+  Reponse r = lot(2, "reg-2");
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_EQ(r.corps["records"].size(), 2u);
+  EXPECT_EQ(etat.tables["tables_additions"][0]["montant_verse"], 5000);
+  EXPECT_EQ(etat.tables["tables_additions"][0]["version_enregistrement"], 3);
+  EXPECT_EQ(etat.tables["caisse_maquis"][0]["op_uuid"], "reg-2.1");
+  // One change for the window, holding both records.
+  ASSERT_EQ(etat.mutations.size(), 1u);
+  EXPECT_EQ(etat.mutations[0]["type"], "lot");
+  EXPECT_EQ(etat.mutations[0]["mutations"].size(), 2u);
+  EXPECT_EQ(etat.mutations[0]["mutations"][0]["base"]["op_uuid"], "w2");
+
+  // Sent again, long after its op id is forgotten: the bill's lineage tells it was applied.
+  etat.applied_op_uuids.clear();
+  Reponse encore = lot(2, "reg-2");
+  EXPECT_EQ(encore.statut, 200);
+  EXPECT_EQ(encore.corps["idempotent"], true);
+  EXPECT_EQ(etat.tables["caisse_maquis"].size(), 1u);
+
+  // Phones still see both after the window publishes an older copy.
+  json snapshot = snapshot_exemple();
+  snapshot["tables"]["caisse_maquis"] = json::array();
+  appliquer_snapshot(etat, snapshot);
+  EXPECT_EQ(etat.tables["caisse_maquis"].size(), 1u);
+
+  attendre_refus(post("/api/wifi/mutate", {{"type", "lot"}, {"op_uuid", "vide"}, {"ecritures", json::array()}}, jeton), 400,
+                 "Lot d'écritures vide ou trop long (8 fiches au plus).");
+}
+
 }  // namespace
 // A bill created on a phone whose answer was lost, paid at the window, and resent the next
 // evening after more than a thousand other changes: it must not come back unpaid.

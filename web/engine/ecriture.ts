@@ -38,4 +38,6 @@ export interface CheminEcriture {
    * still queued, or waiting for a choice): marked in lists and left out of totals. None when absent.
    */
   nonSynchronisees?(table: string): readonly string[];
+  /** Now, on the clock records are stamped with (a phone uses the principal's); this device's when absent. */
+  maintenant?(): Date;
 }

@@ -18,6 +18,8 @@ export interface Conflit {
   distant: Valeurs;
   /** The version both sides were written over, when known: only fields changed on both sides are asked. */
   base?: Valeurs;
+  /** Part of a settlement: fields both sides changed are asked even when they agree. */
+  reglement?: boolean;
   source: SourceConflit;
   /** Where the other version came from (an account, a device) and when the conflict was raised. */
   origine?: string;

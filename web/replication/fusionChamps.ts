@@ -17,7 +17,11 @@ export type Cote = 'local' | 'distant';
 // An empty text and a missing member read the same: a form writes one where the other had none.
 const valeur = (v: unknown) => texteCanonique(v === undefined || v === '' ? null : v);
 
-export function fusionnerChamps(table: string, base: Valeurs, local: Valeurs, distant: Valeurs): FusionChamps {
+/**
+ * `memesChangementsDisputes`: a field both sides changed is asked even when they agree. A settlement
+ * raises what was paid: the same amount raised on two devices is two payments, not one.
+ */
+export function fusionnerChamps(table: string, base: Valeurs, local: Valeurs, distant: Valeurs, memesChangementsDisputes = false): FusionChamps {
   const module = moduleParTable(table);
   const calcules = new Set(module?.champs.filter((c) => c.type === 'calcule').map((c) => c.cle) ?? []);
   const cles = [...new Set([...Object.keys(base), ...Object.keys(local), ...Object.keys(distant)])].filter(
@@ -27,7 +31,7 @@ export function fusionnerChamps(table: string, base: Valeurs, local: Valeurs, di
   const disputes: string[] = [];
   for (const k of cles) {
     const [b, l, d] = [valeur(base[k]), valeur(local[k]), valeur(distant[k])];
-    if (l === d || l === b) continue;
+    if (l === b || (l === d && !(memesChangementsDisputes && d !== b))) continue;
     if (d === b) {
       if (local[k] === undefined) delete fusion[k];
       else fusion[k] = local[k];
@@ -51,15 +55,17 @@ export interface Versions {
   local: Valeurs;
   distant: Valeurs;
   base?: Valeurs;
+  /** Part of a settlement: a field both sides changed is asked even when they agree. */
+  reglement?: boolean;
 }
 
 /** The fields a person must choose between: those changed on both sides, or every field without a common version. */
 export function champsDisputes(v: Versions): string[] | null {
-  return v.base ? fusionnerChamps(v.table, v.base, v.local, v.distant).disputes : null;
+  return v.base ? fusionnerChamps(v.table, v.base, v.local, v.distant, v.reglement).disputes : null;
 }
 
 /** What a choice keeps: the chosen side whole, or with a common version the merge and the chosen side's disputed fields. */
 export function valeursChoisies(v: Versions, choix: Cote): Valeurs {
   if (!v.base) return choix === 'local' ? v.local : v.distant;
-  return fusionChoisie(v.table, fusionnerChamps(v.table, v.base, v.local, v.distant), v.local, choix);
+  return fusionChoisie(v.table, fusionnerChamps(v.table, v.base, v.local, v.distant, v.reglement), v.local, choix);
 }

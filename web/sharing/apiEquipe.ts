@@ -35,7 +35,11 @@ export interface ResultatEnvoi {
   conflit?: boolean;
   horsLigne?: boolean;
   current?: Valeurs;
+  /** The table of `current`, for a batch. */
+  table?: string;
   record?: Valeurs;
+  /** A batch's records as stored. */
+  records?: Valeurs[];
   revision?: unknown;
   idempotent?: boolean;
 }
@@ -181,11 +185,12 @@ export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) 
     if (statut === 401) return { ok: false, revoque: true, erreur: erreur ?? 'Session révoquée ou expirée.' };
     if (statut === 403) return { ok: false, refuse: true, erreur: erreur ?? MESSAGE_REFUS_ROLE };
     if (statut === 409)
-      return { ok: false, conflit: true, current: objet(corps.current) ?? undefined, revision: corps.revision, erreur: erreur ?? 'Conflit de version.' };
+      return { ok: false, conflit: true, current: objet(corps.current) ?? undefined, table: texte(corps.table), revision: corps.revision, erreur: erreur ?? 'Conflit de version.' };
     return {
       ok: corps.ok === true,
       erreur,
       record: objet(corps.record) ?? undefined,
+      records: Array.isArray(corps.records) ? corps.records.flatMap((x) => (objet(x) ? [objet(x) as Valeurs] : [])) : undefined,
       revision: corps.revision,
       idempotent: corps.idempotent === true,
     };

@@ -5,7 +5,7 @@ import type { ClientEquipe, EtatClientEquipe, ResultatMutation } from './clientE
 function chemin(reponses: ResultatMutation[]) {
   const appliquerMutation = vi.fn(async () => reponses.shift() ?? { ok: true });
   const etat = { tables: { carte_boissons: [{ id: 'a' }, { id: 'f', est_formation: true }, { id: 'v', version_enregistrement: 3 }] } } as unknown as EtatClientEquipe;
-  const client = { etat: () => etat, appliquerMutation } as unknown as Pick<ClientEquipe, 'etat' | 'appliquerMutation'>;
+  const client = { etat: () => etat, appliquerMutation } as unknown as Pick<ClientEquipe, 'etat' | 'appliquerMutation' | 'appliquerEnsemble'>;
   let n = 0;
   return { appliquerMutation, c: cheminEquipe(client, { uuid: () => `u${++n}`, maintenant: () => Date.parse('2026-03-01T20:00:00.000Z') }) };
 }

@@ -7,29 +7,36 @@ import { chaine } from '../json';
 
 
 export function cheminEquipe(
-  client: Pick<ClientEquipe, 'etat' | 'appliquerMutation'>,
+  client: Pick<ClientEquipe, 'etat' | 'appliquerMutation' | 'appliquerEnsemble'>,
   outils: { uuid: () => string; maintenant: () => number },
 ): CheminEcriture {
+  /** The record as the principal's store would write it over version `versionBase`. */
+  function enveloppe(valeurs: Valeurs, versionBase: number | undefined): Valeurs {
+    const maintenant = new Date(outils.maintenant()).toISOString();
+    return {
+      ...valeurs,
+      id: chaine(valeurs.id) || outils.uuid(),
+      op_uuid: chaine(valeurs.op_uuid) || outils.uuid(),
+      version_enregistrement: (versionBase ?? 0) + 1,
+      cree_le: chaine(valeurs.cree_le) || maintenant,
+      modifie_le: maintenant,
+      est_formation: false,
+    };
+  }
+
   return {
     async lire(table) {
       return (client.etat().tables[table] ?? []).filter((f) => f.est_formation !== true);
     },
+
+    maintenant: () => new Date(outils.maintenant()),
 
     nonSynchronisees(table) {
       return client.etat().nonSynchronisees[table] ?? [];
     },
 
     async ecrire(table, valeurs, versionBase): Promise<ResultatEcriture> {
-      const maintenant = new Date(outils.maintenant()).toISOString();
-      const record: Valeurs = {
-        ...valeurs,
-        id: chaine(valeurs.id) || outils.uuid(),
-        op_uuid: chaine(valeurs.op_uuid) || outils.uuid(),
-        version_enregistrement: (versionBase ?? 0) + 1,
-        cree_le: chaine(valeurs.cree_le) || maintenant,
-        modifie_le: maintenant,
-        est_formation: false,
-      };
+      const record = enveloppe(valeurs, versionBase);
       // A new record goes with base 0: it must not exist yet, so a creation resent after the record
       // moved on is a conflict on the principal, never an overwrite.
       const r = await client.appliquerMutation({ type: 'upsert', table, record, base_version: versionBase ?? 0 });
@@ -38,6 +45,13 @@ export function cheminEquipe(
         return { ok: true, record, message: r.message || 'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.' };
       if (r.ok) return { ok: true, record: r.record ?? record, message: r.message };
       return { ok: false, message: r.message || "Enregistrement refusé par l'appareil maître." };
+    },
+
+    /** A settlement's records as one queued operation: the principal takes all of them or none. */
+    async ecrireEnsemble(ecritures) {
+      const r = await client.appliquerEnsemble(ecritures.map((e) => ({ table: e.table, record: enveloppe(e.valeurs, e.versionBase), base_version: e.versionBase ?? 0 })));
+      if (!r.ok) throw new Error(r.message || "Enregistrement refusé par l'appareil maître.");
+      return r.records ?? [];
     },
 
     /** One deletion per id, in order; a refusal stops the rest (the ones before stay deleted). */

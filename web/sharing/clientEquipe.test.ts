@@ -3,6 +3,10 @@ import type { Valeurs } from '../engine/modele';
 import { creerClientEquipe, MESSAGE_EXPIRATION_INACTIVITE, MESSAGE_NON_ENREGISTRE, MESSAGE_SESSION_EXPIREE, MESSAGE_STOCKAGE, type ConflitWifi } from './clientEquipe';
 import { CLE_JETON, lireFile, type StockagesEquipe } from './stockageEquipe';
 import { FauxServeur, stockagesMemoire } from '../test/serveur';
+import { moduleParTable } from '../engine/catalogue';
+import { ecrituresReglement } from '../encaissement/reglements';
+import { cheminEquipe } from './cheminEquipe';
+import { lignesComparaison } from '../exchange/conflits';
 
 const T = 'carte_boissons';
 
@@ -352,6 +356,66 @@ describe('a bill changed on the window and on a phone', () => {
     expect(conflits[0].base).toMatchObject({ op_uuid: 'w1' });
     await client.prendreVersionDistante(conflits[0]);
     expect(serveur.tables[A][0]).toMatchObject({ quantite: 4, montant_verse: 5000, statut: 'Ardoise', reste_a_payer: 0 });
+  });
+});
+
+describe('a settlement taken on a phone', () => {
+  const A = 'tables_additions';
+  const C = 'caisse_maquis';
+  const addition = { id: 'b', op_uuid: 'w1', version_enregistrement: 2, numero_ticket: 'TAB-2026-0042', client_nom: 'Essomba', quantite: 2, prix_unitaire: 1400, montant_total: 2800, montant_verse: 0, reste_a_payer: 2800, statut: 'Ardoise' };
+
+  async function encaisserHorsLigne() {
+    const m = await monter();
+    m.serveur.tables[A] = [{ ...addition }];
+    m.serveur.tables[C] = [];
+    await m.client.rafraichirDepuisPrincipal(true);
+    m.serveur.coupe = true;
+    const chemin = cheminEquipe(m.client, { uuid: () => `u-${Math.random()}`, maintenant: () => m.horloge.t });
+    const maintenant = new Date(m.horloge.t);
+    const ecrites = await chemin.ecrireEnsemble!(
+      ecrituresReglement(moduleParTable(A)!, addition, { montant: 2800, mode: 'Espèces', responsable: 'awa', soiree: '01/03/2026', maintenant }),
+    );
+    return { ...m, ecrites };
+  }
+
+  it('queues the bill and the till entry as one operation offline, shows both, and sends them together', async () => {
+    const { serveur, stockages, client, ecrites } = await encaisserHorsLigne();
+    expect(ecrites.map((f) => f.montant_verse ?? f.montant_mvt)).toEqual([2800, 2800]);
+    expect(lireFile(stockages)).toEqual([expect.objectContaining({ type: 'lot' })]);
+    expect(client.etat().tables[A][0]).toMatchObject({ montant_verse: 2800, statut: 'Payé' });
+    expect(client.etat().tables[C]).toEqual([expect.objectContaining({ type_mouvement: 'Entrée', montant_mvt: 2800 })]);
+    expect(client.etat().nonSynchronisees).toEqual({ [A]: ['b'], [C]: [ecrites[1].id] });
+
+    serveur.coupe = false;
+    serveur.requetes = [];
+    await client.echangePeriodique();
+    expect(serveur.mutations()).toHaveLength(1);
+    expect(serveur.tables[A][0]).toMatchObject({ montant_verse: 2800, statut: 'Payé', version_enregistrement: 3 });
+    expect(serveur.tables[C]).toHaveLength(1);
+    expect(serveur.tirer().mutations).toEqual([expect.objectContaining({ type: 'lot', mutations: [expect.anything(), expect.anything()] })]);
+    expect(lireFile(stockages)).toEqual([]);
+  });
+
+  it('merges with an unrelated change on the window, and a payment taken there too leaves none of this one behind if the waiter takes it', async () => {
+    const fusion = await encaisserHorsLigne();
+    fusion.serveur.tables[A] = [{ ...addition, client_nom: 'Essomba Paul', op_uuid: 'w2', version_enregistrement: 3, ascendance: ['w1'] }];
+    fusion.serveur.coupe = false;
+    await fusion.client.echangePeriodique();
+    expect(fusion.conflits).toEqual([]);
+    expect(fusion.serveur.tables[A][0]).toMatchObject({ client_nom: 'Essomba Paul', montant_verse: 2800, statut: 'Payé' });
+    expect(fusion.serveur.tables[C]).toHaveLength(1);
+
+    const double = await encaisserHorsLigne();
+    double.serveur.tables[A] = [{ ...addition, montant_verse: 2800, reste_a_payer: 0, statut: 'Payé', mode_reglement: 'Orange Money', op_uuid: 'w2', version_enregistrement: 3, ascendance: ['w1'] }];
+    double.serveur.coupe = false;
+    await double.client.echangePeriodique();
+    expect(double.conflits).toHaveLength(1);
+    expect(double.conflits[0]).toMatchObject({ table: A, id: 'b', reglement: true });
+    // The same amount raised on both devices is two payments: asked, not merged into one.
+    expect(lignesComparaison(double.conflits[0]).map((l) => l.cle)).toEqual(['montant_verse', 'statut']);
+    await double.client.prendreVersionDistante(double.conflits[0]);
+    expect(lireFile(double.stockages)).toEqual([]);
+    expect(double.serveur.tables[C]).toEqual([]);
   });
 });
 

@@ -19,7 +19,10 @@ import {
   ajouterOperation,
   copierTables,
   fusionAvecPrincipal,
+  lotRefait,
+  partieLot,
   remplacerEditions,
+  type EcritureLot,
   fichesNonSynchronisees,
   idFiche,
   memeFiche,
@@ -102,6 +105,8 @@ export interface ResultatMutation {
   conflit?: boolean;
   /** Kept in the queue behind an unsettled conflict on the same record. */
   enAttente?: boolean;
+  /** A batch's records as stored (or as queued). */
+  records?: Valeurs[];
 }
 
 export interface ConflitWifi {
@@ -112,6 +117,7 @@ export interface ConflitWifi {
   distant: Valeurs;
   /** The version both sides started from: only the fields changed on both sides are asked. */
   base?: Valeurs;
+  reglement?: boolean;
   source: 'wifi';
   /** The queued operation the principal refused; it stays queued until the conflict is settled. */
   operation: OperationFile;
@@ -178,7 +184,7 @@ type IssueEnvoi =
 function issueEnvoi(r: ResultatEnvoi, op: OperationFile): IssueEnvoi {
   if (r.revoque) return 'revoquee';
   if (r.horsLigne) return 'horsLigne';
-  if (r.conflit && r.current && op.record) return 'conflit';
+  if (r.conflit && r.current && (op.record || op.ecritures)) return 'conflit';
   if (r.refuse) return 'refusee';
   return 'reglee';
 }
@@ -194,7 +200,7 @@ interface PasseRejeu {
   /** Operations not sent: held, postponed, or behind one of those of their record. */
   enAttente: OperationFile[];
   /** Conflicts met, reported once the queue is stored. */
-  conflits: { op: OperationFile; distant: Valeurs }[];
+  conflits: { op: OperationFile; distant: Valeurs; table?: string }[];
 }
 
 const passeVide = (): PasseRejeu => ({ reponses: new Map(), reglees: new Set(), bases: new Map(), enAttente: [], conflits: [] });
@@ -206,10 +212,15 @@ function avecBase(op: OperationFile, passe: PasseRejeu): OperationFile {
 
 /** Later edits of a saved record were made on top of it: they now start from the version it got. */
 function reporterVersion(suivantes: readonly OperationFile[], op: OperationFile, envoi: OperationFile, r: ResultatEnvoi, passe: PasseRejeu): void {
-  const version = versionDe(r.record) ?? (envoi.base_version ?? 0) + 1;
-  for (const suivante of suivantes)
-    if (suivante.type === 'upsert' && memeFiche(suivante, op) && (passe.bases.get(suivante.op_uuid) ?? suivante.base_version) === envoi.base_version)
-      passe.bases.set(suivante.op_uuid, version);
+  // A batch's records each got their version: later edits of each go on from it.
+  const ecrites =
+    envoi.type === 'lot'
+      ? (envoi.ecritures ?? []).map((e, i) => ({ op: { ...op, type: 'upsert' as const, table: e.table, record: e.record, ecritures: undefined }, base: e.base_version, version: versionDe(r.records?.[i]) ?? (e.base_version ?? 0) + 1 }))
+      : [{ op, base: envoi.base_version, version: versionDe(r.record) ?? (envoi.base_version ?? 0) + 1 }];
+  for (const { op: ecrite, base, version } of ecrites)
+    for (const suivante of suivantes)
+      if (suivante.type === 'upsert' && memeFiche(suivante, ecrite) && (passe.bases.get(suivante.op_uuid) ?? suivante.base_version) === base)
+        passe.bases.set(suivante.op_uuid, version);
 }
 
 /** The stored queue after a pass: settled operations gone, the others on their new base versions. */
@@ -357,12 +368,21 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
 
   // ---------- replay ----------
 
-  function signalerConflit(op: OperationFile, distant: Valeurs) {
-    const derniere = upsertsDeLaFiche(etat.file, op).at(-1);
-    const c: ConflitWifi = { table: op.table, id: idFiche(op), local: derniere?.record ?? op.record ?? {}, distant, source: 'wifi', operation: op };
-    const base = upsertsDeLaFiche(etat.file, op)[0]?.base;
+  function signalerConflit(op: OperationFile, distant: Valeurs, table?: string) {
+    const partie = op.type === 'lot' ? partieLot(op, distant, table) : undefined;
+    const editions = upsertsDeLaFiche(etat.file, op);
+    const local = partie?.record ?? editions.at(-1)?.record ?? op.record ?? {};
+    const c: ConflitWifi = { table: partie?.table ?? op.table, id: partie ? texteOuVide(partie.record.id) : idFiche(op), local, distant, source: 'wifi', operation: op };
+    const base = partie ? partie.base : editions[0]?.base;
     if (base && contientOp(distant, texteOuVide(base.op_uuid))) c.base = base;
+    if (partie) c.reglement = true;
     o.surConflit?.(c);
+  }
+
+  /** `op` again with `valeurs` over the principal's `distant` version: a batch keeps its other records. */
+  function refaire(op: OperationFile, valeurs: Valeurs, distant: Valeurs, table?: string): OperationFile {
+    const partie = op.type === 'lot' ? partieLot(op, distant, table) : undefined;
+    return partie ? lotRefait(op, partie, valeurs, distant, o.uuid(), iso()) : editionSur(op.table, valeurs, distant);
   }
 
   /** An edit of `table` based on the principal's `distant` version, queued by this account. */
@@ -433,19 +453,19 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
         const f = fusions < FUSIONS_MAX_PAR_PASSE ? fusionAvecPrincipal(lireFile(o.stockages), op, r.current!) : null;
         if (f && f.fusion.disputes.length === 0) {
           fusions++;
-          const fusionnee = editionSur(op.table, f.fusion.fusion, r.current!);
-          for (const x of upsertsDeLaFiche(file, op)) repliees.set(x.op_uuid, fusionnee.op_uuid);
+          const fusionnee = refaire(op, f.fusion.fusion, r.current!, r.table);
+          for (const x of op.type === 'lot' ? [op] : upsertsDeLaFiche(file, op)) repliees.set(x.op_uuid, fusionnee.op_uuid);
           modifierFile((fl) => remplacerEditions(fl, op, fusionnee));
           file.splice(i + 1, 0, fusionnee);
           continue;
         }
         tenues.add(op.op_uuid);
         passe.enAttente.push(op);
-        passe.conflits.push({ op, distant: r.current! });
+        passe.conflits.push({ op, distant: r.current!, table: r.table });
         continue;
       }
       passe.reglees.add(op.op_uuid);
-      if (r.ok && op.type === 'upsert') reporterVersion(file.slice(i + 1), op, envoi, r, passe);
+      if (r.ok && op.type !== 'delete') reporterVersion(file.slice(i + 1), op, envoi, r, passe);
     }
     // A folded edit answers as the merge that carried it.
     for (const [x, par] of repliees) {
@@ -455,7 +475,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     }
     enregistrer();
     if (arret === 'horsLigne') publier({ connecte: false });
-    for (const c of passe.conflits) signalerConflit(c.op, c.distant);
+    for (const c of passe.conflits) signalerConflit(c.op, c.distant, c.table);
     if (arret !== 'horsLigne') await rafraichir(passe.reglees.size > 0);
     return passe.reponses;
   }
@@ -469,18 +489,19 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   // ---------- changes ----------
 
   function resultatDe(r: ResultatEnvoi | undefined, op: OperationFile, jeton: string): ResultatMutation {
+    const enFile = { record: op.record, records: op.ecritures?.map((e) => e.record) };
     if (etat.token !== jeton) {
       // The session ended but the change is still queued: it goes out after the next sign-in.
-      if (lireFile(o.stockages).some((x) => x.op_uuid === op.op_uuid)) return { ok: true, enAttente: true, record: op.record, message: MESSAGE_SESSION_EXPIREE };
+      if (lireFile(o.stockages).some((x) => x.op_uuid === op.op_uuid)) return { ok: true, enAttente: true, ...enFile, message: MESSAGE_SESSION_EXPIREE };
       return { ok: false, message: r?.erreur || etat.messageRejoindre || REVOCATION_LIVE };
     }
     if (!r) {
-      if (!etat.connecte) return { ok: true, horsLigne: true, record: op.record, message: MESSAGE_HORS_LIGNE };
-      return { ok: true, enAttente: true, record: op.record, message: MESSAGE_ATTENTE_CONFLIT };
+      if (!etat.connecte) return { ok: true, horsLigne: true, ...enFile, message: MESSAGE_HORS_LIGNE };
+      return { ok: true, enAttente: true, ...enFile, message: MESSAGE_ATTENTE_CONFLIT };
     }
-    if (r.horsLigne) return { ok: true, horsLigne: true, record: op.record, message: MESSAGE_HORS_LIGNE };
-    if (r.conflit && r.current && op.record) return { ok: false, conflit: true, message: MESSAGE_CONFLIT };
-    if (r.ok) return { ok: true, record: r.record ?? op.record };
+    if (r.horsLigne) return { ok: true, horsLigne: true, ...enFile, message: MESSAGE_HORS_LIGNE };
+    if (r.conflit && r.current && (op.record || op.ecritures)) return { ok: false, conflit: true, message: MESSAGE_CONFLIT };
+    if (r.ok) return { ok: true, record: r.record ?? op.record, records: r.records ?? enFile.records };
     return { ok: false, message: r.erreur || "Action refusée par l'appareil maître." };
   }
 
@@ -492,7 +513,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     else if (r.horsLigne) {
       publier({ connecte: false });
       return { ok: false, message: MESSAGE_NON_ENREGISTRE };
-    } else if (r.conflit && r.current && op.record) signalerConflit(op, r.current);
+    } else if (r.conflit && r.current && (op.record || op.ecritures)) signalerConflit(op, r.current, r.table);
     else if (r.ok) await rafraichir(true);
     return resultatDe(r, op, jeton);
   }
@@ -524,6 +545,25 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     return envoyerParFile(op, (f) => ajouterOperation(f, op));
   }
 
+  /**
+   * Several records written together or not at all (a settlement: the bill and the till's entry),
+   * queued as one operation, offline too.
+   */
+  function appliquerEnsemble(ecritures: readonly { table: string; record: Valeurs; base_version?: number }[]): Promise<ResultatMutation> {
+    if (!etat.token || !etat.compte) return Promise.resolve({ ok: false, message: 'Session Wi-Fi non active.' });
+    if (ecritures.length === 0) return Promise.resolve({ ok: false, message: 'Rien à enregistrer.' });
+    const op_uuid = o.uuid();
+    const parties = ecritures.map((e, i): EcritureLot => {
+      const p: EcritureLot = { table: e.table, record: { ...e.record, op_uuid: `${op_uuid}.${i}` } };
+      if (e.base_version !== undefined) p.base_version = e.base_version;
+      const base = e.base_version ? tablesRecues[e.table]?.find((f) => f.id === e.record.id) : undefined;
+      if (base && versionDe(base) === e.base_version) p.base = base;
+      return p;
+    });
+    const op: OperationFile = { op_uuid, type: 'lot', table: parties[0].table, ecritures: parties, cree_le: iso(), auteur: auteur() };
+    return envoyerParFile(op, (f) => [...f, op]);
+  }
+
   // ---------- conflict choices ----------
 
   function lacherFiche(op: OperationFile) {
@@ -544,8 +584,9 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
    */
   function garderVersionLocale(c: ConflitWifi): Promise<ResultatMutation> {
     if (!etat.token || !etat.compte) return Promise.resolve({ ok: false, message: 'Session Wi-Fi non active.' });
-    const op = editionSur(c.table, valeursChoisies(c, 'local'), c.distant);
+    const op = refaire(c.operation, valeursChoisies(c, 'local'), c.distant, c.table);
     lacherFiche(c.operation);
+    if (op.type === 'lot') return envoyerParFile(op, (f) => remplacerEditions(f, c.operation, op));
     return envoyerParFile(op, (f) => [...sansUpsertsDe(op)(f), op]);
   }
 
@@ -555,7 +596,8 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     if (etat.token && etat.compte && !memeContenu(valeurs, c.distant)) return garderVersionLocale({ ...c, base: undefined, local: valeurs });
     return exclusif(async () => {
       lacherFiche(c.operation);
-      modifierFile(sansUpsertsDe(c.operation));
+      // A batch goes whole: the till's entry of a payment not kept must not stay.
+      modifierFile(c.operation.type === 'lot' ? (f) => f.filter((x) => x.op_uuid !== c.operation.op_uuid) : sansUpsertsDe(c.operation));
       await rafraichir(true);
     });
   }
@@ -635,6 +677,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     ouvrirSession,
     deconnecter,
     appliquerMutation,
+    appliquerEnsemble,
     rafraichirDepuisPrincipal: (forcer = false) => exclusif(() => rafraichir(forcer)),
     rejouerFileHorsLigne: () => exclusif(() => rejouer(REVOCATION_REPLAY).then(() => undefined)),
     /** The 4-second tick: skipped while an exchange or a change is under way. */

@@ -6,7 +6,17 @@ import { chaine, objet } from '../json';
 import { fusionnerChamps, type FusionChamps } from '../replication/fusionChamps';
 import { contientOp } from '../replication/lignee';
 
-export type TypeMutation = 'upsert' | 'delete';
+/** 'lot': several records written together or not at all (a settlement: the bill and the till's entry). */
+export type TypeMutation = 'upsert' | 'delete' | 'lot';
+
+/** One record of a batch. */
+export interface EcritureLot {
+  table: string;
+  record: Valeurs;
+  base_version?: number;
+  /** Stored only: the principal's version it started from. */
+  base?: Valeurs;
+}
 
 /** One queued change: the members the server reads, plus the account that made it. */
 export interface OperationFile {
@@ -16,6 +26,8 @@ export interface OperationFile {
   record?: Valeurs;
   id?: string;
   base_version?: number;
+  /** For a batch: its records. */
+  ecritures?: EcritureLot[];
   cree_le: string;
   /** Stored only, never sent: the identifier of the account that made the change; only it replays it. */
   auteur: string;
@@ -28,9 +40,20 @@ export interface OperationFile {
 export type Tables = Record<string, Valeurs[]>;
 
 
+function lireEcriture(brut: unknown): EcritureLot | null {
+  const o = objet(brut);
+  const record = objet(o?.record);
+  if (!o || !chaine(o.table) || !record) return null;
+  const e: EcritureLot = { table: chaine(o.table), record };
+  if (Number.isInteger(o.base_version) && (o.base_version as number) >= 0) e.base_version = o.base_version as number;
+  const base = objet(o.base);
+  if (base) e.base = base;
+  return e;
+}
+
 function lireOperation(brut: unknown): OperationFile | null {
   const o = objet(brut);
-  if (!o || !chaine(o.op_uuid) || !chaine(o.table) || (o.type !== 'upsert' && o.type !== 'delete')) return null;
+  if (!o || !chaine(o.op_uuid) || !chaine(o.table) || (o.type !== 'upsert' && o.type !== 'delete' && o.type !== 'lot')) return null;
   const op: OperationFile = { op_uuid: chaine(o.op_uuid), type: o.type, table: chaine(o.table), cree_le: chaine(o.cree_le), auteur: chaine(o.auteur) };
   const record = objet(o.record);
   if (record) op.record = record;
@@ -39,6 +62,11 @@ function lireOperation(brut: unknown): OperationFile | null {
   if (chaine(o.refus)) op.refus = chaine(o.refus);
   const base = objet(o.base);
   if (base) op.base = base;
+  if (o.type === 'lot') {
+    const ecritures = Array.isArray(o.ecritures) ? o.ecritures.map(lireEcriture) : [];
+    if (ecritures.length === 0 || ecritures.some((e) => e === null)) return null;
+    op.ecritures = ecritures as EcritureLot[];
+  }
   return op;
 }
 
@@ -48,13 +76,22 @@ export function lireOperations(brut: unknown): OperationFile[] {
   return brut.map(lireOperation).filter((o): o is OperationFile => o !== null);
 }
 
-/** The record an operation is about. */
-export function idFiche(op: Pick<OperationFile, 'type' | 'record' | 'id'>): string {
+/** The record an operation is about (a batch: its first). */
+export function idFiche(op: Pick<OperationFile, 'type' | 'record' | 'id' | 'ecritures'>): string {
+  if (op.type === 'lot') return chaine(op.ecritures?.[0]?.record.id);
   return op.type === 'upsert' ? chaine(op.record?.id) : chaine(op.id);
 }
 
+/** Every record an operation writes, as "table\u0000id". */
+function fichesOperation(op: OperationFile): string[] {
+  if (op.type === 'lot') return (op.ecritures ?? []).map((e) => `${e.table}\u0000${chaine(e.record.id)}`);
+  return [`${op.table}\u0000${idFiche(op)}`];
+}
+
+/** Whether two operations write a record in common. */
 export function memeFiche(a: OperationFile, b: OperationFile): boolean {
-  return a.table === b.table && idFiche(a) === idFiche(b);
+  const fa = fichesOperation(a);
+  return fichesOperation(b).some((f) => fa.includes(f));
 }
 
 /** Queued upserts of one account on the record of `op`, oldest first. */
@@ -85,6 +122,11 @@ export function ajouterOperation(file: readonly OperationFile[], op: OperationFi
  * when the version they started from is known and the principal's was written over it.
  */
 export function fusionAvecPrincipal(file: readonly OperationFile[], op: OperationFile, distant: Valeurs): { local: Valeurs; fusion: FusionChamps } | null {
+  if (op.type === 'lot') {
+    const e = partieLot(op, distant);
+    if (!e?.base || !contientOp(distant, chaine(e.base.op_uuid))) return null;
+    return { local: e.record, fusion: fusionnerChamps(e.table, e.base, e.record, distant, true) };
+  }
   const editions = upsertsDeLaFiche(file, op);
   const base = editions[0]?.base;
   const local = editions.at(-1)?.record;
@@ -92,9 +134,28 @@ export function fusionAvecPrincipal(file: readonly OperationFile[], op: Operatio
   return { local, fusion: fusionnerChamps(op.table, base, local, distant) };
 }
 
+/** The record of a batch that `distant` is a version of. */
+export function partieLot(op: OperationFile, distant: Valeurs, table?: string): EcritureLot | undefined {
+  return op.ecritures?.find((e) => e.record.id === distant.id && (table === undefined || table === '' || e.table === table));
+}
+
+/**
+ * A batch again, `e`'s record replaced by `valeurs` over the principal's `distant` version; every
+ * record gets an op id derived from the new batch's, as the principal names them.
+ */
+export function lotRefait(op: OperationFile, e: EcritureLot, valeurs: Valeurs, distant: Valeurs, op_uuid: string, cree_le: string): OperationFile {
+  const ecritures = (op.ecritures ?? []).map((x, i): EcritureLot => {
+    const record = { ...(x === e ? valeurs : x.record), op_uuid: `${op_uuid}.${i}` };
+    if (x !== e) return { ...x, record };
+    const v = distant.version_enregistrement;
+    return { table: x.table, record, base: distant, ...(Number.isInteger(v) ? { base_version: v as number } : {}) };
+  });
+  return { ...op, op_uuid, cree_le, ecritures };
+}
+
 /** The queue with the account's edits of `op`'s record folded into `par`, at the first one's place. */
 export function remplacerEditions(file: readonly OperationFile[], op: OperationFile, par: OperationFile): OperationFile[] {
-  const editions = new Set(upsertsDeLaFiche(file, op).map((o) => o.op_uuid));
+  const editions = new Set((op.type === 'lot' ? [op] : upsertsDeLaFiche(file, op)).map((o) => o.op_uuid));
   const i = file.findIndex((o) => editions.has(o.op_uuid));
   const reste = file.filter((o) => !editions.has(o.op_uuid));
   return i < 0 ? [...reste, par] : [...reste.slice(0, i), par, ...reste.slice(i)];
@@ -106,6 +167,8 @@ export function corpsMutation(op: OperationFile, force: boolean): Record<string,
   if (op.record) corps.record = op.record;
   if (op.id !== undefined) corps.id = op.id;
   if (op.base_version !== undefined) corps.base_version = op.base_version;
+  if (op.ecritures)
+    corps.ecritures = op.ecritures.map((e) => (e.base_version === undefined ? { table: e.table, record: e.record } : { table: e.table, record: e.record, base_version: e.base_version }));
   corps.cree_le = op.cree_le;
   corps.force = force;
   return corps;
@@ -122,11 +185,17 @@ export function copierTables(brut: unknown): Tables {
   return tables;
 }
 
+/** A batch as the upserts it holds; any other operation as itself. */
+function etapes(op: OperationFile): OperationFile[] {
+  if (op.type !== 'lot') return [op];
+  return (op.ecritures ?? []).map((e) => ({ ...op, type: 'upsert' as const, table: e.table, record: e.record, ecritures: undefined }));
+}
+
 /** The tables with the queued operations replayed over them, in order; the input is not changed. */
 export function superposerFile(tables: Tables, file: readonly OperationFile[]): Tables {
   const resultat: Tables = {};
   for (const [t, liste] of Object.entries(tables)) resultat[t] = [...liste];
-  for (const op of file) {
+  for (const op of file.flatMap(etapes)) {
     const liste = resultat[op.table];
     const id = idFiche(op);
     if (!liste || !id) continue;
@@ -155,7 +224,7 @@ export function fichesNonSynchronisees(file: readonly OperationFile[], attentePr
     if (!ids.has(table)) ids.set(table, new Set());
     ids.get(table)!.add(id);
   };
-  for (const op of file) if (op.type === 'upsert') ajouter(op.table, idFiche(op));
+  for (const op of file.flatMap(etapes)) if (op.type === 'upsert') ajouter(op.table, idFiche(op));
   if (Array.isArray(attentePrincipal))
     for (const brut of attentePrincipal) {
       const c = objet(brut);

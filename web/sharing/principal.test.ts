@@ -213,6 +213,26 @@ describe('pull cycle', () => {
     });
   });
 
+  it("stores a settlement's bill and till entry together, or neither when one cannot be written", async () => {
+    const bill = (designation: string) => ({
+      op_uuid: `lot-${designation}`,
+      type: 'lot',
+      table: 'tables_additions',
+      utilisateur: 'awa',
+      mutations: [
+        { op_uuid: `lot-${designation}.0`, type: 'upsert', table: 'tables_additions', record: { id: `b-${designation}`, op_uuid: `lot-${designation}.0`, montant_verse: 2800, version_enregistrement: 1 } },
+        { op_uuid: `lot-${designation}.1`, type: 'upsert', table: 'caisse_maquis', record: { id: `e-${designation}`, op_uuid: `lot-${designation}.1`, designation, montant_mvt: 2800, version_enregistrement: 1 } },
+      ],
+    });
+    hote([[bill('Reste'), bill('BOUM')]]);
+    await cycle().c.executer();
+    expect(await lireFiche('tables_additions', 'b-Reste')).toMatchObject({ montant_verse: 2800 });
+    expect(await lireFiche('caisse_maquis', 'e-Reste')).toMatchObject({ montant_mvt: 2800 });
+    expect(await lireFiche('tables_additions', 'b-BOUM')).toBeUndefined();
+    expect(await lireFiche('caisse_maquis', 'e-BOUM')).toBeUndefined();
+    expect(await lireMeta(CLE_MUTATIONS_TIREES)).toEqual([expect.objectContaining({ op_uuid: 'lot-BOUM' })]);
+  });
+
   it('applies a batch left pending by an interrupted cycle before anything else', async () => {
     await ecrireMeta(CLE_MUTATIONS_TIREES, [{ type: 'upsert', table: 'carte_boissons', record: article('a', { version_enregistrement: 1 }), utilisateur: 'awa' }]);
     hote([[{ type: 'upsert', table: 'carte_boissons', record: article('a', { op_uuid: 'op-2', designation: 'Deuxième', version_enregistrement: 2 }), utilisateur: 'paul' }]]);

@@ -139,9 +139,27 @@ export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: 
       return 'applique';
     });
   }
+  if (m.type === 'lot') {
+    // A settlement's records (the bill and the till's entry) are stored together or not at all.
+    const parties = Array.isArray(m.mutations) ? m.mutations.filter((p) => tablesModules.includes(texteOuVide(p.table))) : [];
+    if (parties.length === 0) return 'ignore';
+    const tables = [...new Set(parties.map((p) => db.module(texteOuVide(p.table))))];
+    return db.transaction('rw', [...tables, db.journal, db.meta], async () => {
+      const issues: Application[] = [];
+      for (const p of parties) issues.push(await appliquerEcriture({ ...p, utilisateur: m.utilisateur }, signalerConflit, true));
+      return (['conflit', 'fusionnee', 'applique', 'deja'] as const).find((x) => issues.includes(x)) ?? 'ignore';
+    });
+  }
+  return appliquerEcriture(m, signalerConflit);
+}
+
+/** One pulled upsert, in its own transaction or the caller's. */
+async function appliquerEcriture(m: MutationTiree, signalerConflit: (c: ConflitTire) => void, reglement = false): Promise<Application> {
+  const utilisateur = texteOuVide(m.utilisateur) || 'collab_wifi';
+  const table = texteOuVide(m.table);
   const record = objet(m.record) as Valeurs | null;
   const id = texteOuVide(record?.id);
-  if (m.type !== 'upsert' || !record || !id) return 'ignore';
+  if (m.type !== 'upsert' || !record || !id || !tablesModules.includes(table)) return 'ignore';
   const t = db.module(table);
   return db.transaction('rw', [t, db.journal, db.meta], async () => {
     const stocke = await t.get(id);
@@ -154,14 +172,14 @@ export async function appliquerMutationTiree(m: MutationTiree, signalerConflit: 
       // Both written over the version the server held: fields changed on one side only merge alone.
       const base = objet(m.base) as Valeurs | null;
       const commune = base && !enAttente && contientOp(stocke, texteOuVide(base.op_uuid)) ? base : undefined;
-      const f = commune ? fusionnerChamps(table, commune, stocke, record) : null;
+      const f = commune ? fusionnerChamps(table, commune, stocke, record, reglement) : null;
       if (f && f.disputes.length === 0) {
         const { op_uuid: _op, ...valeurs } = f.fusion;
         await enregistrerFiche(table, valeurs, utilisateur, false, [record]);
         await journaliser(utilisateur, 'FUSION_AUTOMATIQUE', `${table}:${id}`, `version ${String(record.version_enregistrement)} fusionnée`);
         return 'fusionnee';
       }
-      await stockerConflits([{ table, id, local: stocke, distant: record, base: commune, source: 'wifi', origine: utilisateur }]);
+      await stockerConflits([{ table, id, local: stocke, distant: record, base: commune, ...(reglement ? { reglement } : {}), source: 'wifi', origine: utilisateur }]);
       signalerConflit({ table, id, local: stocke, distant: record, utilisateur });
       return 'conflit';
     }

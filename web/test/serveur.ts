@@ -121,7 +121,30 @@ export class FauxServeur {
     return { mutations: this.tirables.splice(0), comptes_maj: null, invitations_maj: null, sessions: [], revision: this.revision };
   }
 
+  /** A batch: every record checked first, then all written, handed over as one change. */
+  private muterLot(c: Record<string, unknown>, op: string, auteur: string): Response {
+    const parties = (Array.isArray(c.ecritures) ? c.ecritures : []) as { table: string; record: Valeurs; base_version?: number }[];
+    for (const p of parties) {
+      const actuelle = (this.tables[p.table] ?? []).find((f) => f.id === p.record.id);
+      if (actuelle && p.base_version !== undefined && c.force !== true && p.base_version < (actuelle.version_enregistrement as number))
+        return json(409, { ok: false, conflict: true, erreur: 'Conflit de version : cette fiche a été modifiée ailleurs.', table: p.table, current: actuelle, revision: this.revision });
+    }
+    const mutations = parties.map((p, i) => {
+      const table = (this.tables[p.table] ??= []);
+      const j = table.findIndex((f) => f.id === p.record.id);
+      const stockee = { ...p.record, version_enregistrement: j >= 0 ? Math.max(table[j].version_enregistrement as number, p.base_version ?? 0) + 1 : 1, op_uuid: `${op}.${i}` };
+      if (j >= 0) table[j] = stockee;
+      else table.push(stockee);
+      return { op_uuid: stockee.op_uuid, type: 'upsert', table: p.table, record: stockee, utilisateur: auteur };
+    });
+    this.tirables.push({ op_uuid: op, type: 'lot', table: parties[0]?.table, mutations, utilisateur: auteur });
+    this.appliques.add(op);
+    this.revision++;
+    return json(200, { ok: true, records: mutations.map((m) => m.record), revision: this.revision });
+  }
+
   private muter(c: Record<string, unknown>, auteur = ''): Response {
+    if (c.type === 'lot' && c.op_uuid) return this.appliques.has(c.op_uuid as string) ? json(200, { ok: true, idempotent: true, revision: this.revision }) : this.muterLot(c, c.op_uuid as string, auteur);
     if (!c.table || !c.op_uuid) return json(400, { ok: false, erreur: 'Paramètres de mutation incomplets (table/op_uuid).' });
     const op = c.op_uuid as string;
     if (this.appliques.has(op)) return json(200, { ok: true, idempotent: true, revision: this.revision });
