@@ -53,7 +53,7 @@ async function cpuPendant(dossier, ms) {
   return ((ticksCpu(pids) - avant) / TICKS / (ms / 1000)) * 100;
 }
 
-const bureau = await preparerBureau({ env: { VELMOR_WIFI_ECOUTE: '127.0.0.1' } });
+const bureau = await preparerBureau({ env: { VELMOR_WIFI_ECOUTE: '127.0.0.1', VELMOR_WIFI_HOTE: 'equipe.test' } });
 const dossier = join(bureau.tmp.chemin, 'profil');
 const principal = await Session.ouvrir(bureau.pilote, dossier);
 const navigateur = await lancerNavigateur(['--host-resolver-rules=MAP equipe.test 127.0.0.1']);

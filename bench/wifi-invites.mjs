@@ -61,7 +61,7 @@ async function marteler(essai) {
 }
 
 async function fenetre(env) {
-  const bureau = await preparerBureau({ env: { VELMOR_WIFI_ECOUTE: '127.0.0.1', ...env } });
+  const bureau = await preparerBureau({ env: { VELMOR_WIFI_ECOUTE: '127.0.0.1', VELMOR_WIFI_HOTE: 'equipe.test', ...env } });
   const principal = await Session.ouvrir(bureau.pilote, join(bureau.tmp.chemin, 'profil'));
   await principal.executerAsync(`${AIDES_PAGE}${PREMIER_DEMARRAGE}`);
   const { code, port } = await partagerEtInviter(principal);

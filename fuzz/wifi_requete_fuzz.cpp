@@ -4,6 +4,9 @@
 // Checks that every answer is one of the statuses the server may give, that its length is
 // the announced one, and that JSON answers are JSON.
 //
+// The reader is strict (400 for anything ambiguous, 431 for an oversized head, 413 past a
+// route's limit) and answers only its own Host (421): the corpus names it.
+//
 // Input: first byte = seed of the chunk sizes (each 1..256 bytes), second = the client
 // address among four; then up to three requests separated by "\n--\n", each on its own
 // connection against the same state.
@@ -74,7 +77,8 @@ WifiRuntime& runtime() {
       return std::nullopt;
     };
     auto* runtime = new WifiRuntime(std::move(options));
-    serveur_connexions(*runtime);
+    // The corpus names 127.0.0.1:47820; any other Host exercises the refusal.
+    serveur_connexions(*runtime).admettre_hotes(hotes_admis("192.168.1.23", 47820));
     return runtime;
   }();
   return *r;
@@ -94,7 +98,9 @@ void verifier(const std::string& sortie) {
     case 405:
     case 409:
     case 413:
+    case 421:
     case 429:
+    case 431:
       break;
     default:
       std::abort();

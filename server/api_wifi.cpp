@@ -6,24 +6,21 @@
 #include "server/api_connexion.h"
 #include "server/api_outils.h"
 #include "server/api_replication.h"
+#include "server/http/limites_http.h"
 #include "server/limites_api.h"
 
 namespace velmor {
 
 using nlohmann::json;
 
-std::optional<ReponseHttp> refus_taille(const Requete& tete) {
-  if (!est_route_api(tete.methode, tete.chemin)) return std::nullopt;
-  const std::string& c = tete.chemin;
-  bool sans_session = c == "/api/wifi/login" || c == "/api/wifi/rejoindre" || c == "/api/wifi/logout" ||
-                      c == "/api/wifi/salt";
-  if (sans_session && tete.longueur_contenu > kCorpsSansSessionMax)
-    return refus(413, "Requête trop volumineuse pour l'appareil maître.");
-  return std::nullopt;
+std::size_t taille_corps_max(const Requete& tete) {
+  if (tete.methode != "POST" || !est_route_api(tete.methode, tete.chemin)) return 0;
+  return tete.chemin == "/api/wifi/mutate" ? kCorpsMax : kCorpsSansSessionMax;
 }
 
 std::optional<ReponseHttp> refus_avant_corps(const Requete& tete, WifiRuntime& runtime) {
-  if (auto r = refus_taille(tete)) return r;
+  if (tete.longueur_contenu > taille_corps_max(tete))
+    return refus(413, "Requête trop volumineuse pour l'appareil maître.");
   if (tete.methode == "POST" && tete.chemin == "/api/wifi/mutate") {
     std::lock_guard verrou(runtime.verrou);
     auto verif = verifier_session(runtime.etat, tete.jeton, runtime.maintenant());

@@ -3,6 +3,7 @@
 // to replication (api_replication.h): plain functions over a parsed request and the
 // sharing state, so they can be tested without sockets.
 
+#include <cstddef>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -24,10 +25,11 @@ bool est_route_api(std::string_view methode, std::string_view chemin);
 ReponseHttp repondre_api(const Requete& requete, const nlohmann::json& corps, WifiState& etat,
                          const OptionsWifi& options);
 
-// 413 for a body announced larger than kCorpsSansSessionMax on a route without session.
-std::optional<ReponseHttp> refus_taille(const Requete& tete);
-// A refusal that needs only the request's head: refus_taille, then 401 for a change
-// without a valid session. Call without the state's mutex.
+// The largest body a request's route takes, from its head: none for reads and page files,
+// kCorpsSansSessionMax on the routes that need no session, kCorpsMax for a change.
+std::size_t taille_corps_max(const Requete& tete);
+// A refusal that needs only the request's head: 413 past taille_corps_max, then 401 for a
+// change without a valid session. Call without the state's mutex.
 std::optional<ReponseHttp> refus_avant_corps(const Requete& tete, WifiRuntime& runtime);
 
 }  // namespace velmor

@@ -50,6 +50,15 @@ Resultat<Socket> ecouter(const std::string& adresse, std::uint16_t port) {
   }
   // No SO_REUSEADDR: on Windows it would let this socket take a port another program
   // is listening on. Old connections in TIME_WAIT do not block a new listener here.
+  // And no other program may bind this port after us, on this address or a more precise
+  // one, to take connections meant for us.
+  BOOL exclusif = TRUE;
+  if (::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusif), sizeof exclusif) !=
+      0) {
+    const int code = ::WSAGetLastError();
+    ::closesocket(s);
+    return echec(texte_erreur(code));
+  }
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = ::htons(port);

@@ -43,6 +43,7 @@ struct ServeurHttp::Connexion {
   std::uint64_t cle = 0;
   Phase phase = Phase::Lecture;
   LecteurRequete lecteur;
+  std::size_t corps_max = 0;  // the route's, once its head is read
   Instant limite_requete{};   // head and body
   Instant limite_activite{};  // last progress + the socket time-out
   Instant limite_reponse{};   // the whole answer, at the minimum rate
@@ -117,6 +118,12 @@ void ServeurHttp::ecouter(plateforme::Socket ecoute) {
     ecoute_ouverte_ = true;
   }
   scrutateur_.reveiller();
+}
+
+void ServeurHttp::admettre_hotes(std::vector<std::string> hotes) {
+  auto partages = std::make_shared<const std::vector<std::string>>(std::move(hotes));
+  std::lock_guard garde(hotes_verrou_);
+  hotes_ = std::move(partages);
 }
 
 void ServeurHttp::fermer_ecoute() {
@@ -347,39 +354,52 @@ ServeurHttp::Instant ServeurHttp::expirer(Instant maintenant) {
       confier(std::move(c));
       continue;
     }
-    // Out of time: a head without end is dropped; a body goes on with what arrived.
-    if (c->phase == Phase::Lecture && c->lecteur.terminer() == LecteurRequete::Etat::Complete)
+    // Out of time: a head without end is dropped; a body cut short is refused.
+    if (c->phase == Phase::Lecture && c->lecteur.terminer() == LecteurRequete::Etat::Refus) {
+      refuser(*c, c->lecteur.refus());
       confier(std::move(c));
+    }
   }
   return prochaine;
 }
 
 ServeurHttp::Lu ServeurHttp::lire(Connexion& c, Instant maintenant) {
+  using Etat = LecteurRequete::Etat;
   char bloc[kTailleLecture];
   for (int i = 0; i < kLecturesParTour; ++i) {
     std::ptrdiff_t n = plateforme::recevoir(c.socket, bloc, sizeof bloc);
     if (n == plateforme::kBloquerait) return Lu::EnCours;
-    bool avait_tete = c.lecteur.tete_lue();
-    LecteurRequete::Etat etat =
-        n > 0 ? c.lecteur.ajouter(std::string_view(bloc, static_cast<std::size_t>(n))) : c.lecteur.terminer();
-    if (etat == LecteurRequete::Etat::Abandon) return Lu::Abandon;
-    if (!avait_tete && c.lecteur.tete_lue()) {
-      // The head alone may settle it: a large body where none is due is not read, and a
-      // change is read only once its session is known.
-      bool complete = etat == LecteurRequete::Etat::Complete;
-      if (auto refus = gestionnaire_.refus_tete(c.lecteur.tete())) {
-        c.reponse = std::move(*refus);
-        c.reponse_prete = true;
-        c.corps_restant = !complete;
-        return Lu::Complete;
-      }
+    Etat etat = n > 0 ? c.lecteur.ajouter(std::string_view(bloc, static_cast<std::size_t>(n))) : c.lecteur.terminer();
+    if (etat == Etat::Tete) {
+      // The head alone may settle it: nothing of the body is kept before the Host, the
+      // route's limit and, for a change, its session are checked.
       const Requete& tete = c.lecteur.tete();
-      if (!complete && gestionnaire_.verifier_avant_corps(tete)) return Lu::Verifier;
+      std::shared_ptr<const std::vector<std::string>> hotes;
+      {
+        std::lock_guard garde(hotes_verrou_);
+        hotes = hotes_;
+      }
+      // Another name that resolves here (DNS rebinding) carries another Host.
+      if (!hote_admis(tete.hote, *hotes)) return refuser(c, Erreur{"Adresse non reconnue par ce serveur.", 421});
+      c.corps_max = std::min(gestionnaire_.corps_max(tete), kCorpsMax);
+      if (tete.longueur_contenu <= c.corps_max && gestionnaire_.verifier_avant_corps(tete)) return Lu::Verifier;
+      etat = c.lecteur.lire_corps(c.corps_max);
     }
-    if (etat == LecteurRequete::Etat::Complete) return Lu::Complete;
+    if (etat == Etat::Refus) return refuser(c, c.lecteur.refus());
+    if (etat == Etat::Abandon) return Lu::Abandon;
+    if (etat == Etat::Complete) return Lu::Complete;
     c.limite_activite = maintenant + std::chrono::milliseconds(limites_.delai_socket_ms);
   }
   return Lu::EnCours;
+}
+
+ServeurHttp::Lu ServeurHttp::refuser(Connexion& c, const Erreur& erreur) {
+  c.reponse = gestionnaire_.refuser(erreur);
+  c.reponse_prete = true;
+  // The client may still be sending: what it sends is read and dropped after the answer,
+  // so that closing does not reset the connection before the answer is read.
+  c.corps_restant = true;
+  return Lu::Complete;
 }
 
 ServeurHttp::Lu ServeurHttp::vidanger(Connexion& c) {
@@ -454,15 +474,21 @@ void ServeurHttp::traiter(std::unique_ptr<Connexion> c) {
   using Phase = Connexion::Phase;
   if (c->phase == Phase::Verification) {
     auto refus = gestionnaire_.refus_avant_corps(c->lecteur.tete());
-    if (!refus) {
+    if (refus) {
+      c->reponse = std::move(*refus);
+      c->reponse_prete = true;
+      c->corps_restant = true;
+    } else if (auto etat = c->lecteur.lire_corps(c->corps_max); etat == LecteurRequete::Etat::Refus) {
+      refuser(*c, c->lecteur.refus());
+    } else if (etat != LecteurRequete::Etat::Complete) {
+      // The body is still on its way.
       c->phase = Phase::Lecture;
       rendre(std::move(c));
       return;
     }
-    c->reponse = std::move(*refus);
-    c->corps_restant = true;
-    if (!preparer_envoi(*c)) return rendre(std::move(c));
-  } else if (c->phase == Phase::Lecture) {
+    c->phase = Phase::Lecture;
+  }
+  if (c->phase == Phase::Lecture) {
     if (!c->reponse_prete) {
       Requete requete = c->lecteur.prendre();
       requete.adresse_client = c->adresse;

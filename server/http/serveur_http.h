@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -26,15 +27,18 @@ namespace velmor {
 
 // What the server asks of the application above it.
 struct Gestionnaire {
-  // On the head alone, in the waiting thread: an answer that settles the request at once
-  // (a large body where none is due is then never read).
-  std::function<std::optional<ReponseHttp>(const Requete& tete)> refus_tete;
+  // On the head alone, in the waiting thread: the largest body its route takes (0: none).
+  // A longer announced body is refused with 413 before any of it is kept.
+  std::function<std::size_t(const Requete& tete)> corps_max;
   // Whether the body is read only once refus_avant_corps has passed its head.
   std::function<bool(const Requete& tete)> verifier_avant_corps;
   // In the pool: a refusal on the head, before the body is read.
   std::function<std::optional<ReponseHttp>(const Requete& tete)> refus_avant_corps;
   // In the pool: the answer to a whole request.
   std::function<ReponseHttp(const Requete& requete)> repondre;
+  // The answer to what the connection layer refuses itself: a malformed or oversized
+  // request, a Host that is not the server's (its status and French text).
+  std::function<ReponseHttp(const Erreur& erreur)> refuser;
 };
 
 class ServeurHttp {
@@ -48,6 +52,9 @@ class ServeurHttp {
 
   // Starts accepting on a non-blocking listener, which the server then owns.
   void ecouter(plateforme::Socket ecoute);
+  // The Host values answered (see hotes_admis); any other gets 421 and nothing else runs.
+  // None at first: set them before serving.
+  void admettre_hotes(std::vector<std::string> hotes);
   // Closes the listener and returns once it is closed. Connections already accepted finish.
   void fermer_ecoute();
   // Serves a connection accepted elsewhere (a socket pair in the fuzzer), as if from
@@ -75,6 +82,7 @@ class ServeurHttp {
   void rendre(std::unique_ptr<Connexion> connexion);
   Instant expirer(Instant maintenant);
   Lu lire(Connexion& connexion, Instant maintenant);
+  Lu refuser(Connexion& connexion, const Erreur& erreur);
   Lu vidanger(Connexion& connexion);
   bool preparer_envoi(Connexion& connexion);
   Envoi envoyer(Connexion& connexion);
@@ -96,6 +104,9 @@ class ServeurHttp {
   std::atomic<std::size_t> ouvertes_{0};
   std::mutex adresses_verrou_;
   std::unordered_map<std::uint32_t, std::size_t> par_adresse_;
+
+  std::mutex hotes_verrou_;
+  std::shared_ptr<const std::vector<std::string>> hotes_ = std::make_shared<const std::vector<std::string>>();
 
   // Requests to the waiting thread.
   std::mutex commandes_verrou_;

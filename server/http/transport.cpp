@@ -1,15 +1,15 @@
 #include "server/http/transport.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 
 #include "commun/texte.h"
 
 namespace velmor {
 
 namespace {
-
-bool blanc(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string minuscules_ascii(std::string_view texte) {
   std::string sortie(texte);
@@ -18,54 +18,104 @@ std::string minuscules_ascii(std::string_view texte) {
   return sortie;
 }
 
-// The head, blank line included: request line, then the headers used.
-std::optional<Requete> analyser_tete(std::string_view brute) {
-  std::string tete = utf8_repare(brute);
+constexpr const char* kLigneRequeteInvalide = "Requête HTTP mal formée : ligne de requête invalide.";
+constexpr const char* kEnteteInvalide = "Requête HTTP mal formée : en-tête invalide.";
+constexpr const char* kFinDeLigne = "Requête HTTP mal formée : chaque ligne doit finir par CR LF.";
+constexpr const char* kTeteTropGrande = "En-têtes de requête trop volumineux.";
+
+// RFC 9110's token characters: method and header names.
+bool caractere_jeton(unsigned char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+bool jeton(std::string_view texte) {
+  if (texte.empty()) return false;
+  for (unsigned char c : texte)
+    if (!caractere_jeton(c)) return false;
+  return true;
+}
+// Field values: visible characters, spaces, tabs and bytes above ASCII; no control character.
+bool valeur_valide(std::string_view texte) {
+  for (unsigned char c : texte)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+std::string_view sans_espaces_autour(std::string_view texte) {
+  while (!texte.empty() && (texte.front() == ' ' || texte.front() == '\t')) texte.remove_prefix(1);
+  while (!texte.empty() && (texte.back() == ' ' || texte.back() == '\t')) texte.remove_suffix(1);
+  return texte;
+}
+
+// `METHOD SP origin-form SP HTTP/1.x`, nothing more.
+Resultat<void> lire_ligne_requete(std::string_view ligne, Requete& requete) {
+  std::size_t espace1 = ligne.find(' ');
+  std::size_t espace2 = espace1 == std::string_view::npos ? espace1 : ligne.find(' ', espace1 + 1);
+  if (espace2 == std::string_view::npos) return echec(kLigneRequeteInvalide, 400);
+  std::string_view methode = ligne.substr(0, espace1);
+  std::string_view cible = ligne.substr(espace1 + 1, espace2 - espace1 - 1);
+  std::string_view version = ligne.substr(espace2 + 1);
+  if (!jeton(methode) || (version != "HTTP/1.1" && version != "HTTP/1.0")) return echec(kLigneRequeteInvalide, 400);
+  // Origin form only: a path, no absolute address (whose host would bypass the Host check).
+  if (cible.empty() || cible.front() != '/') return echec(kLigneRequeteInvalide, 400);
+  for (unsigned char c : cible)
+    if (c <= 0x20 || c >= 0x7F) return echec(kLigneRequeteInvalide, 400);
+  requete.methode = std::string(methode);
+  std::size_t q = cible.find('?');
+  requete.chemin = std::string(cible.substr(0, q));
+  if (q != std::string_view::npos) requete.requete = std::string(cible.substr(q + 1));
+  return {};
+}
+
+// The head, blank line included, its line ends already checked: request line, then the
+// headers, each `name: value`.
+Resultat<Requete> analyser_tete(std::string_view tete) {
   Requete requete;
-  bool premiere = true;
-  std::size_t debut = 0;
-  while (debut < tete.size()) {
-    std::size_t nl = tete.find('\n', debut);
-    std::string_view ligne =
-        std::string_view(tete).substr(debut, nl == std::string::npos ? std::string::npos : nl - debut);
-    debut = nl == std::string::npos ? tete.size() : nl + 1;
-    if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
-
-    if (premiere) {
-      premiere = false;
-      std::string_view mots[2];
-      std::size_t nombre = 0, i = 0;
-      while (nombre < 2 && i < ligne.size()) {
-        while (i < ligne.size() && blanc(ligne[i])) ++i;
-        std::size_t d = i;
-        while (i < ligne.size() && !blanc(ligne[i])) ++i;
-        if (i > d) mots[nombre++] = ligne.substr(d, i - d);
-      }
-      if (nombre < 2) return std::nullopt;
-      requete.methode = std::string(mots[0]);
-      std::size_t q = mots[1].find('?');
-      requete.chemin = std::string(mots[1].substr(0, q));
-      if (q != std::string_view::npos) requete.requete = std::string(mots[1].substr(q + 1));
-      continue;
-    }
-
+  std::size_t fin_ligne = tete.find("\r\n");
+  if (auto r = lire_ligne_requete(tete.substr(0, fin_ligne), requete); !r) return r.erreur();
+  bool http11 = tete.substr(0, fin_ligne).ends_with("HTTP/1.1");
+  int longueurs = 0, hotes = 0;
+  bool transfert = false;
+  std::size_t debut = fin_ligne + 2;
+  while (true) {
+    fin_ligne = tete.find("\r\n", debut);
+    std::string_view ligne = tete.substr(debut, fin_ligne - debut);
+    debut = fin_ligne + 2;
+    if (ligne.empty()) break;  // the blank line
+    if (ligne.front() == ' ' || ligne.front() == '\t')
+      return echec("Requête HTTP mal formée : les en-têtes repliés sur plusieurs lignes sont refusés.", 400);
     std::size_t deux_points = ligne.find(':');
-    if (deux_points == std::string_view::npos) continue;
-    std::string nom = minuscules_ascii(rogner(ligne.substr(0, deux_points)));
-    std::string valeur = rogner(ligne.substr(deux_points + 1));
+    // No space between name and colon: a reader that trims would see another header.
+    if (deux_points == std::string_view::npos || !jeton(ligne.substr(0, deux_points)))
+      return echec(kEnteteInvalide, 400);
+    std::string_view brute = ligne.substr(deux_points + 1);
+    if (!valeur_valide(brute)) return echec(kEnteteInvalide, 400);
+    std::string nom = minuscules_ascii(ligne.substr(0, deux_points));
+    std::string valeur = utf8_repare(sans_espaces_autour(brute));
     if (nom == "authorization") {
       bool porteur = valeur.size() >= 7 && (valeur.starts_with("Bearer ") || valeur.starts_with("bearer "));
       requete.jeton = porteur ? rogner(std::string_view(valeur).substr(7)) : std::string();
     } else if (nom == "content-length") {
-      requete.longueur_contenu = lire_longueur(valeur);
+      auto longueur = lire_longueur(valeur);
+      if (!longueur) return echec("Longueur de contenu invalide.", 400);
+      if (++longueurs > 1) return echec("Longueur de contenu répétée.", 400);
+      requete.longueur_contenu = static_cast<std::size_t>(std::min<std::uint64_t>(*longueur, SIZE_MAX));
+    } else if (nom == "transfer-encoding") {
+      transfert = true;
     } else if (nom == "accept-encoding") {
       requete.accepte_gzip = accepte_gzip(valeur);
     } else if (nom == "host") {
+      ++hotes;
       requete.hote = std::move(valeur);
     } else if (nom == "origin") {
       requete.origine = std::move(valeur);
     }
   }
+  // Two ways to find the body's end are one too many; chunked bodies are not taken at all.
+  if (transfert && longueurs > 0) return echec("Content-Length et Transfer-Encoding ensemble sont refusés.", 400);
+  if (transfert) return echec("Transfer-Encoding n'est pas pris en charge par ce serveur.", 400);
+  if (hotes > 1 || (http11 && hotes == 0)) return echec("En-tête Host manquant ou répété.", 400);
+  requete.chemin = utf8_repare(requete.chemin);
+  requete.requete = utf8_repare(requete.requete);
   return requete;
 }
 
@@ -90,38 +140,80 @@ bool accepte_gzip(std::string_view valeur) {
   return false;
 }
 
-std::size_t lire_longueur(std::string_view valeur) {
-  if (!valeur.empty() && valeur.front() == '+') valeur.remove_prefix(1);
-  if (valeur.empty()) return 0;
+std::optional<std::uint64_t> lire_longueur(std::string_view valeur) {
+  if (valeur.empty()) return std::nullopt;
   std::uint64_t n = 0;
   for (char c : valeur) {
-    if (c < '0' || c > '9') return 0;
+    if (c < '0' || c > '9') return std::nullopt;
     std::uint64_t chiffre = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - chiffre) / 10) return 0;
+    if (n > (UINT64_MAX - chiffre) / 10) return std::nullopt;
     n = n * 10 + chiffre;
   }
-  return n > kCorpsMax ? kCorpsMax : static_cast<std::size_t>(n);
+  return n;
+}
+
+LecteurRequete::Etat LecteurRequete::refuser(int statut, std::string message) {
+  refus_ = Erreur{std::move(message), statut};
+  std::string().swap(tampon_);
+  return etat_ = Etat::Refus;
 }
 
 LecteurRequete::Etat LecteurRequete::ajouter(std::string_view octets) {
-  if (!requete_) {
-    std::size_t avant = tampon_.size();
+  if (etat_ == Etat::Tete) {
+    // Kept for lire_corps; the caller reads no more before deciding.
     tampon_.append(octets);
-    // Only the new bytes (and three before them) can complete the blank line.
-    std::size_t fin = tampon_.find("\r\n\r\n", avant >= 3 ? avant - 3 : 0);
-    if (fin == std::string::npos) return tampon_.size() > kTeteMax ? Etat::Abandon : Etat::EnCours;
-    requete_ = analyser_tete(std::string_view(tampon_).substr(0, fin + 4));
-    if (!requete_) return Etat::Abandon;
-    octets = std::string_view(tampon_).substr(fin + 4);
+    return etat_;
   }
-  // Bytes beyond the announced length are dropped.
-  std::string& corps = requete_->corps;
-  corps.append(octets.substr(0, requete_->longueur_contenu - corps.size()));
-  if (!tampon_.empty()) std::string().swap(tampon_);
-  return corps.size() == requete_->longueur_contenu ? Etat::Complete : Etat::EnCours;
+  if (etat_ != Etat::EnCours) return etat_;
+  if (requete_) return suite_corps(octets);
+
+  std::size_t avant = tampon_.size();
+  tampon_.append(octets);
+  // Line ends are checked as they arrive, so a bare LF is refused at once rather than
+  // waiting for a CR LF CR LF that may never come.
+  for (std::size_t i = avant; i < tampon_.size(); ++i) {
+    char c = tampon_[i];
+    char precedent = i > 0 ? tampon_[i - 1] : '\0';
+    if (precedent == '\r' && c != '\n') return refuser(400, kFinDeLigne);
+    if (i + 1 > kTeteMax) return refuser(431, kTeteTropGrande);
+    if (c != '\n') continue;
+    if (precedent != '\r') return refuser(400, kFinDeLigne);
+    bool fin = i >= 3 && tampon_[i - 3] == '\r' && tampon_[i - 2] == '\n';
+    if (!fin) {
+      // The request line, then at most kLignesEnTeteMax headers.
+      if (++lignes_ > kLignesEnTeteMax + 1) return refuser(431, kTeteTropGrande);
+      continue;
+    }
+    Resultat<Requete> tete = analyser_tete(std::string_view(tampon_).substr(0, i + 1));
+    if (!tete) return refuser(tete.erreur().statut, tete.erreur().message);
+    requete_ = std::move(*tete);
+    tampon_.erase(0, i + 1);
+    return etat_ = Etat::Tete;
+  }
+  return Etat::EnCours;
 }
 
-LecteurRequete::Etat LecteurRequete::terminer() { return requete_ ? Etat::Complete : Etat::Abandon; }
+LecteurRequete::Etat LecteurRequete::lire_corps(std::size_t max) {
+  if (etat_ != Etat::Tete) return etat_;
+  if (requete_->longueur_contenu > max) return refuser(413, "Requête trop volumineuse pour ce serveur.");
+  etat_ = Etat::EnCours;
+  std::string deja;
+  deja.swap(tampon_);
+  return suite_corps(deja);
+}
+
+LecteurRequete::Etat LecteurRequete::suite_corps(std::string_view octets) {
+  // Bytes beyond the announced length are dropped: one request per connection.
+  std::string& corps = requete_->corps;
+  corps.append(octets.substr(0, requete_->longueur_contenu - corps.size()));
+  return etat_ = corps.size() == requete_->longueur_contenu ? Etat::Complete : Etat::EnCours;
+}
+
+LecteurRequete::Etat LecteurRequete::terminer() {
+  if (etat_ != Etat::EnCours) return etat_;
+  if (!requete_) return etat_ = Etat::Abandon;
+  return refuser(400, "Corps de requête incomplet.");
+}
 
 std::string_view phrase_statut(int statut) {
   switch (statut) {
@@ -143,8 +235,12 @@ std::string_view phrase_statut(int statut) {
       return "Conflict";
     case 413:
       return "Payload Too Large";
+    case 421:
+      return "Misdirected Request";
     case 429:
       return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
     default:
       return "Internal Server Error";
   }
@@ -185,6 +281,18 @@ Resultat<Ecoute> ouvrir_ecoute(std::uint16_t port_demande, const std::string& ad
     return echec("Configuration socket impossible : " + r.erreur().message);
   }
   return Ecoute{*socket, *port};
+}
+
+std::vector<std::string> hotes_admis(std::string_view adresse, std::uint16_t port) {
+  std::string suffixe = ":" + std::to_string(port);
+  std::vector<std::string> hotes = {"127.0.0.1" + suffixe, "localhost" + suffixe};
+  if (!adresse.empty() && adresse != "127.0.0.1" && adresse != "0.0.0.0") hotes.push_back(std::string(adresse) + suffixe);
+  return hotes;
+}
+
+bool hote_admis(std::string_view hote, const std::vector<std::string>& admis) {
+  std::string cherche = minuscules_ascii(hote);
+  return std::find(admis.begin(), admis.end(), cherche) != admis.end();
 }
 
 std::string detecter_ip_locale() {

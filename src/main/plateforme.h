@@ -16,6 +16,11 @@ namespace velmor {
 // without waiting. Fails with the system's text when the handler cannot be started.
 Resultat<> ouvrir_avec_gestionnaire(const std::string& cible);
 
+// Creates the data folder (and its parents) for the user alone: 0700 on Linux, even when it
+// was already there; on Windows it lies in the user's private local data. Fails with the
+// system's text.
+Resultat<> creer_dossier_prive(const std::filesystem::path& dossier);
+
 // Exclusive hold on a data folder, released when destroyed (or when the process ends).
 class VerrouInstance {
  public:

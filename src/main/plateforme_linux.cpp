@@ -37,6 +37,15 @@ Resultat<> ouvrir_avec_gestionnaire(const std::string& cible) {
   return {};
 }
 
+Resultat<> creer_dossier_prive(const std::filesystem::path& dossier) {
+  std::error_code code;
+  std::filesystem::create_directories(dossier, code);
+  // Its store, state file and lock are the user's business only.
+  if (!code) std::filesystem::permissions(dossier, std::filesystem::perms::owner_all, code);
+  if (code) return echec(code.message());
+  return {};
+}
+
 Resultat<std::optional<VerrouInstance>> VerrouInstance::prendre(const std::filesystem::path& dossier) {
   const auto chemin = dossier / "velmor-kadro-pro.lock";
   const int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -52,6 +52,14 @@ Resultat<> ouvrir_avec_gestionnaire(const std::string& cible) {
   return {};
 }
 
+Resultat<> creer_dossier_prive(const std::filesystem::path& dossier) {
+  // Under the user's local data, whose access list already keeps others out.
+  std::error_code code;
+  std::filesystem::create_directories(dossier, code);
+  if (code) return echec(code.message());
+  return {};
+}
+
 Resultat<std::optional<VerrouInstance>> VerrouInstance::prendre(const std::filesystem::path& dossier) {
   const auto chemin = dossier / "velmor-kadro-pro.lock";
   // No sharing: a second open fails while this handle lives, and the system closes it

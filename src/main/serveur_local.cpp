@@ -35,7 +35,8 @@ ReponseHttp fichier(std::string_view chemin) {
   ReponseHttp reponse{200, std::move(ressource->type_media), std::move(ressource->octets)};
   if (reponse.type_media.starts_with("text/html")) {
     const std::size_t tete = reponse.corps.find("<head>");
-    const std::string script = "<script>" + script_pont(TransportPont::BoucleLocale) + "</script>";
+    // First in the head, so it runs before the page's own (deferred) module scripts.
+    const std::string script = "<script src=\"" + std::string(kCheminPont) + "\"></script>";
     reponse.corps.insert(tete == std::string::npos ? 0 : tete + 6, script);
     reponse.entetes.emplace_back("Content-Security-Policy", std::string(politique_securite));
   }
@@ -71,6 +72,11 @@ ReponseHttp repondre_local(const Requete& requete, const ConfigurationLocale& co
       const ReponsePont resultat = executer_message_pont(*configuration.commandes, requete.corps);
       if (!resultat.ok) return refus_json(400, resultat.texte);
       return ReponseHttp{200, kTypeJson, resultat.texte};
+    }
+    if (requete.methode == "GET" && requete.chemin == kCheminPont) {
+      ReponseHttp pont{200, "text/javascript; charset=utf-8", script_pont(TransportPont::BoucleLocale)};
+      pont.entetes.emplace_back("X-Content-Type-Options", "nosniff");
+      return pont;
     }
     if (requete.methode == "GET") return fichier(requete.chemin);
     return texte(405, "Method Not Allowed");
@@ -203,9 +209,15 @@ void ServeurLocal::servir(plateforme::Socket connexion) {
     while (etat == LecteurRequete::Etat::EnCours) {
       const std::size_t n = attente.lire(bloc, sizeof bloc);
       etat = n > 0 ? lecteur.ajouter(std::string_view(bloc, n)) : lecteur.terminer();
+      // Only a command carries a body; a longer one, or one elsewhere, is refused unread.
+      if (etat == LecteurRequete::Etat::Tete)
+        etat = lecteur.lire_corps(lecteur.tete().chemin == kCheminCommandes ? kCorpsMax : 0);
     }
-    if (etat == LecteurRequete::Etat::Complete) {
-      const ReponseHttp reponse = routeur_(lecteur.prendre());
+    // Left before a whole head: closed without answer.
+    if (etat != LecteurRequete::Etat::Abandon) {
+      const ReponseHttp reponse = etat == LecteurRequete::Etat::Complete
+                                      ? routeur_(lecteur.prendre())
+                                      : refus_json(lecteur.refus().statut, lecteur.refus().message);
       std::string tete;
       const bool entiere = tete_reponse(reponse, tete);
       if (attente.ecrire(tete) && !entiere && attente.ecrire(reponse.corps)) {

@@ -31,6 +31,9 @@ struct ConfigurationLocale {
   const TableCommandes* commandes = nullptr;
 };
 
+// The bridge's script, a file of its own: the page's security policy runs no inline script.
+inline constexpr std::string_view kCheminPont = "/hote/pont.js";
+
 // A new per-launch secret (64 hex digits); empty when the system has no random source.
 std::string nouveau_secret();
 

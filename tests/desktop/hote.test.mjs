@@ -7,8 +7,9 @@ import { after, before, describe, test } from 'node:test';
 import { DIST, HOTE, Session, attendre, preparerBureau, processusHote } from './outils.mjs';
 
 const CSP =
-  "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; " +
-  "font-src 'self' data:; connect-src 'self' http://127.0.0.1:* http://localhost:*";
+  "default-src 'self' data: blob:; script-src 'self'; worker-src 'self'; style-src 'self' 'unsafe-inline'; " +
+  "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self' http://127.0.0.1:* http://localhost:*; " +
+  "object-src 'none'; base-uri 'none'";
 
 describe('desktop window', () => {
   let tmp;
@@ -134,7 +135,7 @@ describe('desktop window', () => {
       assert.deepEqual(enregistre, { ok: true, valeur: attendu });
       assert.deepEqual(readFileSync(attendu), octets);
 
-      const lien = 'https://wa.me/2250700000000?text=Addition%20table%204&x=1';
+      const lien = 'https://wa.me/2250700000000?text=Addition%20table%204%26x%3D1';
       assert.deepEqual(await session.invoquer('ouvrir_url_externe', { url: lien }), { ok: true, valeur: null });
       const ouvertures = await attendre(() => {
         const lignes = existsSync(traceOuverture) ? readFileSync(traceOuverture, 'utf8').trim().split('\n') : [];

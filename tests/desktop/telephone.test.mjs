@@ -4,7 +4,17 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { lancerNavigateur } from '../e2e/outils.mjs';
-import { AIDES_PAGE, PREMIER_DEMARRAGE, Session, attendre, partagerEtInviter, preparerBureau, rejoindreEtPersonnaliser } from './outils.mjs';
+import {
+  AIDES_PAGE,
+  LIRE_ARTICLES,
+  PREMIER_DEMARRAGE,
+  Session,
+  attendre,
+  creerArticle as creerArticleSur,
+  partagerEtInviter,
+  preparerBureau,
+  rejoindreEtPersonnaliser,
+} from './outils.mjs';
 
 const NAVIGATEUR_TELEPHONE =
   'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36';
@@ -16,18 +26,12 @@ const LIRE_JOURNAL = `
   base.close();
   return entrees.map((e) => [e.utilisateur, e.action, e.cible]);`;
 
-const LIRE_ARTICLES = `
-  const base = await new Promise((ok, ko) => { const r = indexedDB.open('velmor_com_velmor_kadro_pro'); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
-  const fiches = await new Promise((ok, ko) => { const r = base.transaction('carte_boissons').objectStore('carte_boissons').getAll(); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
-  base.close();
-  return Object.fromEntries(fiches.map((f) => [f.id, f.designation]));`;
-
 describe('phones on the bar Wi-Fi', () => {
   let bureau;
   let navigateur;
 
   before(async () => {
-    bureau = await preparerBureau({ env: { VELMOR_WIFI_ECOUTE: '127.0.0.1' } });
+    bureau = await preparerBureau({ env: { VELMOR_WIFI_ECOUTE: '127.0.0.1', VELMOR_WIFI_HOTE: 'equipe.test' } });
     navigateur = await lancerNavigateur(['--host-resolver-rules=MAP equipe.test 127.0.0.1']);
   });
 
@@ -56,15 +60,7 @@ describe('phones on the bar Wi-Fi', () => {
       await rejoindreEtPersonnaliser(telephone);
 
       // A record made on the phone reaches the principal under the waiter's name.
-      const creerArticle = async (nom) => {
-        await telephone.getByRole('button', { name: 'Ajouter Plat / Boisson' }).click();
-        await telephone.getByLabel('Plat ou boisson *').fill(nom);
-        await telephone.getByLabel('Stock disponible *').fill('10');
-        await telephone.getByLabel('Seuil alerte *').fill('2');
-        await telephone.getByLabel('Prix de vente (FCFA) *').fill('1500');
-        await telephone.getByRole('button', { name: 'Enregistrer' }).click();
-        await telephone.getByRole('status').filter({ hasText: /Enregistrement créé avec succès\.|Hors ligne/ }).first().waitFor();
-      };
+      const creerArticle = (nom) => creerArticleSur(telephone, nom);
       await telephone.getByRole('navigation', { name: 'Modules principaux' }).getByRole('button', { name: 'Carte & Stock' }).click();
       await creerArticle('Poisson braisé du téléphone');
       await attendre(async () => Object.values(await principal.executerAsync(LIRE_ARTICLES)).includes('Poisson braisé du téléphone'), "l'article sur le principal");

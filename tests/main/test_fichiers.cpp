@@ -96,8 +96,8 @@ TEST_F(Enregistrement, DossierDeBaseSelonLEnvironnement) {
     env.definir("XDG_CONFIG_HOME", c.config);
     env.definir("XDG_DATA_HOME", c.donnees);
     const auto chemin =
-        velmor::enregistrer_fichier_local(arguments("VELMOR Kadro Pro", "a.txt", "b2s="), lanceur.lanceur()).valeur();
-    const fs::path attendu = c.attendu / "VELMOR Kadro Pro" / "a.txt";
+        velmor::enregistrer_fichier_local(arguments("VELMOR Kadro Pro", "a.csv", "b2s="), lanceur.lanceur()).valeur();
+    const fs::path attendu = c.attendu / "VELMOR Kadro Pro" / "a.csv";
     EXPECT_EQ(chemin.get<std::string>(), attendu.string());
     EXPECT_EQ(lire_fichier(attendu), "ok");
   }
@@ -162,6 +162,54 @@ TEST_F(Enregistrement, EchecsDuSystemeDeFichiers) {
 }
 #endif
 
+// Only the documents the page makes are written, and so opened: never a program, a shortcut,
+// a script, nor a name Windows takes for a device.
+TEST_F(Enregistrement, SeulsLesDocumentsDeLaPageSontEcrits) {
+  const std::string type = "Type de fichier refusé : seuls les documents PDF, CSV et JSON peuvent être enregistrés.";
+  const std::string reserve = "Nom de fichier réservé par Windows : choisissez un autre nom.";
+  struct Cas {
+    std::string dossier, nom, refus;
+  };
+  const Cas refuses[] = {
+      {"Refus", "releve.bat", type},
+      {"Refus", "facture.pdf.bat", type},
+      {"Refus", "NUL.pdf", reserve},
+      {"Refus", "rapport.exe", type},
+      {"Refus", "script.ps1", type},
+      {"Refus", "raccourci.lnk", type},
+      {"Refus", "Microsoft.PowerShell_profile.ps1", type},
+      {"Refus", "facture.bat.", type},
+      {"Refus", "facture.bat  ", type},
+      {"Refus", "x.pdf::$DATA", type},
+      {"Refus", "x.PDF.exe", type},
+      {"Refus", "sans extension", type},
+      {"Refus", "csv", type},
+      {"Refus", "COM1", reserve},
+      {"Refus", "com9.csv", reserve},
+      {"Refus", "Con .pdf", reserve},
+      {"Refus", "lpt1.tar.json", reserve},
+      {"Refus", "aux", reserve},
+      {"NUL", "x.pdf", reserve},
+      {"com3.", "x.pdf", reserve},
+  };
+  for (const Cas& c : refuses) {
+    SCOPED_TRACE(c.dossier + "/" + c.nom);
+    EXPECT_EQ(refus(velmor::enregistrer_fichier_local(arguments(c.dossier, c.nom, "QQ==", true), lanceur.lanceur())),
+              c.refus);
+  }
+  EXPECT_TRUE(lanceur.cibles.empty());
+  // Its own folder: under Wine the tests share the Documents folder, and others write into "D".
+  EXPECT_FALSE(fs::exists(documents() / "Refus"));
+
+  for (const char* nom : {"facture.PDF", "kpr-sauvegarde-1.velmor.json", "carte-01-02-2024.csv", "CONSOLE.pdf",
+                          "COM10.pdf", "NULL.json", "LPT.csv", "rapport.exe.pdf"}) {
+    const auto chemin = velmor::enregistrer_fichier_local(arguments("D", nom, "QQ==", true), lanceur.lanceur());
+    ASSERT_TRUE(chemin) << nom << " : " << chemin.erreur().message;
+    EXPECT_EQ(lire_fichier(chemin->get<std::string>()), "A") << nom;
+  }
+  EXPECT_EQ(lanceur.cibles.size(), 8u);
+}
+
 TEST_F(Enregistrement, OuvrirApresEtEchecIgnore) {
   lanceur.erreur = "No such file or directory";
   const auto chemin = velmor::enregistrer_fichier_local(arguments("D", "x.pdf", "QQ==", true), lanceur.lanceur()).valeur();
@@ -170,14 +218,30 @@ TEST_F(Enregistrement, OuvrirApresEtEchecIgnore) {
   EXPECT_EQ(lire_fichier(chemin.get<std::string>()), "A");
 }
 
-TEST(OuvrirUrlExterne, SeulLePrefixeWhatsAppExact) {
+TEST(OuvrirUrlExterne, SeulLeLienWhatsAppDeLaPage) {
   struct Cas {
     std::string url;
     bool accepte;
   };
   const Cas cas[] = {
       {"https://wa.me/22507000000?text=Bonjour%20%26%20merci", true},
+      {"https://wa.me/?text=*Maquis*%0A-%20Total%20%3A%201%20000%20F%20(CFA)!~'.", true},
+      {"https://wa.me/22507000000", true},
       {"https://wa.me/", true},
+      {"https://wa.me/123456789012345?text=", true},
+      {"https://wa.me/1234567890123456", false},  // more digits than a number has
+      {"https://wa.me/225?text=a b", false},
+      {"https://wa.me/225?text=a&x=1", false},
+      {"https://wa.me/225?text=%zz", false},
+      {"https://wa.me/225?text=%4", false},
+      {"https://wa.me/225?text=%", false},
+      {"https://wa.me/225?x=1", false},
+      {"https://wa.me/225#x", false},
+      {"https://wa.me/225/../../x", false},
+      {"https://wa.me/%2e%2e/x", false},
+      {"https://wa.me/225?text=\"&calc", false},
+      {"https://wa.me/225?text=caf\xC3\xA9", false},
+      {"https://wa.me/?text=" + std::string(velmor::kLienWhatsAppMax, 'a'), false},
       {"HTTPS://WA.ME/22507000000", false},
       {"https://WA.me/22507000000", false},
       {"https://wa.me", false},

@@ -36,6 +36,22 @@ TEST(VerrouInstance, UnSeulDetenteurParDossier) {
 }
 
 #ifndef _WIN32
+// The data folder is the user's alone, whether it is new or was left open by an older version.
+TEST(DossierPrive, CreeOuResserrePourLUtilisateurSeul) {
+  DossierTemporaire t;
+  const fs::path neuf = t.chemin() / "a" / "b" / "donnees";
+  ASSERT_TRUE(velmor::creer_dossier_prive(neuf));
+  EXPECT_EQ(fs::status(neuf).permissions(), fs::perms::owner_all);
+  const fs::path ancien = t.chemin() / "ancien";
+  fs::create_directories(ancien);
+  fs::permissions(ancien, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  ASSERT_TRUE(velmor::creer_dossier_prive(ancien));
+  EXPECT_EQ(fs::status(ancien).permissions(), fs::perms::owner_all);
+  velmor::test::ecrire_fichier(t.chemin() / "fichier", "");
+  EXPECT_FALSE(velmor::creer_dossier_prive(t.chemin() / "fichier" / "x"));
+}
+
 // The real launcher with a stand-in xdg-open on PATH: the target arrives as one argument,
 // untouched by any shell, and the handler inherits none of our descriptors.
 TEST(OuvrirAvecGestionnaire, VecteurDArgumentsSansShell) {

@@ -91,13 +91,23 @@ TEST_F(Local, FichiersDeLaPageAvecLeurPolitique) {
     q.chemin = chemin;
     EXPECT_EQ(velmor::repondre_local(q, configuration).statut, 404) << chemin;
   }
+  // The bridge is a script file of its own, which the policy lets run; no inline script is.
+  q.chemin = "/hote/pont.js";
+  const auto pont = velmor::repondre_local(q, configuration);
+  EXPECT_EQ(pont.statut, 200);
+  EXPECT_EQ(pont.type_media, "text/javascript; charset=utf-8");
+  EXPECT_EQ(pont.corps, velmor::script_pont(velmor::TransportPont::BoucleLocale));
+  const std::string_view politique = velmor::politique_securite;
+  EXPECT_NE(politique.find("script-src 'self';"), std::string_view::npos);
+  EXPECT_EQ(politique.find("unsafe-eval"), std::string_view::npos);
+  EXPECT_EQ(politique.find("script-src 'self' 'unsafe-inline'"), std::string_view::npos);
   q.chemin = "/";
   const auto page = velmor::repondre_local(q, configuration);
   if (!velmor::trouver_ressource("index.html")) GTEST_SKIP() << "page non construite";
   EXPECT_EQ(page.statut, 200);
   // The page as built, with the bridge's script first in its head.
   std::string attendu = velmor::trouver_ressource("index.html")->octets;
-  attendu.insert(attendu.find("<head>") + 6, "<script>" + velmor::script_pont(velmor::TransportPont::BoucleLocale) + "</script>");
+  attendu.insert(attendu.find("<head>") + 6, "<script src=\"/hote/pont.js\"></script>");
   EXPECT_EQ(page.corps, attendu);
   EXPECT_NE(std::find(page.entetes.begin(), page.entetes.end(),
                       std::pair<std::string, std::string>{"Content-Security-Policy", std::string(velmor::politique_securite)}),
@@ -135,6 +145,15 @@ TEST_F(Local, ServeurReel) {
                    "\r\nAuthorization: Bearer " + std::string(kSecret) + "\r\n")
                 .statut,
             403);
+  // The same strict reader as the sharing server.
+  EXPECT_EQ(poster(bons + "Transfer-Encoding: chunked\r\n").statut, 400);
+  EXPECT_EQ(poster(bons + "Content-Length: 1\r\n").statut, 400);
+  EXPECT_EQ(velmor::test::http(port, "GET / HTTP/1.1\r\nHost: " + hote + "\r\nX: " + std::string(70 * 1024, 'a') +
+                                         "\r\n\r\n")
+                .statut,
+            431);
+  EXPECT_EQ(velmor::test::http(port, "GET / HTTP/1.1\r\nHost: " + hote + "\r\nContent-Length: 1\r\n\r\nx").statut,
+            413);
   // Several at once: one thread each.
   std::vector<std::thread> fils;
   std::atomic<int> reussis{0};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -191,10 +192,20 @@ inline ReponseBrute decouper(const std::string& brut) {
   return r;
 }
 
+// As a browser sends it: with a Host line naming 127.0.0.1 and the port, unless it names one.
+inline std::string avec_hote(const std::string& requete, std::uint16_t port) {
+  std::size_t fin_tete = requete.find("\r\n\r\n");
+  std::string tete = requete.substr(0, fin_tete);
+  for (char& c : tete) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t ligne = requete.find("\r\n");
+  if (tete.find("\r\nhost:") != std::string::npos || ligne == std::string::npos) return requete;
+  return requete.substr(0, ligne + 2) + "Host: 127.0.0.1:" + std::to_string(port) + "\r\n" + requete.substr(ligne + 2);
+}
+
 inline ReponseBrute http(std::uint16_t port, const std::string& requete, std::uint32_t depuis = 0) {
   int fd = connecter(port, 0, depuis);
   if (fd < 0) return {};
-  envoyer(fd, requete);
+  envoyer(fd, avec_hote(requete, port));
   std::string brut = lire_tout(fd);
   fermer_socket(fd);
   return decouper(brut);

@@ -57,6 +57,8 @@ class ServeurReel : public testing::Test {
     runtime = std::make_unique<WifiRuntime>(std::move(options));
   }
   static constexpr std::size_t kGrosFichier = 8 << 20;
+  // The Host line a browser on this machine sends.
+  std::string hote() const { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
   json demarrer(std::uint16_t demande, const json& snapshot = snapshot_exemple()) {
     json statut = demarrer_serveur_wifi(*runtime, {{"port", demande}, {"snapshotJson", snapshot.dump()}}).valeur();
     port = statut["port"];
@@ -76,7 +78,7 @@ TEST_F(ServeurReel, AnswersOverHttpFromStartToPull) {
   EXPECT_EQ(statut["actif"], true);
   EXPECT_EQ(statut["url_base"], "http://" + statut["ip"].get<std::string>() + ":" + std::to_string(port));
 
-  ReponseBrute info = http(port, "GET /api/wifi/info HTTP/1.1\r\nHost: x\r\n\r\n");
+  ReponseBrute info = http(port, "GET /api/wifi/info HTTP/1.1\r\n\r\n");
   std::string corps_attendu = json{
       {"mode_principal", true},
       {"app_nom", "VELMOR Kadro Pro"},
@@ -131,7 +133,7 @@ TEST_F(ServeurReel, HeadSentInSmallPacketsIsAssembled) {
   ASSERT_GE(fd, 0);
   int un = 1;
   option_socket(fd, IPPROTO_TCP, TCP_NODELAY, un);
-  std::string requete = "GET /api/wifi/salt?identifiant=Caisse%20Bar HTTP/1.1\r\nHost: equipe.test\r\n\r\n";
+  std::string requete = "GET /api/wifi/salt?identifiant=Caisse%20Bar HTTP/1.1\r\n" + hote() + "\r\n";
   for (std::size_t i = 0; i < requete.size(); i += 3) {
     envoyer(fd, std::string_view(requete).substr(i, 3));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -245,7 +247,7 @@ TEST_F(ServeurReel, ASlowReaderDoesNotHoldTheStateLocked) {
 
   int fd = connecter(port, 4096);
   ASSERT_GE(fd, 0);
-  envoyer(fd, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n");
+  envoyer(fd, "GET /api/wifi/snapshot HTTP/1.1\r\n" + hote() + "Authorization: Bearer " + jeton + "\r\n\r\n");
   // The answer is being written (encoding 6.4 MB takes long under ThreadSanitizer on a busy machine).
   char octet;
   ssize_t lu = -1;
@@ -347,7 +349,7 @@ TEST_F(ServeurReel, AnAnswerReadTooSlowlyIsCutAtItsDeadline) {
   });
   demarrer(port_au_hasard());
   int fd = connecter(port, 4096);
-  envoyer(fd, "GET /gros.js HTTP/1.1\r\n\r\n");
+  envoyer(fd, "GET /gros.js HTTP/1.1\r\n" + hote() + "\r\n");
   // The server lets go of it while the client is still far from the end (what the system
   // has already queued keeps flowing after that).
   std::size_t recus = 0;
@@ -371,7 +373,7 @@ TEST_F(ServeurReel, LargeBodiesOnSmallRoutesAndChangesWithoutSessionAreRefusedOn
   demarrer(port_au_hasard());
   auto tete_seule = [&](std::string chemin, std::string jeton) {
     int fd = connecter(port);
-    std::string tete = "POST " + chemin + " HTTP/1.1\r\nContent-Length: 1048576\r\n";
+    std::string tete = "POST " + chemin + " HTTP/1.1\r\n" + hote() + "Content-Length: 1048576\r\n";
     if (!jeton.empty()) tete += "Authorization: Bearer " + jeton + "\r\n";
     envoyer(fd, tete + "\r\n" + std::string(30000, '{'));
     ReponseBrute r = decouper(lire_tout(fd));
@@ -383,7 +385,7 @@ TEST_F(ServeurReel, LargeBodiesOnSmallRoutesAndChangesWithoutSessionAreRefusedOn
     ReponseBrute r = tete_seule(chemin, "");
     ASSERT_EQ(r.statut, 413);
     EXPECT_NE(r.tete.find("HTTP/1.1 413 Payload Too Large\r\n"), std::string::npos);
-    EXPECT_EQ(json::parse(r.corps)["erreur"], "Requête trop volumineuse pour l'appareil maître.");
+    EXPECT_EQ(json::parse(r.corps)["erreur"], "Requête trop volumineuse pour ce serveur.");
   }
   ReponseBrute sans = tete_seule("/api/wifi/mutate", std::string(64, 'z'));
   ASSERT_EQ(sans.statut, 401);
@@ -394,7 +396,7 @@ TEST_F(ServeurReel, LargeBodiesOnSmallRoutesAndChangesWithoutSessionAreRefusedOn
   std::string corps =
       json{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "op-lent"}, {"record", {{"id", "r7"}}}}.dump();
   int fd = connecter(port);
-  envoyer(fd, "POST /api/wifi/mutate HTTP/1.1\r\nAuthorization: Bearer " + jeton +
+  envoyer(fd, "POST /api/wifi/mutate HTTP/1.1\r\n" + hote() + "Authorization: Bearer " + jeton +
                   "\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   envoyer(fd, corps);
@@ -440,13 +442,13 @@ TEST_F(ServeurReel, ARequestIsCutAtItsDeadlineHoweverItsBytesTrickleIn) {
   EXPECT_TRUE(fermee_par_le_serveur(tete, 0));
   fermer_socket(tete);
 
-  // A body that stops short: at the deadline the handler gets what arrived, here not JSON.
+  // A body that stops short: at the deadline it is refused, never handed on cut.
   int corps = connecter(port);
-  envoyer(corps, "POST /api/wifi/login HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{\"identifiant\":\"patron");
+  envoyer(corps, "POST /api/wifi/login HTTP/1.1\r\n" + hote() + "Content-Length: 1000\r\n\r\n{\"identifiant\":\"patron");
   ReponseBrute r = decouper(lire_tout(corps));
   fermer_socket(corps);
-  ASSERT_EQ(r.statut, 401);
-  EXPECT_EQ(json::parse(r.corps)["erreur"], "Identifiant introuvable sur l'appareil maître.");
+  ASSERT_EQ(r.statut, 400);
+  EXPECT_EQ(json::parse(r.corps)["erreur"], "Corps de requête incomplet.");
 }
 
 // Devices that ask for a large file and read nothing hold their connection, not a thread.
@@ -457,7 +459,7 @@ TEST_F(ServeurReel, ClientsThatDoNotReadTheirAnswerHoldNoThread) {
   for (int i = 0; i < 12; ++i) {
     int fd = connecter(port, 4096);
     ASSERT_GE(fd, 0);
-    envoyer(fd, "GET /gros.js HTTP/1.1\r\n\r\n");
+    envoyer(fd, "GET /gros.js HTTP/1.1\r\n" + hote() + "\r\n");
     muets.push_back(fd);
   }
   for (int fd : muets) {
@@ -489,7 +491,7 @@ TEST_F(ServeurReel, StoppingLetsAcceptedConnectionsFinish) {
   ASSERT_EQ(runtime->serveur->ouvertes(), 1u);  // accepted, still reading
   arreter_serveur_wifi(*runtime, json::object()).valeur();
   EXPECT_EQ(connecter(port), -1);
-  envoyer(fd, "fo HTTP/1.1\r\n\r\n");
+  envoyer(fd, "fo HTTP/1.1\r\n" + hote() + "\r\n");
   EXPECT_EQ(decouper(lire_tout(fd)).statut, 200);
   fermer_socket(fd);
   // And a new start serves again.
@@ -563,6 +565,72 @@ TEST_F(ServeurReel, ConcurrentRepeatsOfTheSameChangesApplyEachOnce) {
     }
     EXPECT_EQ(ecrits, 1) << k;
   }
+}
+
+// Only names of this server are answered: another name that resolves here (DNS rebinding)
+// gets 421 and nothing runs, not even a sign-in with the right PIN.
+TEST_F(ServeurReel, OnlyTheServersOwnHostIsAnswered) {
+  json statut = demarrer(port_au_hasard());
+  std::string annoncee = statut["ip"];
+  std::string p = std::to_string(port);
+  std::string corps = identifiants("gerant").dump();
+  auto connexion = [&](const std::string& hote) {
+    return http(port, "POST /api/wifi/login HTTP/1.1\r\nHost: " + hote + "\r\nContent-Length: " +
+                          std::to_string(corps.size()) + "\r\n\r\n" + corps);
+  };
+  for (std::string hote : std::vector<std::string>{"evil.example", "evil.example:" + p, "127.0.0.1",
+                                                  "127.0.0.1:" + std::to_string(port + 1),
+                           "192.0.2.1:" + p}) {
+    SCOPED_TRACE(hote);
+    ReponseBrute r = connexion(hote);
+    ASSERT_EQ(r.statut, 421);
+    EXPECT_NE(r.tete.find("HTTP/1.1 421 Misdirected Request\r\n"), std::string::npos);
+    EXPECT_EQ(json::parse(r.corps), (json{{"ok", false}, {"erreur", "Adresse non reconnue par ce serveur."}}));
+    EXPECT_EQ(http(port, "GET / HTTP/1.1\r\nHost: " + hote + "\r\n\r\n").statut, 421);
+  }
+  EXPECT_EQ(tirer_mutations_wifi(*runtime, json::object()).valeur()["sessions"].size(), 0u);
+  for (std::string hote : std::vector<std::string>{"127.0.0.1:" + p, "localhost:" + p, "LOCALHOST:" + p, annoncee + ":" + p}) {
+    SCOPED_TRACE(hote);
+    EXPECT_EQ(connexion(hote).statut, 200);
+  }
+}
+
+// What a strict reader refuses is answered with its status and read whole, never reset.
+TEST_F(ServeurReel, AmbiguousOrOversizedRequestsAreRefusedOnTheWire) {
+  demarrer(port_au_hasard());
+  std::string jeton = ouvrir_session("gerant");
+  std::string session = "Authorization: Bearer " + jeton + "\r\n";
+  std::string changement =
+      json{{"type", "upsert"}, {"table", "carte_boissons"}, {"op_uuid", "op-x"}, {"record", {{"id", "rx"}}}}.dump();
+  std::string longueur = "Content-Length: " + std::to_string(changement.size()) + "\r\n";
+  struct Cas {
+    std::string requete;
+    int statut;
+  } cas[] = {
+      {"POST /api/wifi/mutate HTTP/1.1\r\n" + hote() + session + longueur + "Transfer-Encoding: chunked\r\n\r\n" +
+           changement,
+       400},
+      {"POST /api/wifi/mutate HTTP/1.1\r\n" + hote() + session + longueur + "Content-Length: 5\r\n\r\n" + changement,
+       400},
+      {"POST /api/wifi/mutate HTTP/1.1\r\n" + hote() + session + "Content-Length: -1\r\n\r\n" + changement, 400},
+      {"GET /api/wifi/info HTTP/1.1\n" + hote() + "\n", 400},
+      {"GET /api/wifi/info HTTP/1.1\r\n" + hote() + "X-Plie: a\r\n  b\r\n\r\n", 400},
+      {"GET /api/wifi/info HTTP/1.1\r\n" + hote() + "X: " + std::string(70 * 1024, 'a') + "\r\n\r\n", 431},
+      // Over the route's limit: refused, never cut to it.
+      {"POST /api/wifi/mutate HTTP/1.1\r\n" + hote() + session + "Content-Length: 4194305\r\n\r\n" +
+           std::string(1 << 20, ' '),
+       413},
+      {"GET /api/wifi/info HTTP/1.1\r\n" + hote() + "Content-Length: 3\r\n\r\nabc", 413},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.requete.substr(0, 100));
+    ReponseBrute r = http(port, c.requete);
+    ASSERT_EQ(r.statut, c.statut) << r.tete;
+    EXPECT_FALSE(json::parse(r.corps)["erreur"].get<std::string>().empty());
+  }
+  // None of them reached the state; the well-formed change does.
+  EXPECT_EQ(tirer_mutations_wifi(*runtime, json::object()).valeur()["mutations"].size(), 0u);
+  EXPECT_EQ(http(port, "POST /api/wifi/mutate HTTP/1.1\r\n" + session + longueur + "\r\n" + changement).statut, 200);
 }
 
 }  // namespace

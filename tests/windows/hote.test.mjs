@@ -41,6 +41,8 @@ describe('the Windows host under Wine', () => {
     registre('HKLM\\Software\\Classes\\velmor.pdf\\shell\\open\\command', standIn);
     process.env.VELMOR_TRACE_NAVIGATEUR = cheminWindows(trace);
     process.env.VELMOR_WIFI_ECOUTE = '127.0.0.1';
+    // Phones reach it by a name (outside a secure context, as on the bar's Wi-Fi): the server must accept it.
+    process.env.VELMOR_WIFI_HOTE = 'equipe.test';
     hote = await demarrerHoteTest(join(tmp.chemin, 'donnees'));
     navigateur = await lancerNavigateur(['--host-resolver-rules=MAP equipe.test 127.0.0.1']);
   });
