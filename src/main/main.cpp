@@ -15,6 +15,8 @@
 #include "plateforme.h"
 
 #ifdef VELMOR_AVEC_SERVEUR
+#include "commandes_wifi_hote.h"
+#include "reprise_partage.h"
 #include "ressources/ressources.h"
 #include "server/wifi_runtime.h"
 #endif
@@ -41,8 +43,9 @@ int main(int argc, char** argv) {
     if (dossier.empty()) return arret_sur_erreur("Aucun dossier de données : définissez HOME ou XDG_DATA_HOME, ou --data-dir.");
     std::error_code code;
     dossier = std::filesystem::absolute(dossier, code);
-    if (!code) std::filesystem::create_directories(dossier, code);
     if (code) return arret_sur_erreur("Création du dossier de données impossible : " + code.message());
+    if (auto cree = velmor::creer_dossier_prive(dossier); !cree)
+      return arret_sur_erreur("Création du dossier de données impossible : " + cree.erreur().message);
 
     // Two instances on one profile would corrupt the page's store and run two servers.
     auto verrou = velmor::VerrouInstance::prendre(dossier);
@@ -66,7 +69,8 @@ int main(int argc, char** argv) {
     velmor::TableCommandes commandes;
     velmor::ajouter_commandes_fichiers(commandes, velmor::ouvrir_avec_gestionnaire);
 #ifdef VELMOR_AVEC_SERVEUR
-    velmor::ajouter_commandes_wifi(commandes, runtime);
+    // The page starts sharing again on the port this file keeps (see reprise_partage.h).
+    velmor::ajouter_commandes_wifi(commandes, runtime, velmor::fichier_reprise_partage(dossier));
 #endif
 
     velmor::ConfigurationFenetre configuration;

@@ -268,3 +268,21 @@ export async function rejoindreEtPersonnaliser(telephone) {
   await telephone.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
   await telephone.getByText(/Connecté au Wi-Fi équipe · Paul Mba \(Opérateur\)/).waitFor();
 }
+
+/** The principal's menu records, id to name, read from its store (run with executerAsync). */
+export const LIRE_ARTICLES = `
+  const base = await new Promise((ok, ko) => { const r = indexedDB.open('velmor_com_velmor_kadro_pro'); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
+  const fiches = await new Promise((ok, ko) => { const r = base.transaction('carte_boissons').objectStore('carte_boissons').getAll(); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
+  base.close();
+  return Object.fromEntries(fiches.map((f) => [f.id, f.designation]));`;
+
+/** On the phone's open menu register: one dish saved, online or queued. */
+export async function creerArticle(telephone, nom) {
+  await telephone.getByRole('button', { name: 'Ajouter Plat / Boisson' }).click();
+  await telephone.getByLabel('Plat ou boisson *').fill(nom);
+  await telephone.getByLabel('Stock disponible *').fill('10');
+  await telephone.getByLabel('Seuil alerte *').fill('2');
+  await telephone.getByLabel('Prix de vente (FCFA) *').fill('1500');
+  await telephone.getByRole('button', { name: 'Enregistrer' }).click();
+  await telephone.getByRole('status').filter({ hasText: /Enregistrement créé avec succès\.|Hors ligne/ }).first().waitFor();
+}

@@ -63,9 +63,11 @@ describe('phone banner and sign-out', () => {
   it('warns against reloading only while offline', () => {
     const avis = 'Ne rechargez pas la page tant que le Wi-Fi est coupé : vos opérations sont gardées.';
     const { rerender } = render(<BandeauSecondaire etat={etat({ connecte: false, enAttente: 2 })} onSynchroniser={() => undefined} onDeconnecter={() => undefined} />);
-    expect(screen.getByRole('status')).toHaveTextContent(`Hors ligne (brouillons locaux actifs) · Paul Mba (Opérateur) · 2 opération(s) en attente${avis}`);
+    const nouvelleAdresse = "Si l'appareil maître a changé d'adresse, scannez le nouveau code QR affiché sur sa fenêtre.";
+    expect(screen.getByRole('status')).toHaveTextContent(`Hors ligne (brouillons locaux actifs) · Paul Mba (Opérateur) · 2 opération(s) en attente${avis} ${nouvelleAdresse}`);
     rerender(<BandeauSecondaire etat={etat({ connecte: true })} onSynchroniser={() => undefined} onDeconnecter={() => undefined} />);
-    expect(screen.queryByText(avis)).toBeNull();
+    expect(screen.queryByText(avis, { exact: false })).toBeNull();
+    expect(screen.queryByText(nouvelleAdresse, { exact: false })).toBeNull();
   });
 
   it('keeps sign-out off the phone banner, beside "Synchroniser" only on wider screens', () => {

@@ -4,6 +4,8 @@ import { avisHorloge, type EtatClientEquipe } from './clientEquipe';
 
 /** Offline, a reload finds no page at all: a plain-HTTP origin can keep no offline copy. */
 export const AVIS_HORS_LIGNE = 'Ne rechargez pas la page tant que le Wi-Fi est coupé : vos opérations sont gardées.';
+/** The window names its new address when its port was taken; the phone cannot know it by itself. */
+export const AVIS_NOUVELLE_ADRESSE = "Si l'appareil maître a changé d'adresse, scannez le nouveau code QR affiché sur sa fenêtre.";
 
 export interface BandeauSecondaireProps {
   etat: EtatClientEquipe;
@@ -29,7 +31,7 @@ export function BandeauSecondaire({ etat, telephone, onSynchroniser, onDeconnect
       style={{ background: etat.connecte ? '#1D3F91' : '#B45309' }}
     >
       <span>{texte}</span>
-      {!etat.connecte && <strong className="velmor-bandeau-avis">{AVIS_HORS_LIGNE}</strong>}
+      {!etat.connecte && <strong className="velmor-bandeau-avis">{`${AVIS_HORS_LIGNE} ${AVIS_NOUVELLE_ADRESSE}`}</strong>}
       {etat.alerteStockage && <strong>{etat.alerteStockage}</strong>}
       {avis && <strong>{avis}</strong>}
       {refusees.map((op) => (

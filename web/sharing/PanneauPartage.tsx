@@ -1,9 +1,12 @@
-// The sharing card of the Équipe screen: start or stop the server, the connected devices.
+// The sharing card of the Équipe screen: start or stop the server, the connected devices; and the
+// notice, on home too, when sharing had to leave its address or could not start again.
 import { BoutonConfirme } from '../access/BoutonConfirme';
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { libelleRole } from '../access/comptes';
+import { creerQrCode } from '../access/qr';
 import { texteErreur, texteOuVide } from '../texte';
-import type { EtatWifi, SessionWifi, TentativeCode } from './hoteWifi';
+import { avisPortOccupe, type EtatWifi, type SessionWifi, type TentativeCode } from './hoteWifi';
+import './partage.css';
 
 export interface PanneauPartageProps {
   etat: EtatWifi;
@@ -56,11 +59,37 @@ function TentativesCode({ tentatives }: { tentatives: TentativeCode[] }) {
   );
 }
 
+/** Sharing moved to another port (phones must learn the new address from its QR code), or did not come back. */
+export function AvisAdressePartage({ etat }: { etat: EtatWifi }) {
+  const avis = avisPortOccupe(etat);
+  const qr = useMemo(() => (avis ? creerQrCode(etat.url_base, 200) : null), [avis, etat.url_base]);
+  if (!etat.actif && etat.echec_reprise) {
+    return (
+      <div className="velmor-avis-partage" role="alert">
+        <p className="velmor-erreur">{etat.echec_reprise}</p>
+      </div>
+    );
+  }
+  if (!avis) return null;
+  return (
+    <div className="velmor-avis-partage" role="alert">
+      <p>
+        <strong>{avis}</strong>
+      </p>
+      <figure className="velmor-qr">
+        {qr?.ok ? <img src={qr.uri} width={176} height={176} alt={`QR Code du partage Wi-Fi ${etat.url_base}`} /> : <p>{qr?.message}</p>}
+        <figcaption>{etat.url_base}</figcaption>
+      </figure>
+    </div>
+  );
+}
+
 export function PanneauPartage({ etat, enCours, onBasculer, onRevoquer }: PanneauPartageProps) {
   const sessions = etat.sessions as SessionWifi[];
   return (
     <div className="velmor-carte velmor-section velmor-partage">
       <h2>Partage Wi-Fi local multi-appareils</h2>
+      <AvisAdressePartage etat={etat} />
       <p>
         Transformez cet appareil maître en serveur Wi-Fi local (zéro cloud). Vos collaborateurs se connectent via leur navigateur ou QR
         Code sur le même réseau Wi-Fi.

@@ -21,6 +21,12 @@ export interface EtatWifi {
   revision: number;
   /** Empty when the server does not count them. */
   tentatives_code: TentativeCode[];
+  /** While on: the port the last start asked for and found taken; it listens on `port` instead. */
+  port_occupe?: number;
+  /** While off: the port sharing was on when the window last closed without the owner stopping it. */
+  port_a_reprendre?: number;
+  /** While off: why that sharing could not start again. */
+  echec_reprise?: string;
 }
 
 export const PORT_WIFI = 47820;
@@ -50,6 +56,8 @@ export interface MutationTiree {
   base_version?: number;
   /** For an upsert: the server's version it replaced, the common ground of a field-by-field merge. */
   base?: Record<string, unknown>;
+  /** For a batch ('lot', a settlement): its upserts, stored together or not at all. */
+  mutations?: MutationTiree[];
 }
 
 export interface ReponseTirage {
@@ -75,6 +83,7 @@ export function lireJson(brut: unknown): unknown {
 
 const champs = (v: unknown): Record<string, unknown> => objet(v) ?? {};
 const nombre = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+const numeroPort = (v: unknown): number | undefined => (Number.isInteger(v) && (v as number) > 0 && (v as number) <= 65535 ? (v as number) : undefined);
 
 /** The entries that have an address; undefined when the server sent no list. */
 export function lireTentativesCode(v: unknown): TentativeCode[] | undefined {
@@ -96,7 +105,15 @@ export function lireEtatWifi(brut: unknown): EtatWifi {
     sessions: Array.isArray(d.sessions) ? d.sessions : [],
     revision: typeof d.revision === 'number' ? d.revision : 0,
     tentatives_code: lireTentativesCode(d.tentatives_code) ?? [],
+    port_occupe: numeroPort(d.port_occupe),
+    port_a_reprendre: numeroPort(d.port_a_reprendre),
   };
+}
+
+/** What the owner must know when sharing had to leave its port: phones knew the old address. */
+export function avisPortOccupe(etat: EtatWifi): string | null {
+  if (!etat.actif || etat.port_occupe === undefined || etat.port_occupe === etat.port) return null;
+  return `Le port ${etat.port_occupe} est occupé : le partage Wi-Fi écoute maintenant sur ${etat.url_base}. Les téléphones doivent rescanner le code QR.`;
 }
 
 export function lireTirage(brut: unknown): ReponseTirage {
@@ -121,9 +138,9 @@ async function appeler(commande: CommandeWifi, args: Record<string, unknown> = {
   return serveur ? lireJson(await serveur(commande, args)) : undefined;
 }
 
-export async function demarrerServeur(snapshotJson: string): Promise<EtatWifi> {
+export async function demarrerServeur(snapshotJson: string, port = PORT_WIFI): Promise<EtatWifi> {
   if (!pontWifiPresent()) return { ...ETAT_WIFI_INITIAL, url_base: window.location.origin };
-  return lireEtatWifi(await appeler('demarrer_serveur_wifi', { port: PORT_WIFI, snapshotJson }));
+  return lireEtatWifi(await appeler('demarrer_serveur_wifi', { port, snapshotJson }));
 }
 
 export async function arreterServeur(): Promise<void> {

@@ -25,6 +25,8 @@ interface Props {
   onChargerExemples: () => Promise<void>;
   /** The evening's figures, drawn under the counts. */
   soiree?: ReactNode;
+  /** What the owner must know of the sharing (it left its address, or did not come back). */
+  avisPartage?: ReactNode;
 }
 
 export function Accueil(p: Props) {
@@ -77,6 +79,7 @@ export function Accueil(p: Props) {
           {erreur}
         </p>
       )}
+      {p.avisPartage}
       <div className="velmor-indicateurs">
         <div className="velmor-indicateur">
           <span className="velmor-indicateur-libelle">Total enregistrements</span>

@@ -54,3 +54,23 @@ it.each([
     remplacerHote(null);
   }
 });
+
+it('boots with sharing started again on the port it was on when the window closed', async () => {
+  const commandes: [string, unknown][] = [];
+  const invoke = async (commande: string, args: { port?: unknown }) => {
+    commandes.push([commande, args?.port]);
+    return commande === 'etat_serveur_wifi'
+      ? { actif: false, port: 0, port_a_reprendre: 47825 }
+      : { actif: true, ip: '192.168.1.20', port: 47825, url_base: 'http://192.168.1.20:47825', sessions: [], revision: 1 };
+  };
+  (window as unknown as { __VELMOR_HOTE__?: unknown }).__VELMOR_HOTE__ = { invoke };
+  remplacerHote(null);
+  try {
+    const r = await demarrerPrincipal();
+    expect(r.etatWifi).toMatchObject({ actif: true, url_base: 'http://192.168.1.20:47825' });
+    expect(commandes).toEqual([['etat_serveur_wifi', undefined], ['demarrer_serveur_wifi', 47825]]);
+  } finally {
+    delete (window as unknown as { __VELMOR_HOTE__?: unknown }).__VELMOR_HOTE__;
+    remplacerHote(null);
+  }
+});

@@ -1,11 +1,12 @@
 // The principal's boot reads, in order: accounts and session, profile, invitations, counts.
 import { lireComptes } from '../access/comptes';
-import { lireInvitations } from '../access/invitations';
+import { lireInvitations, type Invitation } from '../access/invitations';
 import { etatInitialSession, lireCleSession } from '../access/session';
 import { compterFiches, lireParametre } from '../store/base';
 import type { Action } from './etat';
 import type { EtatWifi } from '../sharing/hoteWifi';
-import { etatServeur, pontWifiPresent } from '../sharing/hoteWifi';
+import { pontWifiPresent } from '../sharing/hoteWifi';
+import { etatWifiRepris } from '../sharing/repriseWifi';
 import { fusionnerStructure, paysParCode } from '../profile/structure';
 
 export type ResultatDemarrage = Extract<Action, { type: 'demarre' }>;
@@ -16,7 +17,7 @@ export async function demarrerPrincipal(): Promise<ResultatDemarrage> {
   const stockee = await lireParametre('structure');
   const structure = stockee !== undefined && stockee !== null ? fusionnerStructure(stockee) : null;
   const invitations = await lireInvitations();
-  const etatWifi = await etatWifiAuDemarrage();
+  const etatWifi = await etatWifiAuDemarrage(invitations, session.compte?.identifiant ?? 'proprietaire');
   const comptesFiches = await compterFiches();
   return {
     type: 'demarre',
@@ -32,11 +33,11 @@ export async function demarrerPrincipal(): Promise<ResultatDemarrage> {
   };
 }
 
-/** The server may still run from before a reload; a failed answer keeps the initial state. */
-async function etatWifiAuDemarrage(): Promise<EtatWifi | undefined> {
+/** The server may still run from before a reload, or start again as it was when the window closed; a failed answer keeps the initial state. */
+async function etatWifiAuDemarrage(invitations: Invitation[], utilisateur: string): Promise<EtatWifi | undefined> {
   if (!pontWifiPresent()) return undefined;
   try {
-    return await etatServeur();
+    return await etatWifiRepris(invitations, utilisateur);
   } catch {
     return undefined;
   }
