@@ -88,11 +88,20 @@ test('the exported CSV comes back through the import', async () => {
     assert.ok(texte.startsWith('\uFEFFCode article;Plat ou boisson;Famille carte;'));
     assert.equal(texte.split('\r\n').length, 5);
 
+    // By default a row whose code is stored is refused; the import screen can choose to update instead.
     await page.getByTestId('fichier-csv').setInputFiles(chemin);
-    await page.getByText('4 ligne(s) importée(s) depuis le fichier CSV.').waitFor();
-    await page.getByText('8 éléments', { exact: true }).waitFor();
+    await page.getByText(/^0 ligne\(s\) importée\(s\) depuis le fichier CSV\. 4 ligne\(s\) refusée\(s\) : ligne 2 : Le code « KPR-ART-\d+ » existe déjà/).waitFor();
+    await page.getByRole('button', { name: 'Importer CSV' }).click();
+    await page.getByRole('radio', { name: 'Mettre à jour la fiche existante' }).check();
+    const [selecteur] = await Promise.all([
+      page.waitForEvent('filechooser'),
+      page.getByRole('button', { name: 'Choisir le fichier CSV' }).click(),
+    ]);
+    await selecteur.setFiles(chemin);
+    await page.getByText('4 ligne(s) importée(s) depuis le fichier CSV, dont 4 fiche(s) mise(s) à jour.').waitFor();
+    await page.getByText('4 éléments', { exact: true }).waitFor();
     await page.getByRole('searchbox', { name: 'Rechercher dans Carte, plats et boissons' }).fill('KPR-ART-002');
-    await page.getByText('2 éléments', { exact: true }).waitFor();
+    await page.getByText('1 élément', { exact: true }).waitFor();
   } finally {
     await contexte.close();
   }

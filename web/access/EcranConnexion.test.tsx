@@ -49,3 +49,39 @@ it('lists the active accounts when there are two or more', async () => {
   const options = screen.getAllByRole('option').map((o) => o.textContent);
   expect(options).toEqual(['Nom awa (awa)', 'Nom paul (paul)']);
 });
+
+it('draws its fields once the accounts are there and never redraws them under a PIN being typed', async () => {
+  const awa = await compte('awa', '482915');
+  const onConnecte = vi.fn();
+  const vue = render(<EcranConnexion comptes={[]} raisonVerrouillage="" onConnecte={onConnecte} />);
+  expect(screen.getByRole('status')).toHaveTextContent('Chargement des comptes…');
+  expect(screen.queryByLabelText('Code PIN (6 chiffres) *')).toBeNull();
+
+  vue.rerender(<EcranConnexion comptes={[awa, await compte('paul', '222222')]} raisonVerrouillage="" onConnecte={onConnecte} />);
+  const champCompte = screen.getByLabelText('Compte *');
+  expect(champCompte).toHaveValue('awa');
+  const pin = screen.getByLabelText('Code PIN (6 chiffres) *');
+  await userEvent.type(pin, '482');
+  // Accounts read again (phones' changes pulled, say): one account fewer would turn the list into a text field.
+  vue.rerender(<EcranConnexion comptes={[awa]} raisonVerrouillage="" onConnecte={onConnecte} />);
+  expect(screen.getByLabelText('Compte *')).toBe(champCompte);
+  expect(screen.getByLabelText('Code PIN (6 chiffres) *')).toBe(pin);
+  expect(pin).toHaveValue('482');
+  await userEvent.type(pin, '915{Enter}');
+  await waitFor(() => expect(onConnecte).toHaveBeenCalledWith(expect.objectContaining({ identifiant: 'awa' })));
+});
+
+it('says so when the PIN cannot be checked, and keeps the PIN for another try', async () => {
+  const awa = await compte('awa', '482915');
+  const derive = vi.spyOn(crypto.subtle, 'deriveBits').mockRejectedValueOnce(new Error('OperationError'));
+  const onConnecte = vi.fn();
+  render(<EcranConnexion comptes={[awa]} raisonVerrouillage="" onConnecte={onConnecte} />);
+  const pin = screen.getByLabelText('Code PIN (6 chiffres) *');
+  await userEvent.type(pin, '482915');
+  await userEvent.click(screen.getByRole('button', { name: "Déverrouiller l'application" }));
+  expect(await screen.findByRole('alert')).toHaveTextContent('Vérification du code PIN impossible sur cet appareil (OperationError). Réessayez.');
+  expect(pin).toHaveValue('482915');
+  await userEvent.click(screen.getByRole('button', { name: "Déverrouiller l'application" }));
+  await waitFor(() => expect(onConnecte).toHaveBeenCalled());
+  derive.mockRestore();
+});

@@ -1,6 +1,9 @@
-// Sign-in screen of the principal device: account, PIN, then the local digest check.
-import { useLayoutEffect, useRef, useState, type FormEvent } from 'react';
+// Sign-in screen of the principal device: account, PIN, then the local digest check. It is drawn
+// once the accounts are there and keeps that drawing: accounts read again later (a lock, phones'
+// changes pulled) are used to check the PIN but never redraw the fields under a person typing.
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 import { APPLICATION } from '../application';
+import { texteErreur } from '../texte';
 import type { Compte } from './comptes';
 import { ChampPin } from './ChampPin';
 import { choixComptes, RAISON_PAR_DEFAUT, statutPin, verifierConnexion } from './session';
@@ -12,15 +15,24 @@ interface Props {
 }
 
 export function EcranConnexion({ comptes, raisonVerrouillage, onConnecte }: Props) {
-  const choix = choixComptes(comptes);
-  const [identifiant, setIdentifiant] = useState(choix.initial);
+  const [choix, setChoix] = useState(() => (comptes.length ? choixComptes(comptes) : null));
+  const [identifiant, setIdentifiant] = useState(choix?.initial ?? '');
   const [pin, setPin] = useState('');
   const [erreur, setErreur] = useState('');
   const [verification, setVerification] = useState(false);
   const refPin = useRef<HTMLInputElement>(null);
   const refNom = useRef<HTMLHeadingElement>(null);
 
+  // The accounts arrive after the first draw: the form is drawn then, once.
+  useEffect(() => {
+    if (choix || comptes.length === 0) return;
+    const c = choixComptes(comptes);
+    setChoix(c);
+    setIdentifiant(c.initial);
+  }, [choix, comptes]);
+
   // Keep the name on one line: shrink from 20 px down to 14 px as needed.
+  const pret = choix !== null;
   useLayoutEffect(() => {
     const el = refNom.current;
     if (!el) return;
@@ -28,7 +40,7 @@ export function EcranConnexion({ comptes, raisonVerrouillage, onConnecte }: Prop
       el.style.fontSize = `${t}px`;
       if (el.scrollWidth <= el.clientWidth) break;
     }
-  }, []);
+  }, [pret]);
 
   async function valider(ev: FormEvent) {
     ev.preventDefault();
@@ -46,11 +58,22 @@ export function EcranConnexion({ comptes, raisonVerrouillage, onConnecte }: Prop
         setPin('');
         refPin.current?.focus();
       }
-    } catch {
-      /* a failing digest leaves the button usable, without a message */
+    } catch (e) {
+      // The PIN stays typed: trying again needs only the button.
+      setErreur(`Vérification du code PIN impossible sur cet appareil (${texteErreur(e)}). Réessayez.`);
     } finally {
       setVerification(false);
     }
+  }
+
+  if (!choix) {
+    return (
+      <div className="velmor-porte">
+        <p className="velmor-carte velmor-connexion" role="status">
+          Chargement des comptes…
+        </p>
+      </div>
+    );
   }
 
   return (

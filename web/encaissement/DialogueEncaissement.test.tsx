@@ -76,3 +76,22 @@ describe('the payment dialog', () => {
     expect(screen.getByRole('button', { name: 'Encaisser le reste' })).toBeEnabled();
   });
 });
+
+describe("a regular's payment far above what is due", () => {
+  it('is written only once confirmed, and a paste replaces the amount proposed', async () => {
+    const ecrire = vi.fn(async (e: readonly { table: string; valeurs: Valeurs }[]) => e.map((x) => x.valeurs));
+    const { Dialogue } = actionEncaissement(HABITUES, 'FCFA', COUPURE_DEFAUT);
+    const onFait = vi.fn();
+    render(<Dialogue fiche={habitue} chemin={chemin(ecrire)} utilisateur="awa" onFermer={vi.fn()} onFait={onFait} />);
+    const montant = screen.getByLabelText('Montant (FCFA)');
+    await userEvent.click(montant);
+    await userEvent.paste('60000');
+    expect(montant).toHaveValue('60000');
+    await userEvent.click(screen.getByRole('button', { name: 'Encaisser un règlement' }));
+    expect(screen.getByRole('alert')).toHaveTextContent(/^« Montant » \(60\s000 FCFA\) dépasse 10 fois « Reste dû » \(5\s000 FCFA\)\. Confirmez-vous ce montant \?$/);
+    expect(ecrire).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByRole('button', { name: "Confirmer l'encaissement" }));
+    expect(ecrire).toHaveBeenCalledTimes(1);
+    expect(onFait).toHaveBeenCalledWith(expect.anything(), 'Règlement de 60\u00A0000 FCFA (Espèces) encaissé et inscrit en caisse.');
+  });
+});

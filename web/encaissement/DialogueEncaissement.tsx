@@ -1,15 +1,16 @@
 // Money taken in later on a sheet (a tab paid back, a bill's rest): amount and payment mode, then
 // the settled record and its till entry written together.
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import type { DefinitionModule } from '../engine/modele';
 import { lireNombreSaisi } from '../engine/valeurs';
 import type { ActionFiche, DialogueActionFiche } from '../registres/controles';
+import { ChampNombre } from '../registres/ChampsFormulaire';
 import { soireeDuMoment } from '../rapports/soirees';
 import { texteErreur } from '../texte';
 import { ActionsDialogue } from '../ui/ActionsDialogue';
 import { Dialogue } from '../ui/Dialogue';
 import { ErreurDialogue } from '../ui/ErreurDialogue';
-import { confirmationReglement, ecrituresReglement, erreurMontantReglement, reglementPropose } from './reglements';
+import { confirmationReglement, ecrituresReglement, erreurMontantReglement, questionMontantDouteux, reglementPropose } from './reglements';
 
 interface Props extends DialogueActionFiche {
   module: DefinitionModule;
@@ -33,6 +34,9 @@ export function DialogueEncaissement({ module, devise, coupure, fiche, chemin, u
   const [mode, setMode] = useState(reglement?.modes[0] ?? '');
   const [erreur, setErreur] = useState('');
   const [enCours, setEnCours] = useState(false);
+  // The question asked about an amount far above what is due; a second submit confirms it.
+  const [question, setQuestion] = useState('');
+  const idMontant = useId();
   if (!reglement || !chemin.ecrireEnsemble) return null;
 
   async function encaisser() {
@@ -40,9 +44,13 @@ export function DialogueEncaissement({ module, devise, coupure, fiche, chemin, u
     const somme = typeof lu === 'number' ? lu : NaN;
     const refus = erreurMontantReglement(reglement!, somme, devise);
     if (refus) return setErreur(refus);
+    setErreur('');
+    const doute = questionMontantDouteux({ libelle: 'Montant', montant: somme }, { libelle: 'Reste dû', montant: reglement!.montantDefaut }, devise);
+    if (doute && !question) return setQuestion(doute);
     setEnCours(true);
     try {
-      const maintenant = new Date();
+      // A phone counts the money in the principal's evening, whatever its own clock says.
+      const maintenant = chemin.maintenant?.() ?? new Date();
       const [ecrite] = await chemin.ecrireEnsemble!(
         ecrituresReglement(module, fiche, { montant: somme, mode, responsable: utilisateur, soiree: soireeDuMoment(maintenant, coupure), maintenant }),
       );
@@ -63,10 +71,19 @@ export function DialogueEncaissement({ module, devise, coupure, fiche, chemin, u
           void encaisser();
         }}
       >
-        <label className="velmor-champ">
-          <span>{`Montant (${devise})`}</span>
-          <input type="text" inputMode="numeric" value={montant} onChange={(e) => setMontant(e.target.value)} />
-        </label>
+        <div className="velmor-champ">
+          <label htmlFor={idMontant}>{`Montant (${devise})`}</label>
+          <ChampNombre
+            commun={{ id: idMontant }}
+            type="montant"
+            placeholder=""
+            valeur={montant}
+            onChange={(t) => {
+              setMontant(t);
+              setQuestion('');
+            }}
+          />
+        </div>
         <label className="velmor-champ">
           <span>Mode paiement</span>
           <select value={mode} onChange={(e) => setMode(e.target.value)}>
@@ -77,8 +94,8 @@ export function DialogueEncaissement({ module, devise, coupure, fiche, chemin, u
             ))}
           </select>
         </label>
-        <ErreurDialogue texte={erreur} />
-        <ActionsDialogue onAnnuler={onFermer} valider={reglement.libelle} enCours={enCours} />
+        <ErreurDialogue texte={erreur || question} />
+        <ActionsDialogue onAnnuler={onFermer} valider={question ? "Confirmer l'encaissement" : reglement.libelle} enCours={enCours} />
       </form>
     </Dialogue>
   );

@@ -2,10 +2,11 @@
 // warning after a bill put on the tab of a regular already past the ceiling, change to give back and
 // the mode of the part paid of a bill on tab while typing, and money taken in later on a sheet.
 import type { ControlesModule } from '../registres/controles';
-import type { DefinitionModule, Valeurs } from '../engine/modele';
-import { formaterMontant } from '../engine/valeurs';
+import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { formaterMontant, nombre } from '../engine/valeurs';
 import { texteOuVide } from '../texte';
 import { actionEncaissement } from './DialogueEncaissement';
+import { questionMontantDouteux } from './reglements';
 import {
   ADDITIONS, COUPURE_DEFAUT, depassePlafond, habitueAuDelaDuPlafond, HABITUES, MARQUE_PLAFOND, MODE_ARDOISE, modesEncaissement,
   partsAddition, STATUT_ARDOISE,
@@ -44,6 +45,19 @@ export function questionAddition(v: Valeurs, devise: string) {
   };
 }
 
+/** The question before saving an amount paid far above the total: `paye` and `total` are field keys. */
+function confirmationMontant(module: DefinitionModule, paye: string, total: string, devise: string) {
+  const libelle = (cle: string) => module.champs.find((c) => c.cle === cle)?.libelle ?? cle;
+  return (fiche: Valeurs) => {
+    const v = calculerChamps(module, fiche);
+    return questionMontantDouteux(
+      { libelle: libelle(paye), montant: nombre(v[paye]) },
+      { libelle: libelle(total), montant: nombre(v[total]) },
+      devise,
+    );
+  };
+}
+
 /** The checks of one register; the same object each time, so screens need not re-render for it. */
 export function controlesRegistre(module: DefinitionModule, devise: string, coupure = COUPURE_DEFAUT): ControlesModule | undefined {
   if (module.id !== HABITUES.id && module.id !== ADDITIONS.id) return undefined;
@@ -55,6 +69,7 @@ export function controlesRegistre(module: DefinitionModule, devise: string, coup
         ? {
             marques: (f) => (depassePlafond(f) ? PLAFOND : AUCUNE),
             actionFiche: actionEncaissement(HABITUES, devise, coupure),
+            confirmationAvantEnregistrement: confirmationMontant(HABITUES, 'montant_verse', 'montant_attendu', devise),
           }
         : {
             avertissementSaisie: {
@@ -69,6 +84,7 @@ export function controlesRegistre(module: DefinitionModule, devise: string, coup
               return h && messagePlafond(texteOuVide(h.nom_complet), h.reste_a_payer, h.plafond_ardoise, devise);
             },
             actionFiche: actionEncaissement(ADDITIONS, devise, coupure),
+            confirmationAvantEnregistrement: confirmationMontant(ADDITIONS, 'montant_verse', 'montant_total', devise),
             notesSaisie: (v) => notesAddition(v, devise),
             questionSaisie: (v) => questionAddition(v, devise),
           };

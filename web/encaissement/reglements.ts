@@ -34,6 +34,18 @@ export function erreurMontantReglement(r: Reglement, montant: number, devise: st
   return '';
 }
 
+/** An amount paid above this many times the total is more likely a typing slip than money. */
+export const RAPPORT_MONTANT_DOUTEUX = 10;
+
+/**
+ * The question asked before an amount paid more than 10 times the total is kept (a pasted "4500"
+ * after "1000" makes 10 004 500); undefined when the amount looks right or there is no total.
+ */
+export function questionMontantDouteux(paye: { libelle: string; montant: number }, total: { libelle: string; montant: number }, devise: string): string | undefined {
+  if (!(total.montant > 0) || !(paye.montant > RAPPORT_MONTANT_DOUTEUX * total.montant)) return undefined;
+  return `« ${paye.libelle} » (${formaterMontant(paye.montant, devise)}) dépasse ${RAPPORT_MONTANT_DOUTEUX} fois « ${total.libelle} » (${formaterMontant(total.montant, devise)}). Confirmez-vous ce montant ?`;
+}
+
 export interface EcritureReglement {
   table: string;
   valeurs: Valeurs;

@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { moduleParId } from './catalogue';
 import { calculerChamps, type Valeurs } from './modele';
-import { ecrireCsv, importerCsv, lireCsv, MESSAGE_CSV_ILLISIBLE, MESSAGE_CSV_VIDE, nomFichierCsv } from './csv';
+import { decoderCsv, ecrireCsv, importerCsv, lireCsv, lireNombreCsv, MESSAGE_CSV_ILLISIBLE, MESSAGE_CSV_VIDE, nomFichierCsv } from './csv';
+import { nombre } from './valeurs';
 
 const m1 = moduleParId('module1')!;
 const articles = (): Valeurs[] => m1.exemples.map((e, i) => ({ ...calculerChamps(m1, e), id: `ex-module1-${i + 1}` }));
@@ -37,40 +38,101 @@ describe('CSV export', () => {
 describe('CSV import', () => {
   afterEach(() => vi.useRealTimers());
 
-  it('maps headers by key or label, reads numbers, ignores unknown columns and fills auto values', () => {
+  it('maps headers by key or label, reads numbers, ignores unknown columns and fills what a new form starts with', () => {
     vi.useFakeTimers({ now: new Date(2026, 10, 20) });
     const t = 'code_produit,PLAT OU BOISSON,PRIX DE VENTE,Remarque,quantite_stock,seuil_alerte,Date mise à jour\n' +
       ',Jus de bissap,"1 500",x,,,\n' +
       'K-2,"Poulet, DG",6000,y,4,1,2026-11-18\n';
-    const { fiches: [a, b], remarques } = lireCsv(m1, t)!;
+    const { fiches: [a, b], refus } = lireCsv(m1, t)!;
     expect(a).toMatchObject({ designation: 'Jus de bissap', prix_unitaire: 1500, quantite_stock: 0, seuil_alerte: 0,
-      valeur_stock: 0, date_maj: '20/11/2026', est_exemple: false });
+      valeur_stock: 0, date_maj: '20/11/2026', categorie: 'Grillades & Braisés', statut: 'Disponible', est_exemple: false });
     expect(a.code_produit).toMatch(/^PRD-2026-\d{4}$/);
     expect(a).not.toHaveProperty('Remarque');
     expect(b).toMatchObject({ code_produit: 'K-2', designation: 'Poulet, DG', prix_unitaire: 6000, valeur_stock: 24000, date_maj: '18/11/2026' });
-    expect(remarques).toEqual([]);
+    expect(refus).toEqual([]);
   });
 
-  it('leaves impossible dates and unreadable numbers empty and names them by line', async () => {
-    vi.useFakeTimers({ now: new Date(2026, 10, 20) });
-    const t = 'Plat ou boisson;Stock disponible;Prix de vente;Date mise à jour\n' +
-      'Eau;abc;500;31/02/2026\nBière;-3;12,5;01/03/2026\nJus;2;1000;\n';
-    const { fiches, remarques } = lireCsv(m1, t)!;
-    expect(remarques).toEqual([
-      'ligne 2 : nombre invalide abc (Stock disponible)',
-      'ligne 2 : date invalide 31/02/2026',
-      'ligne 3 : Le champ « Stock disponible » ne peut pas être négatif : -3',
-      "ligne 3 : Le champ « Prix de vente » attend un nombre entier : les montants en FCFA n'ont pas de décimales : 12,5",
+  it.each([
+    ['1 200', 1200],
+    ['1\u00A0200', 1200],
+    ['1 200 FCFA', 1200],
+    ['1200F CFA', 1200],
+    ['1.200', 1200],
+    ['12.500.000', 12500000],
+    ['', 0],
+  ])('reads the amount %j as %d', (cellule, attendu) => {
+    expect(lireNombreCsv(cellule, m1.champs.find((c) => c.cle === 'prix_unitaire')!)).toEqual({ valeur: attendu });
+  });
+
+  it.each([
+    ['prix_unitaire', 'abc', 'Le champ « Prix de vente » attend un nombre : abc'],
+    ['prix_unitaire', '12.5', "Le champ « Prix de vente » attend un nombre entier : les montants en FCFA n'ont pas de décimales : 12.5"],
+    ['quantite_stock', '-5', 'Le champ « Stock disponible » ne peut pas être négatif : -5'],
+    ['quantite_stock', '12,5', 'Le champ « Stock disponible » attend un nombre entier : 12,5'],
+    ['quantite_stock', '3 FCFA', 'Le champ « Stock disponible » attend un nombre : 3 FCFA'],
+  ])('refuses %s %j', (cle, cellule, refus) => {
+    expect(lireNombreCsv(cellule, m1.champs.find((c) => c.cle === cle)!)).toEqual({ refus });
+  });
+
+  it('writes only the good rows and lists the refused ones by line, refusing a code already stored by default', async () => {
+    const t = [
+      'Code article;Plat ou boisson;Famille carte;Stock disponible;Prix de vente;Date mise à jour',
+      ';Jus de bissap;Sucreries & Jus;10;1 200;',
+      ';Brochettes;Grillades & Braisés;5;1 200 FCFA;',
+      ';Poisson braisé;plats traditionnels;2;1.200;',
+      ';Eau;Eau minérale;3;abc;',
+      ';Bière;Bières locales;-5;1000;',
+      ';Vin;Vins & Liqueurs;12,5;3000;31/02/2026',
+      ';;Sucreries & Jus;1;500;',
+      ';Salade;Fruits;1;500;',
+      'PRD-2026-0001;Poulet DG;Grillades & Braisés;1;6000;',
+      'PRD-2026-0099;Poulet;Grillades & Braisés;1;6000;',
+      'PRD-2026-0099;Poulet bis;Grillades & Braisés;1;6000;',
+    ].join('\r\n');
+    const stocke = { id: 'f1', code_produit: 'PRD-2026-0001', designation: 'Poulet', version_enregistrement: 3 };
+    const ecrire = vi.fn(async (_t: string, _v: Valeurs) => ({ ok: true }));
+    const r = await importerCsv(m1, t, { lire: async () => [stocke], ecrire });
+    expect(ecrire.mock.calls.map(([, v]) => [v.designation, v.prix_unitaire, v.categorie])).toEqual([
+      ['Jus de bissap', 1200, 'Sucreries & Jus'],
+      ['Brochettes', 1200, 'Grillades & Braisés'],
+      ['Poisson braisé', 1200, 'Plats traditionnels'],
+      ['Poulet', 6000, 'Grillades & Braisés'],
     ]);
-    expect(fiches.map((f) => [f.quantite_stock, f.prix_unitaire, f.date_maj])).toEqual([
-      ['', 500, ''],
-      ['', '', '01/03/2026'],
-      [2, 1000, '20/11/2026'],
-    ]);
+    expect(r).toEqual({
+      n: 4,
+      message:
+        '4 ligne(s) importée(s) depuis le fichier CSV. 7 ligne(s) refusée(s) : ' +
+        'ligne 5 : Le champ « Prix de vente » attend un nombre : abc ; ' +
+        'ligne 6 : Le champ « Stock disponible » ne peut pas être négatif : -5 ; ' +
+        'ligne 7 : Le champ « Stock disponible » attend un nombre entier : 12,5, Date mise à jour : La date 31/02/2026 n\'existe pas dans le calendrier ; ' +
+        'ligne 8 : Le champ « Plat ou boisson » est obligatoire ; ' +
+        "ligne 9 : « Fruits » n'est pas un choix possible de « Famille carte » ; " +
+        'ligne 10 : Le code « PRD-2026-0001 » existe déjà ; ' +
+        'ligne 12 : Le code « PRD-2026-0099 » figure déjà à la ligne 11.',
+    });
+  });
+
+  it('updates the stored record a code names when the owner chose so, keeping what the file leaves empty', async () => {
+    const t = 'Code article;Plat ou boisson;Prix de vente;Portion / Format\r\nPRD-2026-0001;Poulet DG;6500;\r\n;Riz;800;Assiette';
+    const stocke = { id: 'f1', code_produit: 'PRD-2026-0001', designation: 'Poulet', categorie: 'Plats traditionnels', conditionnement: 'Plat partagé',
+      quantite_stock: 4, seuil_alerte: 1, prix_unitaire: 6000, date_maj: '01/12/2026', statut: 'Disponible', version_enregistrement: 3 };
     const ecrire = vi.fn(async () => ({ ok: true }));
-    expect((await importerCsv(m1, t, { ecrire })).message).toBe(
-      '3 ligne(s) importée(s) depuis le fichier CSV. 4 valeur(s) laissée(s) vide(s) : ' + remarques.join(' ; ') + '.',
-    );
+    const r = await importerCsv(m1, t, { lire: async () => [stocke], ecrire }, undefined, 'mettreAJour');
+    expect(r.message).toBe('2 ligne(s) importée(s) depuis le fichier CSV, dont 1 fiche(s) mise(s) à jour.');
+    const [[, maj, base], [, nouvelle, sansBase]] = ecrire.mock.calls as unknown as [string, Valeurs, number | undefined][];
+    expect(base).toBe(3);
+    expect(maj).toMatchObject({ id: 'f1', designation: 'Poulet DG', prix_unitaire: 6500, conditionnement: 'Plat partagé', quantite_stock: 4, valeur_stock: 26000 });
+    expect(sansBase).toBeUndefined();
+    expect(nouvelle.id).toBeUndefined();
+  });
+
+  it('reads a Windows-1252 file, where bytes are not UTF-8, with its accents', () => {
+    const texte = 'Plat ou boisson;Prix de vente\r\nJus de foléré;1 000 FCFA\r\nBœuf — maison;1500';
+    const hautes: Record<string, number> = { '—': 0x97, œ: 0x9c };
+    const cp1252 = Uint8Array.from([...texte].map((ch) => hautes[ch] ?? ch.charCodeAt(0)));
+    expect(decoderCsv(cp1252)).toBe(texte);
+    expect(decoderCsv(new TextEncoder().encode('\uFEFF' + texte))).toBe(texte);
+    expect(lireCsv(m1, decoderCsv(cp1252))!.fiches.map((f) => f.designation)).toEqual(['Jus de foléré', 'Bœuf — maison']);
   });
 
   it('reports progress every 250 rows written', async () => {
@@ -95,10 +157,13 @@ describe('CSV import', () => {
     expect(ecrire).not.toHaveBeenCalled();
   });
 
-  it('counts accepted rows and stops with the reading message on a fault', async () => {
+  it('counts accepted rows, lists a row the write path refused, and stops with the reading message on a fault', async () => {
     const t = 'Plat ou boisson\nA\nB\nC\n';
-    const refus = vi.fn(async (_t: string, v: Valeurs) => ({ ok: v.designation !== 'B' }));
-    expect(await importerCsv(m1, t, { ecrire: refus })).toEqual({ n: 2, message: '2 ligne(s) importée(s) depuis le fichier CSV.' });
+    const refus = vi.fn(async (_t: string, v: Valeurs) => (v.designation !== 'B' ? { ok: true } : { ok: false, message: 'Refusé par l\'appareil maître.' }));
+    expect(await importerCsv(m1, t, { ecrire: refus })).toEqual({
+      n: 2,
+      message: "2 ligne(s) importée(s) depuis le fichier CSV. 1 ligne(s) refusée(s) : ligne 3 : Refusé par l'appareil maître..",
+    });
     const panne = vi.fn(async (_t: string, v: Valeurs) => {
       if (v.designation === 'B') throw new Error('disque plein');
       return { ok: true };
@@ -108,7 +173,7 @@ describe('CSV import', () => {
 });
 
 describe('CSV with the record store', () => {
-  it('doubles the register when its own export is imported', async () => {
+  it('refuses its own export by default and updates every record when asked, without doubling the register', async () => {
     const { baseVide } = await import('../test/store');
     const { genererExemples } = await import('../store/fiches');
     const { cheminMagasin } = await import('../store/cheminMagasin');
@@ -116,13 +181,17 @@ describe('CSV with the record store', () => {
     await genererExemples('gerante');
     const chemin = cheminMagasin('gerante', false);
     const avant = await chemin.lire('carte_boissons');
-    const r = await importerCsv(m1, ecrireCsv(m1, avant), chemin);
-    expect(r).toEqual({ n: 4, message: '4 ligne(s) importée(s) depuis le fichier CSV.' });
+    const texte = ecrireCsv(m1, avant.map((f) => ({ ...f, prix_unitaire: nombre(f.prix_unitaire) + 100 })));
+    const refuse = await importerCsv(m1, texte, chemin);
+    expect(refuse.n).toBe(0);
+    expect(refuse.message).toMatch(/^0 ligne\(s\) importée\(s\) depuis le fichier CSV\. 4 ligne\(s\) refusée\(s\) : ligne 2 : Le code « .+ » existe déjà ;/);
+    const r = await importerCsv(m1, texte, chemin, undefined, 'mettreAJour');
+    expect(r).toEqual({ n: 4, message: '4 ligne(s) importée(s) depuis le fichier CSV, dont 4 fiche(s) mise(s) à jour.' });
     const apres = await chemin.lire('carte_boissons');
-    expect(apres).toHaveLength(8);
-    const codes = apres.map((f) => f.code_produit).sort();
-    expect(codes).toEqual([...avant, ...avant].map((f) => f.code_produit).sort());
-    expect(apres.filter((f) => f.est_exemple === false)).toHaveLength(4);
+    expect(apres).toHaveLength(4);
+    const prix = (l: Valeurs[]): Record<string, number> => Object.fromEntries(l.map((f) => [f.code_produit, nombre(f.prix_unitaire)]));
+    expect(prix(apres)).toEqual(Object.fromEntries(Object.entries(prix(avant)).map(([k, p]) => [k, p + 100])));
+    expect(apres.every((f) => f.version_enregistrement === 2 && f.est_exemple === false)).toBe(true);
   });
 });
 

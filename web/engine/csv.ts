@@ -1,8 +1,10 @@
 // CSV exchange in French spreadsheet conventions: UTF-8 with BOM, ";" separator, CR LF.
 
 import { texteOuVide } from '../texte';
-import { calculerChamps, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
+import { calculerChamps, valeursParDefaut, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
 import type { CheminEcriture } from './ecriture';
+import { messageObligatoire, valeursEdition } from './formulaire';
+import { normaliser } from './liste';
 import { aujourdhui, isoVersAffichage, validerDate, verifierNombre } from './valeurs';
 
 const BOM = '\uFEFF';
@@ -72,95 +74,184 @@ export function decouperCellules(ligne: string, separateur: string): string[] {
   return cellules;
 }
 
-/** A number cell read as stored, or the remark that leaves it empty. */
-function nombreCsv(cellule: string, c: DefinitionChamp): { valeur: number | '' } | { remarque: string } {
-  const t = cellule.replace(/\s/g, '');
+/** A currency written after an amount ("1 200 FCFA"): dropped before the number is read. */
+const DEVISE_FINALE = /(f\.?cfa|cfa|xaf|xof|frs?|f|€)$/i;
+/** "1.200" or "12.500.000": dots between groups of three digits are thousands, as people write them. */
+const MILLIERS_POINTES = /^-?[0-9]{1,3}(\.[0-9]{3})+$/;
+
+/**
+ * A number cell as people write amounts ("1 200", "1 200 FCFA", "1.200"), or the reason it is
+ * refused ("abc", a negative, "12,5" for a whole quantity). An empty cell reads 0.
+ */
+export function lireNombreCsv(cellule: string, c: DefinitionChamp): { valeur: number } | { refus: string } {
+  let t = cellule.replace(/\s/g, '');
+  if (c.type === 'montant') t = t.replace(DEVISE_FINALE, '');
   if (t === '') return { valeur: 0 };
-  const n = /^-?[0-9]*([.,][0-9]*)?$/.test(t) && /[0-9]/.test(t) ? Number(t.replace(',', '.')) : NaN;
-  if (!Number.isFinite(n)) return { remarque: `nombre invalide ${cellule} (${c.libelle})` };
-  const e = verifierNombre(c.libelle, c.type, n);
-  return e ? { remarque: `${e.replace(/\.$/, '')} : ${cellule}` } : { valeur: n };
+  if (MILLIERS_POINTES.test(t)) t = t.replace(/\./g, '');
+  const e = verifierNombre(c.libelle, c.type, t);
+  return e ? { refus: `${e.replace(/\.$/, '')} : ${cellule}` } : { valeur: Number(t) };
 }
 
-/** A date cell in display form (an ISO date is turned round), or the remark that leaves it empty. */
-function dateCsv(cellule: string): { valeur: string } | { remarque: string } {
+/** A date cell in display form (an ISO date is turned round), or the reason it is refused. */
+function dateCsv(cellule: string, c: DefinitionChamp): { valeur: string } | { refus: string } {
   if (cellule === '') return { valeur: '' };
   const r = validerDate(isoVersAffichage(cellule));
-  return r.valide ? { valeur: isoVersAffichage(cellule) } : { remarque: `date invalide ${cellule}` };
+  return r.valide ? { valeur: isoVersAffichage(cellule) } : { refus: `${c.libelle} : ${r.erreur.replace(/\.$/, '')}` };
 }
 
-export interface LectureCsv {
-  fiches: Valeurs[];
-  /** One line per cell left empty: "ligne 7 : date invalide 31/02/2026" (the header is line 1). */
-  remarques: string[];
+/** A choice cell as one of the field's options, matched without case or accents; refused when none. */
+function choixCsv(cellule: string, c: DefinitionChamp): { valeur: string } | { refus: string } {
+  if (cellule === '') return { valeur: '' };
+  const cible = normaliser(cellule);
+  const option = (c.options ?? []).find((o) => normaliser(o) === cible);
+  return option !== undefined ? { valeur: option } : { refus: `« ${cellule} » n'est pas un choix possible de « ${c.libelle} »` };
+}
+
+function lireCellule(cellule: string, c: DefinitionChamp): { valeur: unknown } | { refus: string } {
+  if (c.type === 'entier' || c.type === 'montant') return lireNombreCsv(cellule, c);
+  if (c.type === 'date') return dateCsv(cellule, c);
+  if ((c.type === 'select' || c.type === 'statut') && c.options?.length) return choixCsv(cellule, c);
+  return { valeur: cellule };
+}
+
+/** What to do with a row whose code a stored record already holds. */
+export type CodesExistants = 'refuser' | 'mettreAJour';
+
+/** One data row of a file: the record to write, or why it is refused. */
+export interface LigneCsv {
+  /** Line in the file (the header is line 1). */
+  numero: number;
+  fiche?: Valeurs;
+  /** The stored record's version when the row updates it. */
+  versionBase?: number;
+  refus?: string;
 }
 
 /** A CSV file's rows read a slice at a time, so a long file is never read in one task. */
 interface LecteurCsv {
   /** Data rows in the file. */
   total: number;
-  /** Remarks of the rows read so far. */
-  remarques: string[];
-  /** The next `n` rows as records (fewer at the end, none once every row is read). */
-  lire(n: number): Valeurs[];
+  /** The next `n` rows (fewer at the end, none once every row is read). */
+  lire(n: number): LigneCsv[];
 }
 
-/** Reads rows from the lines of a CSV text (BOM removed); null when it holds no row. */
-function lecteurCsv(module: DefinitionModule, lignes: readonly string[]): LecteurCsv | null {
+interface OptionsLecture {
+  /** The register's stored records: a row carrying one of their codes updates it or is refused. */
+  existantes?: readonly Valeurs[];
+  codesExistants?: CodesExistants;
+}
+
+const vide = (v: unknown) => texteOuVide(v).trim() === '';
+
+/**
+ * Reads rows from the lines of a CSV text (BOM removed); null when it holds no row. A new row takes
+ * the values a new form starts with where the file says nothing (automatic code, today, first
+ * option, 0), then must hold every required field, as the form requires.
+ */
+function lecteurCsv(module: DefinitionModule, lignes: readonly string[], o: OptionsLecture = {}): LecteurCsv | null {
   if (lignes.length < 2) return null;
   const separateur = lignes[0].includes(';') ? ';' : ',';
   const entetes = decouperCellules(lignes[0], separateur).map((e) => e.toLowerCase());
   const champs = entetes.map((e) =>
     module.champs.find((c) => c.cle.toLowerCase() === e || c.libelle.toLowerCase() === e),
   );
-  const remarques: string[] = [];
-  // Records with automatic values and formulas filled; `numero` is the line in the file (header is 1).
-  const fiche = (ligne: string, numero: number): Valeurs => {
+  const uniques = module.champs.filter((c) => c.unique);
+  // Per code field: stored records by code, and the line that first carried each code of the file.
+  const stockees = new Map(uniques.map((c) => [c.cle, new Map((o.existantes ?? []).map((f) => [texteOuVide(f[c.cle]), f]))]));
+  const vus = new Map(uniques.map((c) => [c.cle, new Map<string, number>()]));
+
+  const ligneCsv = (ligne: string, numero: number): LigneCsv => {
     const cellules = decouperCellules(ligne, separateur);
-    let v: Valeurs = { est_exemple: false };
-    // A refused cell stays empty: no automatic value (today's date, say) takes its place.
-    const refusees = new Set<string>();
+    const lues: Valeurs = {};
+    const refus: string[] = [];
     champs.forEach((c, i) => {
-      if (!c || i >= cellules.length) return;
-      const lu =
-        c.type === 'entier' || c.type === 'montant'
-          ? nombreCsv(cellules[i], c)
-          : c.type === 'date'
-            ? dateCsv(cellules[i])
-            : { valeur: cellules[i] };
-      if ('valeur' in lu) v[c.cle] = lu.valeur;
-      else {
-        remarques.push(`ligne ${numero} : ${lu.remarque}`);
-        v[c.cle] = '';
-        refusees.add(c.cle);
-      }
+      if (!c || c.type === 'calcule' || i >= cellules.length) return;
+      const lu = lireCellule(cellules[i], c);
+      if ('refus' in lu) refus.push(lu.refus);
+      else if (!vide(lu.valeur)) lues[c.cle] = lu.valeur;
     });
-    v = calculerChamps(module, v);
-    for (const c of module.champs) {
-      if (c.type === 'calcule' || !c.auto) continue;
-      const x = v[c.cle];
-      if ((x === undefined || x === null || x === '') && !refusees.has(c.cle)) v[c.cle] = c.auto();
+    let stockee: Valeurs | undefined;
+    for (const c of uniques) {
+      const code = texteOuVide(lues[c.cle]).trim();
+      if (code === '') continue;
+      const avant = vus.get(c.cle)!.get(code);
+      if (avant !== undefined) refus.push(`Le code « ${code} » figure déjà à la ligne ${avant}`);
+      else vus.get(c.cle)!.set(code, numero);
+      const f = stockees.get(c.cle)!.get(code);
+      if (!f) continue;
+      if (o.codesExistants === 'mettreAJour') stockee = f;
+      else refus.push(`Le code « ${code} » existe déjà`);
     }
-    return v;
+    let v: Valeurs;
+    if (stockee) {
+      // An update changes what the file says and keeps the rest; an empty cell keeps the stored value.
+      v = { ...valeursEdition(module, stockee), ...Object.fromEntries(Object.entries(lues).filter(([, x]) => !vide(x))) };
+    } else {
+      const defaut = valeursParDefaut(module);
+      v = {};
+      for (const c of module.champs) {
+        const nombre = c.type === 'entier' || c.type === 'montant';
+        v[c.cle] = vide(lues[c.cle]) ? (nombre ? 0 : defaut[c.cle]) : lues[c.cle];
+      }
+    }
+    v = { ...calculerChamps(module, v), est_exemple: false };
+    for (const c of module.champs) if (c.obligatoire && vide(v[c.cle])) refus.push(messageObligatoire(c).replace(/\.$/, ''));
+    if (refus.length) return { numero, refus: refus.join(', ') };
+    return stockee ? { numero, fiche: v, versionBase: Number(stockee.version_enregistrement) || 1 } : { numero, fiche: v };
   };
+
   let suivante = 1;
   return {
     total: lignes.length - 1,
-    remarques,
     lire(n) {
-      const fiches: Valeurs[] = [];
-      for (const fin = Math.min(lignes.length, suivante + n); suivante < fin; suivante++) fiches.push(fiche(lignes[suivante], suivante + 1));
-      return fiches;
+      const lues: LigneCsv[] = [];
+      for (const fin = Math.min(lignes.length, suivante + n); suivante < fin; suivante++) lues.push(ligneCsv(lignes[suivante], suivante + 1));
+      return lues;
     },
   };
 }
 
+export interface LectureCsv {
+  /** The rows that can be written. */
+  fiches: Valeurs[];
+  /** One line per refused row: "ligne 7 : Date mise à jour : …" (the header is line 1). */
+  refus: string[];
+}
+
+/** Windows-1252 bytes 0x80 to 0x9F (the rest is Latin-1); a byte it leaves unassigned keeps its code. */
+const CP1252_80_9F = [
+  0x20ac, 0x81, 0x201a, 0x192, 0x201e, 0x2026, 0x2020, 0x2021, 0x2c6, 0x2030, 0x160, 0x2039, 0x152, 0x8d, 0x17d, 0x8f,
+  0x90, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x2dc, 0x2122, 0x161, 0x203a, 0x153, 0x9d, 0x17e, 0x178,
+];
+
+/**
+ * The text of a CSV file's bytes: UTF-8 when they are valid UTF-8, else Windows-1252, what a
+ * spreadsheet saves by default in French ("Jus de foléré", "Bœuf" keep their letters either way).
+ * Decoded by hand: some runtimes read "windows-1252" as Latin-1, losing "œ", "’" and "€".
+ */
+export function decoderCsv(octets: Uint8Array): string {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(octets);
+  } catch {
+    let t = '';
+    for (let i = 0; i < octets.length; i += 8192) {
+      const tranche = Array.from(octets.subarray(i, i + 8192), (o) => (o >= 0x80 && o <= 0x9f ? CP1252_80_9F[o - 0x80] : o));
+      t += String.fromCharCode(...tranche);
+    }
+    return t;
+  }
+}
+
 const sansBom = (texte: string) => texte.replace(/^\uFEFF/, '');
 
+const texteRefus = (l: LigneCsv) => `ligne ${l.numero} : ${l.refus}`;
+
 /** Records read from a CSV text, with automatic values and formulas filled; null when it holds no row. */
-export function lireCsv(module: DefinitionModule, texte: string): LectureCsv | null {
-  const lecteur = lecteurCsv(module, decouperLignes(sansBom(texte)));
-  return lecteur && { fiches: lecteur.lire(Infinity), remarques: lecteur.remarques };
+export function lireCsv(module: DefinitionModule, texte: string, o: OptionsLecture = {}): LectureCsv | null {
+  const lecteur = lecteurCsv(module, decouperLignes(sansBom(texte)), o);
+  if (!lecteur) return null;
+  const lignes = lecteur.lire(Infinity);
+  return { fiches: lignes.flatMap((l) => (l.fiche ? [l.fiche] : [])), refus: lignes.filter((l) => l.refus).map(texteRefus) };
 }
 
 /**
@@ -183,55 +274,67 @@ async function lignesEnTranches(texte: string, respirer: () => Promise<void>): P
   return lignes;
 }
 
-const REMARQUES_MONTREES = 8;
+const REFUS_MONTRES = 8;
 
-function texteRemarques(remarques: readonly string[]): string {
-  if (!remarques.length) return '';
-  const montrees = remarques.slice(0, REMARQUES_MONTREES).join(' ; ');
-  const reste = remarques.length - REMARQUES_MONTREES;
-  return ` ${remarques.length} valeur(s) laissée(s) vide(s) : ${montrees}${reste > 0 ? ` ; et ${reste} autre(s)` : ''}.`;
+/** The summary: rows written (updates among them), then the refused rows by line. */
+export function texteImport(n: number, misesAJour: number, refus: readonly string[]): string {
+  let t = `${n} ligne(s) importée(s) depuis le fichier CSV.`;
+  if (misesAJour > 0) t = `${t.slice(0, -1)}, dont ${misesAJour} fiche(s) mise(s) à jour.`;
+  if (!refus.length) return t;
+  const reste = refus.length - REFUS_MONTRES;
+  return `${t} ${refus.length} ligne(s) refusée(s) : ${refus.slice(0, REFUS_MONTRES).join(' ; ')}${reste > 0 ? ` ; et ${reste} autre(s)` : ''}.`;
 }
 
 /** Rows read and written together on a path that writes in batches. */
 const LIGNES_PAR_LOT = 250;
 
 /**
- * Writes each row as a new record through the write path and returns the screen message. The text
- * is read a slice of rows at a time. A path that writes in batches gets the rows a batch at a time;
- * otherwise rows are queued in order, and a path that allows it keeps several writes in flight so
- * that the store never waits for the page between two transactions.
+ * Writes each accepted row through the write path (a new record, or the stored record it updates)
+ * and returns the screen message. The text is read a slice of rows at a time. A path that writes in
+ * batches gets the rows a batch at a time; otherwise rows are queued in order, and a path that
+ * allows it keeps several writes in flight so that the store never waits for the page between two
+ * transactions.
  */
 export async function importerCsv(
   module: DefinitionModule,
   texte: string,
-  chemin: Pick<CheminEcriture, 'ecrire' | 'ecrituresSimultanees' | 'importeur'>,
-  /** Called every 250 rows written, with the rows written and the rows read. */
+  chemin: Pick<CheminEcriture, 'ecrire' | 'ecrituresSimultanees' | 'importeur'> & Partial<Pick<CheminEcriture, 'lire'>>,
+  /** Called every 250 rows, with the rows written and the rows in the file. */
   progression?: (faites: number, total: number) => void,
+  /** A row whose code a stored record holds: refused, or written over that record. */
+  codesExistants: CodesExistants = 'refuser',
 ): Promise<{ n: number; message: string }> {
   let n = 0;
+  let misesAJour = 0;
   let panne = false;
-  let remarques: string[] = [];
+  const refus: { numero: number; texte: string }[] = [];
   const fenetre = Math.max(1, chemin.ecrituresSimultanees ?? 1);
   const enCours = new Set<Promise<void>>();
   const respirer = respiration();
   try {
-    const lecteur = lecteurCsv(module, await lignesEnTranches(texte, respirer));
-    if (!lecteur) return { n: 0, message: MESSAGE_CSV_VIDE };
-    remarques = lecteur.remarques;
+    const lignes = await lignesEnTranches(texte, respirer);
+    if (lignes.length < 2) return { n: 0, message: MESSAGE_CSV_VIDE };
+    const existantes = chemin.lire ? await chemin.lire(module.table) : [];
+    const lecteur = lecteurCsv(module, lignes, { existantes, codesExistants })!;
     const ecrireLot = chemin.importeur?.(module.table);
     for (let lot = lecteur.lire(LIGNES_PAR_LOT); lot.length > 0 && !panne; lot = lecteur.lire(LIGNES_PAR_LOT)) {
+      for (const l of lot) if (l.refus) refus.push({ numero: l.numero, texte: texteRefus(l) });
+      const acceptees = lot.filter((l) => l.fiche);
       if (ecrireLot) {
-        await ecrireLot(lot);
-        n += lot.length;
-        if (n % LIGNES_PAR_LOT === 0) progression?.(n, lecteur.total);
+        await ecrireLot(acceptees.map((l) => l.fiche!));
+        n += acceptees.length;
+        misesAJour += acceptees.filter((l) => l.versionBase !== undefined).length;
+        if (lot.length === LIGNES_PAR_LOT) progression?.(n, lecteur.total);
       } else
-        for (const f of lot) {
+        for (const l of acceptees) {
           if (panne) break;
           const ecriture: Promise<void> = chemin
-            .ecrire(module.table, f)
+            .ecrire(module.table, l.fiche!, l.versionBase)
             .then(
               (r) => {
-                if (r.ok && ++n % LIGNES_PAR_LOT === 0) progression?.(n, lecteur.total);
+                if (!r.ok) return void refus.push({ numero: l.numero, texte: `ligne ${l.numero} : ${r.message || 'Enregistrement non appliqué.'}` });
+                if (l.versionBase !== undefined) misesAJour++;
+                if (++n % LIGNES_PAR_LOT === 0) progression?.(n, lecteur.total);
               },
               () => {
                 panne = true;
@@ -248,5 +351,7 @@ export async function importerCsv(
     panne = true;
   }
   if (panne) return { n, message: MESSAGE_CSV_ILLISIBLE };
-  return { n, message: `${n} ligne(s) importée(s) depuis le fichier CSV.${texteRemarques(remarques)}` };
+  // Writes in flight finish out of order: refusals are listed in file order.
+  refus.sort((a, b) => a.numero - b.numero);
+  return { n, message: texteImport(n, misesAJour, refus.map((r) => r.texte)) };
 }

@@ -4,11 +4,13 @@ import { calculerChamps, type Valeurs } from './modele';
 import {
   champsCreationRapide,
   changerChamp,
+  codesLibresBrouillon,
   libellePresentation,
   lignesLarges,
   lignesTelephone,
   placeholderChamp,
   aideChamp,
+  texteApresCollage,
   valeursNouvelleFiche,
   verifierCreationRapide,
   verifierFiche,
@@ -119,5 +121,27 @@ describe('save checks', () => {
     expect(verifierCreationRapide(m('module1'), { ...base, designation: 'Jus', quantite_stock: 1, seuil_alerte: 1, prix_unitaire: 500, date_maj: '1/2/2026' }))
       .toBe('Date mise à jour : Format attendu : JJ/MM/AAAA (ex. 20/11/2026).');
     expect(verifierCreationRapide(m('module1'), calculerChamps(m('module1'), { ...base, designation: 'Jus', quantite_stock: 1, seuil_alerte: 1, prix_unitaire: 500 }))).toBeNull();
+  });
+});
+
+describe('restored drafts and pasted numbers', () => {
+  it('keeps a draft code no record holds and replaces one another record took meanwhile', () => {
+    const additions = m('module2');
+    const brouillon = { numero_ticket: 'TAB-2026-0417', client_nom: 'Armel' };
+    expect(codesLibresBrouillon(additions, brouillon, [{ numero_ticket: 'TAB-2026-0001' }])).toEqual(brouillon);
+    const pris = [{ numero_ticket: 'TAB-2026-0417' }, { numero_ticket: 'TAB-2026-0418' }];
+    const repris = codesLibresBrouillon(additions, brouillon, pris);
+    expect(repris.client_nom).toBe('Armel');
+    expect(repris.numero_ticket).toMatch(/^TAB-\d{4}-\d{4,}$/);
+    expect(pris.map((f) => f.numero_ticket)).not.toContain(repris.numero_ticket);
+  });
+
+  it.each([
+    ['replaces the whole value at a caret put before anything was typed', '1000', 4, 4, true, '4500'],
+    ['replaces a selection', '1000', 1, 3, true, '145000'],
+    ['replaces a selection after typing', '1000', 0, 4, false, '4500'],
+    ['goes in at the caret after typing', '1000', 2, 2, false, '10450000'],
+  ])('a paste of 4500 %s', (_cas, actuel, debut, fin, rienTape, attendu) => {
+    expect(texteApresCollage(actuel, debut, fin, '4500', rienTape)).toBe(attendu);
   });
 });

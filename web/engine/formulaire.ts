@@ -3,6 +3,7 @@
 
 import { texteOuVide } from '../texte';
 import { moduleParTable, referenceAffichage } from './catalogue';
+import { codeLibre } from './codes';
 import { normaliser } from './liste';
 import {
   calculerChamps,
@@ -239,6 +240,31 @@ export function valeursNouvelleFiche(module: DefinitionModule, brouillon: Valeur
     v[c.cle] = vide(d) ? defaut[c.cle] : d;
   }
   return v;
+}
+
+/**
+ * A restored draft keeps its automatic codes, except one that another record took meanwhile: that
+ * field gets a fresh code no record holds.
+ */
+export function codesLibresBrouillon(module: DefinitionModule, valeurs: Valeurs, fiches: readonly Valeurs[]): Valeurs {
+  let v = valeurs;
+  for (const c of module.champs) {
+    if (!c.unique || !c.auto) continue;
+    const pris = new Set(fiches.map((f) => texteOuVide(f[c.cle])));
+    if (pris.has(texteOuVide(v[c.cle]))) v = { ...v, [c.cle]: codeLibre(c.auto(), pris) };
+  }
+  return v;
+}
+
+/**
+ * The text of a number field after a paste: the selection is replaced, and so is the whole value
+ * when nothing was typed since the field took the focus (a caret put by a click must not make
+ * "1000" and a pasted "4500" read "10004500"). Otherwise the paste goes in at the caret.
+ */
+export function texteApresCollage(actuel: string, debut: number, fin: number, colle: string, toutRemplacer: boolean): string {
+  if (debut !== fin) return actuel.slice(0, debut) + colle + actuel.slice(fin);
+  if (toutRemplacer) return colle;
+  return actuel.slice(0, debut) + colle + actuel.slice(debut);
 }
 
 /** Values of an edited record: every field key (empty text when absent) plus its id. */

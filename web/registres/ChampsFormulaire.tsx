@@ -1,5 +1,5 @@
 // Field controls and the row grid shared by the record form and the quick-create dialog.
-import { useState, type CSSProperties, type ReactNode } from 'react';
+import { useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { texteOuVide } from '../texte';
 import type { DefinitionChamp } from '../engine/modele';
 import { ChampDate } from './ChampDate';
@@ -11,6 +11,7 @@ import {
   lignesTelephone,
   optionsSelection,
   placeholderChamp,
+  texteApresCollage,
   typeSaisie,
 } from '../engine/formulaire';
 import { afficherNombreSaisi, formaterMontant, lireNombreSaisi, verifierNombre } from '../engine/valeurs';
@@ -76,9 +77,10 @@ interface ChampSaisieProps {
 /**
  * A whole-number input: raw digits while focused, grouped otherwise. The raw digits are written
  * in the focus handler itself, before anything (Tab, a click, a script) selects the text, and a
- * select-all made by Tab is carried over; React's own redraw then finds nothing to change.
+ * select-all made by Tab is carried over; React's own redraw then finds nothing to change. A paste
+ * replaces the selection, or the whole value while nothing was typed since the focus.
  */
-function ChampNombre(p: {
+export function ChampNombre(p: {
   commun: { id: string; 'aria-invalid'?: true; 'aria-describedby'?: string };
   type: string;
   placeholder: string;
@@ -86,6 +88,7 @@ function ChampNombre(p: {
   onChange: (texte: string) => void;
 }) {
   const [focus, setFocus] = useState(false);
+  const rienTape = useRef(false);
   return (
     <input
       {...p.commun}
@@ -102,10 +105,22 @@ function ChampNombre(p: {
           el.value = brut;
           if (tout) el.select();
         }
+        rienTape.current = true;
         setFocus(true);
       }}
       onBlur={() => setFocus(false)}
-      onChange={(e) => p.onChange(e.target.value)}
+      onPaste={(e) => {
+        const el = e.currentTarget;
+        const fin = el.value.length;
+        e.preventDefault();
+        const texte = texteApresCollage(el.value, el.selectionStart ?? fin, el.selectionEnd ?? fin, e.clipboardData.getData('text'), rienTape.current);
+        rienTape.current = false;
+        p.onChange(texte);
+      }}
+      onChange={(e) => {
+        rienTape.current = false;
+        p.onChange(e.target.value);
+      }}
     />
   );
 }

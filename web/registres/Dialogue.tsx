@@ -1,4 +1,4 @@
-// Dialogs of the register screen: deletion and the action sheet of a record.
+// Dialogs of the register screen: deletion, the question before a doubtful save, the action sheet of a record.
 import { ActionsDialogue } from '../ui/ActionsDialogue';
 import { Dialogue } from '../ui/Dialogue';
 
@@ -22,6 +22,32 @@ export function DialogueSuppression({
       <ActionsDialogue onAnnuler={onAnnuler} enCours={enCours}>
         <button type="button" className="velmor-bouton destructif" onClick={onConfirmer} disabled={enCours}>
           Confirmer la suppression
+        </button>
+      </ActionsDialogue>
+    </Dialogue>
+  );
+}
+
+/** Asked before a save whose values look mistaken: correct them, or save as typed. */
+export function DialogueConfirmationSaisie({
+  texte,
+  onCorriger,
+  onConfirmer,
+  enCours,
+}: {
+  texte: string;
+  onCorriger: () => void;
+  onConfirmer: () => void;
+  enCours: boolean;
+}) {
+  return (
+    <Dialogue titre="Vérifier avant d'enregistrer" texte={texte} alerte onFermer={onCorriger}>
+      <ActionsDialogue>
+        <button type="button" className="velmor-bouton" onClick={onCorriger}>
+          Corriger le montant
+        </button>
+        <button type="button" className="velmor-bouton primaire" onClick={onConfirmer} disabled={enCours}>
+          Enregistrer quand même
         </button>
       </ActionsDialogue>
     </Dialogue>

@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { lireTable } from '../store/base';
@@ -38,6 +38,16 @@ function monter(
 const largeur = (px: number) => Object.defineProperty(window, 'innerWidth', { value: px, configurable: true });
 const attendreListe = () => waitFor(() => expect(screen.queryByText('Chargement des données locales...')).toBeNull());
 const indicateur = (libelle: string) => screen.getByText(libelle).nextElementSibling?.textContent;
+
+/** Saves a till entry from a new form and waits for the success banner. */
+async function creerOperation(u: ReturnType<typeof userEvent.setup>) {
+  await u.click(screen.getByRole('button', { name: 'Ajouter Opération caisse maquis' }));
+  await u.type(screen.getByLabelText('Libellé opération *'), 'Recette bar');
+  await u.type(screen.getByLabelText('Serveuse / Gérante *'), 'Mado');
+  await u.type(screen.getByLabelText('Montant (FCFA) *'), '25000');
+  await u.click(screen.getByRole('button', { name: 'Enregistrer' }));
+  expect(await screen.findByText('Enregistrement créé avec succès.')).toBeInTheDocument();
+}
 
 beforeEach(async () => {
   await baseVide();
@@ -121,20 +131,13 @@ describe('record form', () => {
     expect(await lireTable('carte_boissons')).toEqual([]);
   });
 
-  it('creates a record, moves the indicators and keeps the abandoned draft', async () => {
+  it('creates a record, moves the indicators and removes the draft', async () => {
     const u = userEvent.setup({ delay: null });
-    const { onDonneesChangees, onDirtyChange } = monter(m('module5'));
+    const { onDonneesChangees } = monter(m('module5'));
     await attendreListe();
     await u.click(screen.getByRole('button', { name: 'Ajouter Opération caisse maquis' }));
     await u.type(screen.getByLabelText('Libellé opération *'), 'Recette bar');
-    expect(onDirtyChange).toHaveBeenLastCalledWith(true);
-    await u.click(screen.getByRole('button', { name: 'Annuler' }));
-    const dialogue = screen.getByRole('dialog', { name: 'Modifications non enregistrées' });
-    await u.click(within(dialogue).getByRole('button', { name: 'Abandonner' }));
-    expect(onDirtyChange).toHaveBeenLastCalledWith(false);
-
-    await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
-    expect(screen.getByLabelText('Libellé opération *')).toHaveValue('Recette bar');
+    expect(localStorage.getItem('velmor-draft-module5-op')).not.toBeNull();
     await u.type(screen.getByLabelText('Serveuse / Gérante *'), 'Mado');
     await u.type(screen.getByLabelText('Montant (FCFA) *'), '25000');
     await u.click(screen.getByRole('button', { name: 'Enregistrer' }));
@@ -143,6 +146,97 @@ describe('record form', () => {
     expect(indicateur('Solde net')).toBe(montant(25000));
     expect(onDonneesChangees).toHaveBeenCalled();
     expect(localStorage.getItem('velmor-draft-module5-op')).toBeNull();
+  });
+
+  it.each([
+    ['module2', 'Ajouter Addition table', 'Client / Habitué *'],
+    ['module3', 'Ajouter Client habitué', 'Nom / Surnom *'],
+  ])('%s: "Annuler" then "Abandonner" discards the draft, after a reload too', async (id, ajouter, champ) => {
+    const u = userEvent.setup({ delay: null });
+    const { onDirtyChange, vue, props } = monter(m(id));
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: ajouter }));
+    await u.type(screen.getByLabelText(champ), 'Armel');
+    expect(onDirtyChange).toHaveBeenLastCalledWith(true);
+    await u.click(screen.getByRole('button', { name: 'Annuler' }));
+    const dialogue = screen.getByRole('dialog', { name: 'Modifications non enregistrées' });
+    await u.click(within(dialogue).getByRole('button', { name: 'Abandonner' }));
+    expect(onDirtyChange).toHaveBeenLastCalledWith(false);
+    expect(localStorage.getItem(`velmor-draft-${id}-op`)).toBeNull();
+
+    await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
+    expect(screen.getByLabelText(champ)).toHaveValue('');
+    expect(screen.queryByText(/^Brouillon repris/)).toBeNull();
+    await u.click(screen.getByRole('button', { name: 'Annuler' }));
+    vue.unmount();
+    monter(m(id), { ...props });
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Créer le premier élément' }));
+    expect(screen.getByLabelText(champ)).toHaveValue('');
+  });
+
+  it('says when a draft comes back and never reuses a code another record took meanwhile', async () => {
+    const additions = m('module2');
+    const { ecrireBrouillon } = await import('../engine/brouillons');
+    ecrireBrouillon(additions, false, { numero_ticket: 'TAB-2026-0417', client_nom: 'Armel', quantite: 3 }, new Date(2026, 11, 12, 23, 41));
+    await enregistrerFiche(additions.table, { numero_ticket: 'TAB-2026-0417', client_nom: 'Autre table' }, 'gerante');
+    const u = userEvent.setup({ delay: null });
+    const { onDirtyChange } = monter(additions);
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Ajouter Addition table' }));
+    expect(screen.getByText('Brouillon repris du 12/12 à 23:41')).toBeInTheDocument();
+    expect(screen.getByLabelText('Client / Habitué *')).toHaveValue('Armel');
+    const numero = screen.getByLabelText('N° addition *');
+    expect(numero).not.toHaveValue('TAB-2026-0417');
+    expect((numero as HTMLInputElement).value).toMatch(/^TAB-\d{4}-\d{4,}$/);
+    // A restored draft is unsaved input: leaving asks first.
+    expect(onDirtyChange).toHaveBeenLastCalledWith(true);
+    await u.click(screen.getByRole('button', { name: 'Annuler' }));
+    expect(screen.getByRole('dialog', { name: 'Modifications non enregistrées' })).toBeInTheDocument();
+  });
+
+  it('clears the last success when a new action starts, so a refused save shows no stale banner', async () => {
+    const u = userEvent.setup({ delay: null });
+    monter(m('module5'));
+    await attendreListe();
+    await creerOperation(u);
+
+    await u.click(screen.getByRole('button', { name: 'Ajouter Opération caisse maquis' }));
+    expect(screen.queryByText('Enregistrement créé avec succès.')).toBeNull();
+    await u.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    expect(screen.getByText('Le champ « Libellé opération » est obligatoire.')).toBeInTheDocument();
+    expect(screen.queryByText('Enregistrement créé avec succès.')).toBeNull();
+  });
+
+  it('drops a warning that comes after a later action started', async () => {
+    let avertir = (_t: string | undefined) => {};
+    const controles: ControlesModule = {
+      avertissementApresEnregistrement: () => new Promise((ok) => (avertir = ok)),
+    };
+    const u = userEvent.setup({ delay: null });
+    monter(m('module5'), { controles });
+    await attendreListe();
+    await creerOperation(u);
+    await u.click(screen.getByRole('button', { name: 'Ajouter Opération caisse maquis' }));
+    await act(async () => avertir('Attention : plafond dépassé.'));
+    expect(screen.queryByText(/plafond dépassé/)).toBeNull();
+  });
+
+  it('replaces the amount a click put the caret in when a number is pasted', async () => {
+    const u = userEvent.setup({ delay: null });
+    monter(m('module2'));
+    await attendreListe();
+    await u.click(screen.getByRole('button', { name: 'Ajouter Addition table' }));
+    const verse = screen.getByLabelText('Montant encaissé (FCFA) *');
+    await u.type(verse, '1000');
+    await u.tab();
+    await u.click(verse);
+    await u.paste('4500');
+    expect(verse).toHaveValue('4500');
+    // Once something is typed, a paste goes in at the caret as anywhere else.
+    await u.type(verse, '0');
+    await u.paste('1');
+    expect(verse).toHaveValue('450001');
   });
 
   it('marks the records not synchronised and leaves them out of the indicators and the phone totals', async () => {
@@ -271,6 +365,39 @@ describe('record form', () => {
     vue.rerender(<EcranModule {...props} formation />);
     await attendreListe();
     expect(screen.getByText('Aucun élément enregistré dans Carte, plats et boissons.')).toBeInTheDocument();
+  });
+});
+
+describe('CSV import screen', () => {
+  const fichierCp1252 = (texte: string) =>
+    new File([Uint8Array.from([...texte].map((ch) => ch.charCodeAt(0)))], 'carte.csv', { type: 'text/csv' });
+
+  it('refuses a row whose code exists by default, updates it when chosen, and reads a Windows-1252 file', async () => {
+    await enregistrerFiche('carte_boissons', { code_produit: 'PRD-2026-0001', designation: 'Jus', categorie: 'Sucreries & Jus', conditionnement: 'Carafe / Verre',
+      quantite_stock: 5, seuil_alerte: 1, prix_unitaire: 800, date_maj: '01/12/2026', statut: 'Disponible' }, 'gerante');
+    const u = userEvent.setup({ delay: null });
+    monter(m('module1'));
+    await attendreListe();
+    const texte = 'Code article;Plat ou boisson;Prix de vente\r\nPRD-2026-0001;Jus de foléré;1 200 FCFA';
+    const fichier = screen.getByTestId('fichier-csv');
+    fireEvent.change(fichier, { target: { files: [fichierCp1252(texte)] } });
+    expect(
+      await screen.findByText('0 ligne(s) importée(s) depuis le fichier CSV. 1 ligne(s) refusée(s) : ligne 2 : Le code « PRD-2026-0001 » existe déjà.'),
+    ).toBeInTheDocument();
+
+    await u.click(screen.getByRole('button', { name: 'Importer CSV' }));
+    const dialogue = screen.getByRole('dialog', { name: 'Importer un fichier CSV' });
+    expect(within(dialogue).getByRole('radio', { name: 'Refuser la ligne' })).toBeChecked();
+    await u.click(within(dialogue).getByRole('radio', { name: 'Mettre à jour la fiche existante' }));
+    const clic = vi.spyOn(fichier, 'click');
+    await u.click(within(dialogue).getByRole('button', { name: 'Choisir le fichier CSV' }));
+    expect(clic).toHaveBeenCalled();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    fireEvent.change(fichier, { target: { files: [fichierCp1252(texte)] } });
+    expect(await screen.findByText('1 ligne(s) importée(s) depuis le fichier CSV, dont 1 fiche(s) mise(s) à jour.')).toBeInTheDocument();
+    const [article] = await lireTable('carte_boissons');
+    expect(article).toMatchObject({ code_produit: 'PRD-2026-0001', designation: 'Jus de foléré', prix_unitaire: 1200, quantite_stock: 5 });
+    expect(await lireTable('carte_boissons')).toHaveLength(1);
   });
 });
 

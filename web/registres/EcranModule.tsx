@@ -13,7 +13,7 @@ import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/m
 import { dispositionPour } from './ChampsFormulaire';
 import type { ControlesModule } from './controles';
 import { CreationRapide } from './CreationRapide';
-import { DialogueSuppression, FeuilleActions } from './Dialogue';
+import { DialogueConfirmationSaisie, DialogueSuppression, FeuilleActions } from './Dialogue';
 import { DialogueNonEnregistre } from '../ui/DialogueNonEnregistre';
 import { EnTeteModule } from './EnTeteModule';
 import type { CheminEcriture } from '../engine/ecriture';
@@ -36,6 +36,11 @@ import './module.css';
 
 export type { SousVue } from './useVueModule';
 
+/** The store's path, with the records waiting for a choice marked as a phone marks its unsent ones. */
+function avecAttente(chemin: CheminEcriture, attente: Readonly<Record<string, readonly string[]>> | undefined): CheminEcriture {
+  return attente ? { ...chemin, nonSynchronisees: (table) => attente[table] ?? [] } : chemin;
+}
+
 export interface EcranModuleProps {
   module: DefinitionModule;
   identifiant: string;
@@ -53,6 +58,8 @@ export interface EcranModuleProps {
   onDonneesChangees: () => void;
   /** Read and write path; the record store when absent. Keep it stable: a new object reloads the list. */
   chemin?: CheminEcriture;
+  /** On the window: per table, records waiting for the owner's choice (marked, left out of totals). */
+  attente?: Readonly<Record<string, readonly string[]>>;
   /** Badges and post-save checks that the shell attaches to this register. */
   controles?: ControlesModule;
 }
@@ -61,8 +68,8 @@ export function EcranModule(props: EcranModuleProps) {
   const { module, devise, formation, identifiant } = props;
   const droits = capacitesDuRole(props.role);
   const chemin = useMemo(
-    () => props.chemin ?? cheminMagasin(identifiant, formation, stockerConflitFormulaire),
-    [props.chemin, identifiant, formation],
+    () => props.chemin ?? avecAttente(cheminMagasin(identifiant, formation, stockerConflitFormulaire), formation ? undefined : props.attente),
+    [props.chemin, identifiant, formation, props.attente],
   );
   const { largeur, telephone } = useAppareil();
 
@@ -87,6 +94,7 @@ export function EcranModule(props: EcranModuleProps) {
     chemin,
     peutEcrire: droits.peutEcrire,
     references: donnees.references,
+    fiches: donnees.fiches,
     vues,
     signaler: setMessage,
     avantOuverture: () => {
@@ -95,6 +103,7 @@ export function EcranModule(props: EcranModuleProps) {
     },
     apresEnregistrement: () => recharger(),
     avertir: props.controles?.avertissementApresEnregistrement,
+    confirmer: props.controles?.confirmationAvantEnregistrement,
   });
   const suppression = useSuppressionModule({
     module,
@@ -161,6 +170,7 @@ export function EcranModule(props: EcranModuleProps) {
   // The back step closes the topmost thing first, then leaves the form or the sheet.
   useRetourModule(() => {
     if (form.dialogueQuitter) form.fermerDialogueQuitter();
+    else if (form.confirmation) form.fermerConfirmation();
     else if (outils) setOutils(false);
     else if (suppression.demande) suppression.annuler();
     else if (creationRapide) setCreationRapide(null);
@@ -202,7 +212,7 @@ export function EcranModule(props: EcranModuleProps) {
         peutExporter={liste.affichees.length > 0}
         onOutils={setOutils}
         onRetourListe={() => form.quitter()}
-        onImporter={(f) => void csv.importer(f)}
+        onImporter={(f, codes) => void csv.importer(f, codes)}
         onExporter={() => void csv.exporter(liste.affichees)}
         orientationListe={docs.orientations.liste}
         onOrientationListe={docs.changerOrientationListe}
@@ -267,6 +277,7 @@ export function EcranModule(props: EcranModuleProps) {
           module={module}
           valeurs={valeursCalculees}
           avertissement={avertissement}
+          repris={form.repris}
           erreurs={form.erreurs}
           edition={form.edition}
           formation={formation}
@@ -390,8 +401,17 @@ export function EcranModule(props: EcranModuleProps) {
         <DialogueNonEnregistre
           enCours={form.enCours}
           onContinuer={form.fermerDialogueQuitter}
-          onQuitter={() => form.quitter(true)}
+          onQuitter={form.abandonner}
           onEnregistrer={() => void form.enregistrer()}
+        />
+      )}
+
+      {form.confirmation && (
+        <DialogueConfirmationSaisie
+          texte={form.confirmation}
+          enCours={form.enCours}
+          onCorriger={form.fermerConfirmation}
+          onConfirmer={() => void form.enregistrer(true)}
         />
       )}
     </section>

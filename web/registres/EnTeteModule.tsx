@@ -1,8 +1,11 @@
 // Head of the register screen: name, record count, the way back to the list and the list's tools.
-import { useRef } from 'react';
+import { useRef, useState } from 'react';
 import type { Orientation } from '../documents/orientation';
 import { SelecteurOrientation } from '../documents/SelecteurOrientation';
+import type { CodesExistants } from '../engine/csv';
 import type { DefinitionModule } from '../engine/modele';
+import { ActionsDialogue } from '../ui/ActionsDialogue';
+import { Dialogue } from '../ui/Dialogue';
 import type { SousVue } from './useVueModule';
 
 export interface EnTeteModuleProps {
@@ -16,7 +19,7 @@ export interface EnTeteModuleProps {
   peutExporter: boolean;
   onOutils: (ouverts: boolean) => void;
   onRetourListe: () => void;
-  onImporter: (fichier: File | undefined) => void;
+  onImporter: (fichier: File | undefined, codesExistants: CodesExistants) => void;
   onExporter: () => void;
   orientationListe: Orientation;
   onOrientationListe: (o: Orientation) => void;
@@ -28,8 +31,46 @@ export interface EnTeteModuleProps {
   onFicheVierge: () => void;
 }
 
+/** The import screen: what becomes of a row whose code a record already holds, then the file. */
+function DialogueImport(p: {
+  codesExistants: CodesExistants;
+  onChoix: (c: CodesExistants) => void;
+  onFichier: () => void;
+  onFermer: () => void;
+}) {
+  const choix: [CodesExistants, string][] = [
+    ['refuser', 'Refuser la ligne'],
+    ['mettreAJour', 'Mettre à jour la fiche existante'],
+  ];
+  return (
+    <Dialogue
+      titre="Importer un fichier CSV"
+      texte="Chaque ligne devient une fiche. Une ligne à laquelle il manque un champ obligatoire, ou dont une valeur est illisible ou hors des choix proposés, est refusée et citée par son numéro."
+      onFermer={p.onFermer}
+    >
+      <fieldset className="velmor-choix-import">
+        <legend>Si le code d'une ligne existe déjà</legend>
+        {choix.map(([valeur, libelle]) => (
+          <label key={valeur}>
+            <input type="radio" name="codes-existants" checked={p.codesExistants === valeur} onChange={() => p.onChoix(valeur)} />
+            {libelle}
+          </label>
+        ))}
+      </fieldset>
+      <ActionsDialogue onAnnuler={p.onFermer}>
+        <button type="button" className="velmor-bouton primaire" onClick={p.onFichier}>
+          Choisir le fichier CSV
+        </button>
+      </ActionsDialogue>
+    </Dialogue>
+  );
+}
+
 export function EnTeteModule(p: EnTeteModuleProps) {
   const fichierCsv = useRef<HTMLInputElement>(null);
+  const [importOuvert, setImportOuvert] = useState(false);
+  // Refusing is the default: an owner updates records from a file only by choosing it.
+  const [codesExistants, setCodesExistants] = useState<CodesExistants>('refuser');
   // Each tool folds the phone's tools drawer before acting.
   const outil = (action: () => void) => () => {
     p.onOutils(false);
@@ -55,7 +96,7 @@ export function EnTeteModule(p: EnTeteModuleProps) {
         <div className="velmor-outils">
           {p.peutEcrire && (
             <>
-              <button type="button" className="velmor-bouton" onClick={() => fichierCsv.current?.click()}>
+              <button type="button" className="velmor-bouton" onClick={() => setImportOuvert(true)}>
                 Importer CSV
               </button>
               <input
@@ -69,9 +110,20 @@ export function EnTeteModule(p: EnTeteModuleProps) {
                   // Reset so that choosing the same file again fires a change.
                   e.target.value = '';
                   p.onOutils(false);
-                  p.onImporter(f);
+                  p.onImporter(f, codesExistants);
                 }}
               />
+              {importOuvert && (
+                <DialogueImport
+                  codesExistants={codesExistants}
+                  onChoix={setCodesExistants}
+                  onFermer={() => setImportOuvert(false)}
+                  onFichier={() => {
+                    setImportOuvert(false);
+                    fichierCsv.current?.click();
+                  }}
+                />
+              )}
             </>
           )}
           <button

@@ -12,6 +12,8 @@ export interface FormulaireFicheProps {
   module: DefinitionModule;
   valeurs: Valeurs;
   erreurs: Readonly<Record<string, string>>;
+  /** Said above a new form restored from a draft ("Brouillon repris du …"). */
+  repris?: string;
   /** Said before the save (a tab already past its ceiling); never blocks it. */
   avertissement?: string;
   edition: boolean;
@@ -93,6 +95,11 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
           </button>
         )}
       </div>
+      {p.repris && (
+        <p className="velmor-brouillon-repris" role="status">
+          {p.repris}
+        </p>
+      )}
       <GrilleChamps champs={rapide ? rapide.essentiels : module.champs} disposition={p.disposition} devise={p.devise} rendre={rendre} />
       {rapide && rapide.details.length > 0 && (
         <>

@@ -19,6 +19,11 @@ export interface ControlesModule {
     texte: (valeurs: Valeurs, tables: Readonly<Record<string, readonly Valeurs[]>>) => string | undefined;
   };
   avertissementApresEnregistrement?: (fiche: Valeurs, lire: (table: string) => Promise<Valeurs[]>) => Promise<string | undefined>;
+  /**
+   * A question asked before a save whose values look mistaken (an amount paid far above the total);
+   * the record is written only once it is answered yes. Undefined when there is nothing to ask.
+   */
+  confirmationAvantEnregistrement?: (fiche: Valeurs) => string | undefined;
   /** An action a record's sheet offers beyond the register's own (money taken in later). */
   actionFiche?: ActionFiche;
   /** Notes shown under the form while typing (change to give back, what goes on the tab). */

@@ -3,9 +3,10 @@ import { useRef, useState } from 'react';
 import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/modele';
 import type { ControlesModule } from './controles';
 import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
-import { ecrireBrouillon, effacerBrouillon, lireBrouillon } from '../engine/brouillons';
+import { ecrireBrouillon, effacerBrouillon, lireBrouillon, texteBrouillonRepris } from '../engine/brouillons';
 import {
   changerChamp,
+  codesLibresBrouillon,
   erreursApresChangement,
   valeursEdition,
   valeursNouvelleFiche,
@@ -19,9 +20,11 @@ interface EtatFormulaire {
   valeurs: Valeurs;
   erreurs: Record<string, string>;
   sale: boolean;
+  /** Said above a new form restored from a draft ("Brouillon repris du …"); empty otherwise. */
+  repris: string;
 }
 
-const FORMULAIRE_VIDE: EtatFormulaire = { editionId: null, versionBase: 1, valeurs: {}, erreurs: {}, sale: false };
+const FORMULAIRE_VIDE: EtatFormulaire = { editionId: null, versionBase: 1, valeurs: {}, erreurs: {}, sale: false, repris: '' };
 
 export interface OptionsFormulaire {
   module: DefinitionModule;
@@ -31,6 +34,8 @@ export interface OptionsFormulaire {
   chemin: CheminEcriture;
   peutEcrire: boolean;
   references: Readonly<Record<string, readonly Valeurs[]>>;
+  /** The register's records as loaded: a restored draft never reuses a code one of them holds. */
+  fiches: readonly Valeurs[];
   vues: VueModule;
   signaler: (message: string) => void;
   /** Closes what floats over the form when it opens (action sheet, quick-create dialog). */
@@ -39,6 +44,8 @@ export interface OptionsFormulaire {
   apresEnregistrement: () => void;
   /** A check after the save whose text is added to the confirmation; never blocks. */
   avertir?: ControlesModule['avertissementApresEnregistrement'];
+  /** A question asked before the save (an amount far above the total); the save waits for "yes". */
+  confirmer?: ControlesModule['confirmationAvantEnregistrement'];
 }
 
 export function useFormulaireModule(o: OptionsFormulaire) {
@@ -46,19 +53,38 @@ export function useFormulaireModule(o: OptionsFormulaire) {
   const [form, setForm] = useState<EtatFormulaire>(FORMULAIRE_VIDE);
   const [dialogueQuitter, setDialogueQuitter] = useState(false);
   const [enCours, setEnCours] = useState(false);
+  const [confirmation, setConfirmation] = useState('');
   // A second click lands before the re-render that disables the button: the ref stops it.
   const enregistrementEnCours = useRef(false);
+  // Each action numbers itself, so a message that arrives late never lands on a later action.
+  const action = useRef(0);
+
+  /** A new action starts: the previous action's message goes. */
+  function nouvelleAction(): number {
+    o.signaler('');
+    return ++action.current;
+  }
 
   function ouvrir(etat: EtatFormulaire) {
+    nouvelleAction();
     setForm(etat);
     setDialogueQuitter(false);
+    setConfirmation('');
     o.avantOuverture();
     vues.afficher('formulaire');
   }
 
   function ouvrirNouveau() {
     if (!o.peutEcrire) return o.signaler("Rôle Lecteur : la création d'enregistrements n'est pas autorisée.");
-    ouvrir({ ...FORMULAIRE_VIDE, valeurs: valeursNouvelleFiche(module, lireBrouillon(module, formation), o.auteur) });
+    const brouillon = lireBrouillon(module, formation);
+    const valeurs = valeursNouvelleFiche(module, brouillon?.valeurs ?? null, o.auteur);
+    // A restored draft is unsaved input: leaving asks, and "Abandonner" discards it.
+    ouvrir({
+      ...FORMULAIRE_VIDE,
+      valeurs: brouillon ? codesLibresBrouillon(module, valeurs, o.fiches) : valeurs,
+      sale: brouillon !== null,
+      repris: brouillon ? texteBrouillonRepris(brouillon.le) : '',
+    });
   }
 
   function ouvrirEdition(fiche: Valeurs) {
@@ -69,6 +95,7 @@ export function useFormulaireModule(o: OptionsFormulaire) {
       valeurs: valeursEdition(module, fiche),
       erreurs: {},
       sale: false,
+      repris: '',
     });
   }
 
@@ -91,8 +118,17 @@ export function useFormulaireModule(o: OptionsFormulaire) {
     else fermer();
   }
 
-  async function enregistrer(): Promise<boolean> {
+  /** "Abandonner": leaves, and a new record's draft goes with it. */
+  function abandonner() {
+    if (!form.editionId) effacerBrouillon(module, formation);
+    fermer();
+  }
+
+  /** `confirme`: the question asked before the save was answered yes. */
+  async function enregistrer(confirme = false): Promise<boolean> {
     if (enregistrementEnCours.current) return false;
+    const numero = nouvelleAction();
+    setConfirmation('');
     if (!o.peutEcrire) {
       o.signaler('Rôle Lecteur : enregistrement refusé (lecture seule).');
       return false;
@@ -105,6 +141,12 @@ export function useFormulaireModule(o: OptionsFormulaire) {
     }
     const edition = form.editionId;
     const fiche: Valeurs = { ...calculerChamps(module, form.valeurs), est_exemple: false };
+    const question = confirme ? undefined : o.confirmer?.(fiche);
+    if (question) {
+      setDialogueQuitter(false);
+      setConfirmation(question);
+      return false;
+    }
     if (edition) fiche.id = edition;
     else delete fiche.id;
     enregistrementEnCours.current = true;
@@ -125,12 +167,12 @@ export function useFormulaireModule(o: OptionsFormulaire) {
       return false;
     }
     if (!edition) effacerBrouillon(module, formation);
-    const confirmation = r.message || (edition ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.');
-    o.signaler(confirmation);
+    const succes = r.message || (edition ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.');
+    o.signaler(succes);
     if (o.avertir) {
       // The save is done whatever the check says; a failed check just shows nothing more.
       o.avertir(r.record ?? fiche, (table) => o.chemin.lire(table)).then(
-        (a) => a && o.signaler(`${confirmation} ${a}`),
+        (a) => a && action.current === numero && o.signaler(`${succes} ${a}`),
         () => undefined,
       );
     }
@@ -145,6 +187,10 @@ export function useFormulaireModule(o: OptionsFormulaire) {
   return {
     valeurs: form.valeurs,
     erreurs: form.erreurs,
+    repris: form.repris,
+    confirmation,
+    fermerConfirmation: () => setConfirmation(''),
+    abandonner,
     edition: form.editionId !== null,
     sale: form.sale,
     enCours,
@@ -158,6 +204,8 @@ export function useFormulaireModule(o: OptionsFormulaire) {
     reinitialiser() {
       setForm(FORMULAIRE_VIDE);
       setDialogueQuitter(false);
+      setConfirmation('');
+      action.current++;
     },
   };
 }
