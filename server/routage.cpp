@@ -1,13 +1,26 @@
 #include "server/routage.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "server/api_outils.h"
 #include "server/api_wifi.h"
 #include "server/fichiers_statiques.h"
 #include "server/http/serveur_http.h"
 #include "commun/signaler.h"
 
 namespace velmor {
+
+namespace {
+
+constexpr const char* kMessageDisqueRefuse =
+    "L'appareil maître n'a pas pu enregistrer la modification sur son disque (disque plein ?) : elle reste sur ce "
+    "téléphone et sera renvoyée.";
+
+}  // namespace
 
 ReponseHttp repondre(const Requete& requete, WifiRuntime& runtime) {
   try {
@@ -24,7 +37,15 @@ ReponseHttp repondre(const Requete& requete, WifiRuntime& runtime) {
         sauvegarde = runtime.preparer_etat();
       }
       // On disk before the answer leaves, so a repeated change is still known after a crash.
-      runtime.ecrire_etat(sauvegarde);
+      if (!runtime.ecrire_etat(sauvegarde)) {
+        {
+          std::lock_guard verrou(runtime.verrou);
+          runtime.etat.sauvegarde_demandee = true;
+        }
+        // Never an OK for a change the disk did not take: the phone keeps it and sends it again,
+        // and the next write that succeeds answers it.
+        if (requete.chemin == "/api/wifi/mutate" && reponse.statut == 200) return refus(503, kMessageDisqueRefuse);
+      }
       return reponse;
     }
     if (requete.methode == "GET" || requete.methode == "HEAD")
@@ -41,19 +62,39 @@ ReponseHttp repondre(const Requete& requete, WifiRuntime& runtime) {
 ServeurHttp& serveur_connexions(WifiRuntime& runtime) {
   if (!runtime.serveur) {
     Gestionnaire gestionnaire{
-        .refus_tete = [](const Requete& tete) { return refus_taille(tete); },
+        .corps_max = [](const Requete& tete) { return taille_corps_max(tete); },
         // A change is read only once its session is known.
         .verifier_avant_corps =
             [](const Requete& tete) { return tete.methode == "POST" && tete.chemin == "/api/wifi/mutate"; },
         .refus_avant_corps = [&runtime](const Requete& tete) { return refus_avant_corps(tete, runtime); },
         .repondre = [&runtime](const Requete& requete) { return repondre(requete, runtime); },
+        .refuser = [](const Erreur& erreur) { return refus(erreur); },
     };
     runtime.serveur = std::make_unique<ServeurHttp>(runtime.options.connexions, std::move(gestionnaire));
   }
   return *runtime.serveur;
 }
 
-void lancer_boucle_acceptation(WifiRuntime& runtime, Ecoute ecoute) { serveur_connexions(runtime).ecouter(ecoute.socket); }
+void lancer_boucle_acceptation(WifiRuntime& runtime, Ecoute ecoute) {
+  std::string annoncee;
+  {
+    std::lock_guard verrou(runtime.verrou);
+    annoncee = runtime.etat.ip;
+  }
+  // Devices use the announced address, the window and tests the loopback names; a listener
+  // bound to one address is reached there too.
+  std::vector<std::string> hotes = hotes_admis(annoncee, ecoute.port);
+  for (const std::string& h : hotes_admis(runtime.options.adresse_ecoute, ecoute.port))
+    if (std::find(hotes.begin(), hotes.end(), h) == hotes.end()) hotes.push_back(h);
+  // End-to-end tests reach a server kept on 127.0.0.1 under a name of their own, as a phone
+  // reaches it on the network (not a secure context): that name, when the environment sets
+  // one, is answered too.
+  if (const char* nom = std::getenv("VELMOR_WIFI_HOTE"); nom != nullptr && *nom != '\0')
+    hotes.push_back(std::string(nom) + ":" + std::to_string(ecoute.port));
+  ServeurHttp& serveur = serveur_connexions(runtime);
+  serveur.admettre_hotes(std::move(hotes));
+  serveur.ecouter(ecoute.socket);
+}
 
 void arreter_boucle_acceptation(WifiRuntime& runtime) {
   runtime.actif.store(false);

@@ -50,12 +50,14 @@ std::optional<SauvegardeEtat> WifiRuntime::preparer_etat() {
   return sauvegarde;
 }
 
-void WifiRuntime::ecrire_etat(const std::optional<SauvegardeEtat>& sauvegarde) {
-  if (!sauvegarde) return;
+bool WifiRuntime::ecrire_etat(const std::optional<SauvegardeEtat>& sauvegarde) {
+  if (!sauvegarde) return true;
   std::lock_guard garde(fichier_verrou_);
-  if (sauvegarde->numero <= sauvegarde_ecrite_) return;
-  ecrire_sauvegarde(*sauvegarde);
+  // A newer state already on disk holds this one.
+  if (sauvegarde->numero <= sauvegarde_ecrite_) return true;
+  if (!ecrire_sauvegarde(*sauvegarde)) return false;
   sauvegarde_ecrite_ = sauvegarde->numero;
+  return true;
 }
 
 std::shared_ptr<const FichierPrepare> WifiRuntime::page_preparee(

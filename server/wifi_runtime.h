@@ -98,7 +98,8 @@ struct WifiRuntime {
   // preparer_sauvegarde). Then, `verrou` released, ecrire_etat writes them: writes follow
   // one another and an older one never replaces a newer.
   std::optional<SauvegardeEtat> preparer_etat();
-  void ecrire_etat(const std::optional<SauvegardeEtat>& sauvegarde);
+  // False when the file could not be written: the caller asks for the next write to try again.
+  bool ecrire_etat(const std::optional<SauvegardeEtat>& sauvegarde);
 
   // A page file as served, built once by `preparer` (compression included) and kept;
   // null when `preparer` finds nothing (not kept: the file may appear later).

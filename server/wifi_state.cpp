@@ -197,16 +197,17 @@ std::optional<SauvegardeEtat> preparer_sauvegarde(WifiState& etat, const fs::pat
   return SauvegardeEtat{fichier, json_texte(doc)};
 }
 
-void ecrire_sauvegarde(const SauvegardeEtat& sauvegarde) {
+bool ecrire_sauvegarde(const SauvegardeEtat& sauvegarde) {
   std::error_code ec;
   fs::create_directories(sauvegarde.fichier.parent_path(), ec);
   // Bearer tokens are inside: readable by the user only. Replaced whole, so that a crash
   // never leaves a truncated file whose lost op_uuids would let changes apply twice.
-  plateforme::remplacer_fichier(sauvegarde.fichier, sauvegarde.octets);
+  return plateforme::remplacer_fichier(sauvegarde.fichier, sauvegarde.octets);
 }
 
-void sauver_etat(WifiState& etat, const fs::path& fichier, std::int64_t maintenant) {
-  if (auto s = preparer_sauvegarde(etat, fichier, maintenant)) ecrire_sauvegarde(*s);
+bool sauver_etat(WifiState& etat, const fs::path& fichier, std::int64_t maintenant) {
+  auto s = preparer_sauvegarde(etat, fichier, maintenant);
+  return !s || ecrire_sauvegarde(*s);
 }
 
 std::uint64_t inactivite_ms(std::int64_t derniere_activite, std::int64_t maintenant) {

@@ -82,9 +82,10 @@ struct SauvegardeEtat {
 std::optional<SauvegardeEtat> preparer_sauvegarde(WifiState& etat, const std::filesystem::path& fichier,
                                                   std::int64_t maintenant);
 // Creates the folder and replaces the file; errors are ignored.
-void ecrire_sauvegarde(const SauvegardeEtat& sauvegarde);
+// False when the file could not be replaced (a full disk): the previous one stays whole.
+bool ecrire_sauvegarde(const SauvegardeEtat& sauvegarde);
 // Both at once, for callers that own the state alone.
-void sauver_etat(WifiState& etat, const std::filesystem::path& fichier, std::int64_t maintenant);
+bool sauver_etat(WifiState& etat, const std::filesystem::path& fichier, std::int64_t maintenant);
 
 // Drops the sessions ended more than kGardeSessionFinieMs ago.
 void elaguer_sessions(WifiState& etat, std::int64_t maintenant);

@@ -146,7 +146,7 @@ test('two devices exchange sync packages; conflicting records are settled one by
     await b.page.getByText('Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 16 conflit(s) à arbitrer.').waitFor();
     const dialogue = b.page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
     await dialogue.getByRole('heading', { name: 'Conflit de synchronisation (16 restants)' }).waitFor();
-    await dialogue.getByText('Module : Carte, plats et boissons · Fiche ex-module1-').waitFor();
+    await dialogue.getByText(/^Carte, plats et boissons · /).waitFor();
     await dialogue.getByText('Conflit paquet local (.json)').waitFor();
     // Only the creation instants differ: no field row stands out.
     assert.equal(await dialogue.locator('tr.differe').count(), 0);
@@ -160,6 +160,8 @@ test('two devices exchange sync packages; conflicting records are settled one by
 
     await dialogue.getByRole('button', { name: 'Reporter' }).click();
     await dialogue.waitFor({ state: 'detached' });
+    // What was put off stays in sight, and out of the figures, until settled.
+    await b.page.getByTestId('bandeau-attente').getByText(/^14 fiche\(s\) en attente d'arbitrage/).waitFor();
 
     // The two settled records stay out of a second import, and the 14 postponed ones are not raised twice.
     await b.page.getByLabel('Importer paquet sync (.json)', { exact: true }).and(b.page.locator('input')).setInputFiles(paquet.chemin);

@@ -8,6 +8,7 @@
 
 #include "outils_test.h"
 #include "server/commandes_wifi.h"
+#include "server/routage.h"
 
 namespace velmor::test {
 namespace {
@@ -262,6 +263,31 @@ TEST_F(CommandesWifi, AChangeAnsweredOkSurvivesAPowerCutBeforeItsPull) {
                              .get<std::string>());
   EXPECT_EQ(encore.statut, 200) << encore.corps;
   EXPECT_EQ(tirer_mutations_wifi(apres, json::object()).valeur()["mutations"].size(), 1u);
+}
+
+TEST_F(CommandesWifi, AChangeTheDiskDidNotTakeIsNeverAnsweredOk) {
+  maj_snapshot_wifi(runtime, {{"snapshotJson", snapshot_exemple().dump()}}).valeur();
+  std::string jeton =
+      appel(runtime.etat, runtime.options, "POST", "/api/wifi/login", identifiants("caisse bar")).corps["token"];
+  Requete envoi;
+  envoi.methode = "POST";
+  envoi.chemin = "/api/wifi/mutate";
+  envoi.jeton = jeton;
+  envoi.corps = json{{"type", "upsert"}, {"table", "tables_additions"}, {"op_uuid", "op-t7"}, {"record", {{"id", "t7"}}}}.dump();
+  // The disk refuses: the replacement file cannot be made.
+  std::filesystem::path provisoire = runtime.fichier_etat();
+  provisoire += ".tmp";
+  std::filesystem::create_directories(provisoire);
+  ReponseHttp refuse = repondre(envoi, runtime);
+  EXPECT_EQ(refuse.statut, 503);
+  EXPECT_NE(refuse.corps.find("disque"), std::string::npos);
+
+  // Room again: the phone's resend is answered once the state is on disk.
+  std::filesystem::remove(provisoire);
+  EXPECT_EQ(repondre(envoi, runtime).statut, 200);
+  std::ifstream fichier(runtime.fichier_etat());
+  std::string contenu((std::istreambuf_iterator<char>(fichier)), std::istreambuf_iterator<char>());
+  EXPECT_NE(contenu.find("op-t7"), std::string::npos);
 }
 
 TEST_F(CommandesWifi, StatusListsActiveSessionsAndRevocationEndsThem) {

@@ -5,6 +5,8 @@ import { partageNatifDisponible, partagerFichier } from '../platform/partage';
 import { rapportEnBase64 } from '../documents/pdf';
 import type { Structure } from '../profile/structure';
 import { texteErreur } from '../texte';
+import { tablesComptees } from '../engine/liste';
+import { lireAttente } from '../sharing/attente';
 import { descriptionCloture, nomFichierCloture, TITRE_CLOTURE } from './cloture';
 import { lireJournalDuSoir, lireRegistres } from './lecture';
 import { ADDITIONS, ARTICLES, CAISSE, clotureDuSoir, HABITUES } from './soiree';
@@ -12,11 +14,14 @@ import { coupureDe, soireeDecalee, soireeDuMoment } from './soirees';
 
 async function pdfCloture(jour: string, structure: Structure): Promise<string> {
   const coupure = coupureDe(structure);
-  const [registres, journal] = await Promise.all([
+  const [registres, journal, attente] = await Promise.all([
     lireRegistres([ARTICLES, ADDITIONS, HABITUES, CAISSE].map((m) => m.table)),
     lireJournalDuSoir(jour, coupure),
+    lireAttente(),
   ]);
-  return rapportEnBase64(descriptionCloture(clotureDuSoir(registres, journal, jour, coupure), structure));
+  // Records waiting for a choice count nowhere until settled, as on the home screen.
+  const comptes = tablesComptees(registres, attente.fiches) as typeof registres;
+  return rapportEnBase64(descriptionCloture(clotureDuSoir(comptes, journal, jour, coupure), structure, attente.lignes));
 }
 
 export function BoutonCloture({ structure, soiree }: { structure: Structure; soiree?: string }) {

@@ -15,7 +15,7 @@ import './rapports.css';
 export interface SoireeAccueilProps {
   /** A phone's shared tables; the principal reads its store when absent. */
   tables?: Registres;
-  /** A phone's records not synchronised, per table: left out of the figures, and said so. */
+  /** Records not settled, per table (a phone's unsent ones, the window's waiting for a choice): left out of the figures, and said so. */
   nonSynchronisees?: Readonly<Record<string, readonly string[]>>;
   /** Any change of this value reads the store again (the shell's record counts after a change). */
   rafraichir: unknown;
@@ -59,12 +59,9 @@ export function useSoireeCourante(coupure: number): string {
 export function SoireeAccueil(p: SoireeAccueilProps) {
   const coupure = coupureDe(p.structure);
   const soiree = useSoireeCourante(coupure);
-  const tablesComptes = useMemo(
-    () => (p.tables && p.nonSynchronisees ? tablesComptees(p.tables, p.nonSynchronisees) : p.tables),
-    [p.tables, p.nonSynchronisees],
-  );
-  const { registres, erreur } = useRegistres(tablesComptes, p.rafraichir, coupure, soiree);
-  const horsChiffres = p.tables ? Object.values(p.nonSynchronisees ?? {}).reduce((n, ids) => n + ids.length, 0) : 0;
+  const { registres: lus, erreur } = useRegistres(p.tables, p.rafraichir, coupure, soiree);
+  const registres = useMemo(() => (lus && p.nonSynchronisees ? tablesComptees(lus, p.nonSynchronisees) : lus), [lus, p.nonSynchronisees]);
+  const horsChiffres = Object.values(p.nonSynchronisees ?? {}).reduce((n, ids) => n + ids.length, 0);
   const chiffres = useMemo(
     () => (registres ? chiffresAccueil(registres, new Date(), coupure) : null),
     [registres, coupure, soiree],
@@ -81,7 +78,9 @@ export function SoireeAccueil(p: SoireeAccueilProps) {
       <h2 id="velmor-soiree-titre" className="velmor-sous-titre-ecran">{`Soirée du ${e.jour}`}</h2>
       {horsChiffres > 0 && (
         <p className="velmor-soiree-detail" role="note" data-testid="hors-chiffres">
-          {`${horsChiffres} fiche(s) non synchronisée(s) avec l'appareil maître, hors chiffres jusqu'à leur arbitrage ou leur envoi.`}
+          {p.tables
+            ? `${horsChiffres} fiche(s) non synchronisée(s) avec l'appareil maître, hors chiffres jusqu'à leur arbitrage ou leur envoi.`
+            : `${horsChiffres} fiche(s) en attente d'arbitrage (conflit ou modification refusée), hors chiffres jusqu'à leur arbitrage.`}
         </p>
       )}
       <div className="velmor-soiree-cartes">

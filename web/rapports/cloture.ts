@@ -21,11 +21,27 @@ function heure(horodatage: string): string {
   return `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
 }
 
-export function descriptionCloture(c: Cloture, structure: Structure): DescriptionRapport {
+/**
+ * `attente`: records waiting for the owner's choice, left out of every figure below; the report
+ * names them first, so a short figure says why.
+ */
+export function descriptionCloture(c: Cloture, structure: Structure, attente: readonly { fiche: string; motif: string }[] = []): DescriptionRapport {
   const montant = (v: unknown) => formaterMontant(v, structure.devise);
   const e = c.encaissements;
   const ardoises = c.nouvellesArdoises;
+  const enAttente: SectionRapport[] = attente.length
+    ? [
+        {
+          titre: `Fiches en attente d'arbitrage (${attente.length}), hors chiffres`,
+          entetes: ['Fiche', 'Motif'],
+          lignes: attente.map((l) => [l.fiche, l.motif]),
+          alignements: ['left', 'left'],
+          largeursColonnes: ['45%', '55%'],
+        },
+      ]
+    : [];
   const sections: SectionRapport[] = [
+    ...enAttente,
     {
       titre: 'Encaissements par mode de paiement',
       entetes: [libelle(ADDITIONS, 'mode_reglement'), 'Paiements', libelle(ADDITIONS, 'montant_verse')],

@@ -34,6 +34,8 @@ export interface ResultatEnvoi {
   refuse?: boolean;
   conflit?: boolean;
   horsLigne?: boolean;
+  /** The principal could not keep it now (its disk refused): it stays queued and goes again. */
+  reessayer?: boolean;
   current?: Valeurs;
   /** The table of `current`, for a batch. */
   table?: string;
@@ -184,6 +186,7 @@ export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) 
     const erreur = texte(corps.erreur);
     if (statut === 401) return { ok: false, revoque: true, erreur: erreur ?? 'Session révoquée ou expirée.' };
     if (statut === 403) return { ok: false, refuse: true, erreur: erreur ?? MESSAGE_REFUS_ROLE };
+    if (statut === 503) return { ok: false, reessayer: true, erreur: erreur ?? "L'appareil maître n'a pas pu enregistrer la modification : elle sera renvoyée." };
     if (statut === 409)
       return { ok: false, conflit: true, current: objet(corps.current) ?? undefined, table: texte(corps.table), revision: corps.revision, erreur: erreur ?? 'Conflit de version.' };
     return {

@@ -76,6 +76,19 @@ describe('an operation refused for the role', () => {
   });
 });
 
+it("keeps a change the principal's disk refused and sends it again, instead of taking the refusal as final", async () => {
+  const { serveur, stockages, client } = await monter();
+  serveur.disquePlein = true;
+  const r = await client.appliquerMutation(upsert('A'));
+  expect(r).toMatchObject({ ok: true, enAttente: true, message: expect.stringContaining('disque plein') });
+  expect(idsFile(stockages)).toEqual(['A']);
+  expect(client.etat().connecte).toBe(true);
+  serveur.disquePlein = false;
+  await client.echangePeriodique();
+  expect(idsFile(stockages)).toEqual([]);
+  expect(ids(serveur.tables[T])).toEqual(['A']);
+});
+
 describe("the principal's clock", () => {
   it('stamps changes with the principal\'s time, learnt from its answers, when the phone is two hours behind', async () => {
     const { serveur, client, horloge } = await monter();

@@ -172,8 +172,9 @@ function versionDe(record: Valeurs | undefined): number | undefined {
 type IssueEnvoi =
   /** The session was revoked: the pass stops and the phone signs out. */
   | 'revoquee'
-  /** The principal is unreachable: the pass stops, the operation and the rest stay queued. */
+  /** The principal is unreachable, or could not keep it now: the pass stops, the operation and the rest stay queued. */
   | 'horsLigne'
+  | 'reessayer'
   /** The record moved on the principal: the operation stays queued, held with its record's later ones. */
   | 'conflit'
   /** Refused for this account's role: it stays queued with its reason, not sent again, until dropped. */
@@ -184,6 +185,7 @@ type IssueEnvoi =
 function issueEnvoi(r: ResultatEnvoi, op: OperationFile): IssueEnvoi {
   if (r.revoque) return 'revoquee';
   if (r.horsLigne) return 'horsLigne';
+  if (r.reessayer) return 'reessayer';
   if (r.conflit && r.current && (op.record || op.ecritures)) return 'conflit';
   if (r.refuse) return 'refusee';
   return 'reglee';
@@ -442,6 +444,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
         arret = 'horsLigne';
         break;
       }
+      if (issue === 'reessayer') break;
       if (issue === 'refusee') {
         const refus = r.erreur || MESSAGE_REFUS_ROLE;
         modifierFile((f) => f.map((x) => (x.op_uuid === op.op_uuid ? { ...x, refus } : x)));
@@ -500,6 +503,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
       return { ok: true, enAttente: true, ...enFile, message: MESSAGE_ATTENTE_CONFLIT };
     }
     if (r.horsLigne) return { ok: true, horsLigne: true, ...enFile, message: MESSAGE_HORS_LIGNE };
+    if (r.reessayer) return { ok: true, enAttente: true, ...enFile, message: r.erreur };
     if (r.conflit && r.current && (op.record || op.ecritures)) return { ok: false, conflit: true, message: MESSAGE_CONFLIT };
     if (r.ok) return { ok: true, record: r.record ?? op.record, records: r.records ?? enFile.records };
     return { ok: false, message: r.erreur || "Action refusée par l'appareil maître." };
@@ -510,6 +514,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     const r = await api.envoyerMutation(jeton, op, false);
     if (etat.token !== jeton) return resultatDe(r, op, jeton);
     if (r.revoque) fermerLocalement(r.erreur || REVOCATION_LIVE);
+    else if (r.reessayer) return { ok: false, message: r.erreur };
     else if (r.horsLigne) {
       publier({ connecte: false });
       return { ok: false, message: MESSAGE_NON_ENREGISTRE };

@@ -32,11 +32,13 @@ import { PageRejoindre } from '../sharing/PageRejoindre';
 import { BandeauSecondaire } from '../sharing/BandeauSecondaire';
 import { useDeconnexionEquipe } from '../sharing/useDeconnexionEquipe';
 import { cheminEquipe } from '../sharing/cheminEquipe';
+import { ATTENTE_VIDE, observerAttente, type Attente } from '../sharing/attente';
+import { BandeauAttente } from '../sharing/BandeauAttente';
 import type { ConflitWifi } from '../sharing/clientEquipe';
 import { resolveurWifi } from '../sharing/resolveurWifi';
 import { resoudreConflitPaquet } from '../exchange/resolution';
 import type { Conflit } from '../exchange/conflits';
-import { observerConflits } from '../exchange/conflitsStockes';
+import { lireConflitsStockes, observerConflits } from '../exchange/conflitsStockes';
 import { uuid } from '../store/crypto';
 
 function EnteteSimple() {
@@ -80,6 +82,12 @@ export function Application() {
   useEffect(() => {
     if (!principalOuvert) return;
     return observerConflits((conflits) => envoyer({ type: 'conflitsStockes', conflits }));
+  }, [principalOuvert]);
+  // What waits for the owner stays marked on every screen until settled, postponed or not.
+  const [attente, setAttente] = useState<Attente>(ATTENTE_VIDE);
+  useEffect(() => {
+    if (!principalOuvert) return setAttente(ATTENTE_VIDE);
+    return observerAttente(setAttente);
   }, [principalOuvert]);
 
   const partage = usePartagePrincipal({ etat, envoyer, recompter, signalerConflit: () => undefined });
@@ -267,6 +275,7 @@ export function Application() {
     },
     partage,
     cheminTelephone,
+    attente,
   };
 
   cadreMonte.current = etat.compte?.id ?? null;
@@ -278,14 +287,21 @@ export function Application() {
         largeur={appareil.largeur}
         op={op}
         bandeau={
-          etat.estSecondaire &&
-          etat.clientEquipe && (
-            <BandeauSecondaire
-              etat={etat.clientEquipe}
-              telephone={appareil.telephone}
-              onSynchroniser={() => void clientEquipe().synchroniser()}
-              onDeconnecter={deconnexion.demander}
-              onAbandonnerOperation={(op) => clientEquipe().abandonnerOperation(op)}
+          etat.estSecondaire ? (
+            etat.clientEquipe && (
+              <BandeauSecondaire
+                etat={etat.clientEquipe}
+                telephone={appareil.telephone}
+                onSynchroniser={() => void clientEquipe().synchroniser()}
+                onDeconnecter={deconnexion.demander}
+                onAbandonnerOperation={(op) => clientEquipe().abandonnerOperation(op)}
+              />
+            )
+          ) : (
+            <BandeauAttente
+              attente={attente}
+              onArbitrer={() => void lireConflitsStockes().then((conflits) => envoyer({ type: 'conflitsStockes', conflits }))}
+              onVoirRefusees={() => op.ouvrirEcran('equipe')}
             />
           )
         }

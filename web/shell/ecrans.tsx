@@ -1,10 +1,11 @@
 // Screen registry: every screen once, with its title, frame flags, the capability it needs, its
 // menu labels and how it is drawn. Navigation, back steps, menus and drawing all read it.
+import type { Attente } from '../sharing/attente';
 import type { ReactNode } from 'react';
 import { capacitesDuRole, type Capacites, type Compte } from '../access/comptes';
 import { EcranEquipe } from '../access/EcranEquipe';
 import { CommandesSynchronisation } from '../exchange/CommandesSynchronisation';
-import { CartePartage } from '../sharing/PanneauPartage';
+import { AvisAdressePartage, CartePartage } from '../sharing/PanneauPartage';
 import { MutationsRefusees } from '../sharing/MutationsRefusees';
 import type { PartagePrincipal } from './usePartagePrincipal';
 import { catalogue, moduleParId } from '../engine/catalogue';
@@ -44,6 +45,8 @@ export interface ContexteEcran {
   partage: PartagePrincipal;
   /** A phone's write path outside practice mode: the sharing client over the shared tables. */
   cheminTelephone?: CheminEcriture;
+  /** The window's records waiting for a choice (stored conflicts, changes set aside). */
+  attente?: Attente;
 }
 
 export interface DescripteurEcran {
@@ -84,11 +87,12 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         onOuvrirModule={c.ouvrirModule}
         onOuvrirAide={() => c.ouvrirEcran('aide')}
         onChargerExemples={c.chargerExemples}
+        avisPartage={c.etat.estSecondaire ? undefined : <AvisAdressePartage etat={c.etat.etatWifi} />}
         soiree={
           <SoireeAccueil
             // A phone reads the shared tables, as its record counts do.
             tables={c.etat.estSecondaire ? (c.etat.clientEquipe?.tables ?? {}) : undefined}
-            nonSynchronisees={c.etat.estSecondaire ? c.etat.clientEquipe?.nonSynchronisees : undefined}
+            nonSynchronisees={c.etat.estSecondaire ? c.etat.clientEquipe?.nonSynchronisees : c.attente?.fiches}
             rafraichir={c.etat.comptesFiches}
             structure={c.etat.structure}
             peutCloturer={!c.etat.estSecondaire && capacitesDuRole(c.compte.role).peutVoirAudit}
@@ -115,6 +119,7 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         formation={c.etat.formation}
         ouverture={c.etat.ouvertureModule}
         chemin={c.etat.formation ? undefined : c.cheminTelephone}
+        attente={c.etat.estSecondaire ? undefined : c.attente?.fiches}
         controles={controlesRegistre(moduleParId(c.etat.moduleId) ?? catalogue[0], c.etat.structure.devise, coupureDe(c.etat.structure))}
         onDirtyChange={(modifie) => c.envoyer({ type: 'formulaireModifie', modifie })}
         onSousVueChange={(sousVue) => c.envoyer({ type: 'sousVue', sousVue })}

@@ -49,6 +49,8 @@ export class FauxServeur {
   requetes: Requete[] = [];
   /** The network is down: every request fails. */
   coupe = false;
+  /** The principal's disk refuses its state file: changes are answered 503 and not kept. */
+  disquePlein = false;
   /** Requests still answered before the network goes down; null: no planned failure. */
   avantCoupure: number | null = null;
   /** The principal's clock as its answers carry it; null: answers carry no time. */
@@ -101,6 +103,7 @@ export class FauxServeur {
         return json(200, { ok: true });
       case '/api/wifi/mutate':
         if (!compte) return json(401, { ok: false, erreur: this.erreurSession });
+        if (this.disquePlein) return json(503, { ok: false, erreur: "L'appareil maître n'a pas pu enregistrer la modification sur son disque (disque plein ?)." });
         if (this.roles[compte] === 'operateur' && corps.type === 'delete')
           return json(403, { ok: false, erreur: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' });
         return this.muter(corps, compte);
