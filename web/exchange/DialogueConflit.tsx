@@ -39,9 +39,7 @@ export function DialogueConflit({ conflits, onResoudre, onFermer }: Props) {
         {(c.origine || c.survenu_le) && <span>{origineConflit(c)}</span>}
       </div>
       <p>
-        {c.suppression
-          ? "Cette fiche a été modifiée sur un appareil et supprimée sur l'autre, sans que l'un ait vu l'autre. Gardez la fiche ou confirmez sa suppression."
-          : c.base
+        {c.base
           ? "Cette fiche a été modifiée en parallèle sur deux appareils. Les changements faits d'un seul côté sont déjà gardés ; choisissez la valeur à conserver pour les champs ci-dessous, modifiés des deux côtés."
           : "Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune donnée n'est écrasée silencieusement."}
       </p>

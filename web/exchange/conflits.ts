@@ -5,7 +5,6 @@ import { titreFiche } from '../engine/reperes';
 import { champParCle, type Valeurs } from '../engine/modele';
 import { CHAMPS_TECHNIQUES } from '../replication/contenu';
 import { champsDisputes } from '../replication/fusionChamps';
-import type { Tombstone } from '../store/base';
 
 export type SourceConflit = 'paquet' | 'wifi' | 'formulaire';
 export type ChoixConflit = 'local' | 'distant';
@@ -21,8 +20,6 @@ export interface Conflit {
   base?: Valeurs;
   /** Part of a settlement: fields both sides changed are asked even when they agree. */
   reglement?: boolean;
-  /** One side is a deletion (an edit met a deletion its author never saw): that side's record is the version deleted. */
-  suppression?: { cote: 'local' | 'distant'; tombstone: Tombstone };
   source: SourceConflit;
   /** Where the other version came from (an account, a device) and when the conflict was raised. */
   origine?: string;
@@ -73,10 +70,6 @@ export function nomFicheConflit(c: Conflit): string {
 
 /** A side by who and when: "Sur cet appareil · 13/12 21:40", "awa · 13/12 21:42". */
 export function libelleCote(c: Conflit, cote: 'local' | 'distant'): string {
-  if (c.suppression?.cote === cote) {
-    const t = c.suppression.tombstone;
-    return [`Supprimée${t.deleted_by ? ` par ${t.deleted_by}` : ''}`, heure(t.deleted_at)].filter(Boolean).join(' · ');
-  }
   const f = cote === 'local' ? c.local : c.distant;
   const qui =
     cote === 'local'
@@ -110,10 +103,9 @@ export function lignesComparaison(c: Conflit): LigneComparaison[] {
   const cles = [...new Set([...Object.keys(c.local), ...Object.keys(c.distant)])].filter(
     (k) => !CHAMPS_TECHNIQUES.includes(k) && (!disputes || disputes.includes(k)),
   );
-  const supprimee = (cote: 'local' | 'distant', v: unknown) => (c.suppression?.cote === cote ? '(supprimée)' : texteValeur(v));
   return cles.map((cle) => {
-    const local = supprimee('local', c.local[cle]);
-    const distant = supprimee('distant', c.distant[cle]);
+    const local = texteValeur(c.local[cle]);
+    const distant = texteValeur(c.distant[cle]);
     const libelle = (module && champParCle(module, cle)?.libelle) || cle;
     return { cle, libelle, local, distant, differe: local !== distant };
   });

@@ -3,7 +3,6 @@ import { db, lireFiche, lireTable, type Fiche, type Tombstone } from '../store/b
 import { enregistrerFiche, lireTombstones, MAX_TOMBSTONES, supprimerFiches } from '../store/fiches';
 import { baseVide } from '../test/store';
 import { lireConflitsStockes } from './conflitsStockes';
-import { lignesComparaison } from './conflits';
 import { construirePaquet, exporterPaquetSync, importerTextePaquet as importerOuRefuser, messageImport } from './paquetSync';
 import { resoudreConflit } from './resolution';
 import { travailleurFictif } from '../test/travailleur';
@@ -92,42 +91,6 @@ describe('package import', () => {
     // The written records lost their tombstones and the package's stale ones were not taken in.
     expect((await lireTombstones()).map((t) => t.id)).toEqual(['perimee', 'ancienne']);
     expect((await journal()).at(-1)).toBe('SYNC_TOMBSTONES sync_locale nb=1');
-  });
-
-  describe('a deletion names the version it deleted, and lineage decides, whatever the clocks', () => {
-    // The other device deleted version op-b1, its clock 2 hours behind ours.
-    const enRetard = (extra: Partial<Tombstone> = {}): Tombstone => ({ ...tombe('f1'), deleted_at: new Date(Date.now() - 2 * 3600_000).toISOString(), op_uuid: 'op-b1', ascendance: [], ...extra });
-
-    it('deletes the version the other device deleted, even written here after its clock', async () => {
-      await importerTextePaquet(paquet([distante({ modifie_le: new Date().toISOString() })]), 'awa');
-      const r = await importerTextePaquet(paquet([], [enRetard()]), 'awa');
-      expect(r).toMatchObject({ supprimes: 1, conflits: [] });
-      expect(await lireFiche(T, 'f1')).toBeUndefined();
-    });
-
-    it('asks about an edit its deleter never saw; kept, it stands against that deletion on a second import', async () => {
-      await importerTextePaquet(paquet([distante()]), 'awa');
-      await enregistrerFiche(T, { ...(await lireFiche(T, 'f1')), op_uuid: undefined, designation: 'Primus 65 cl' }, 'awa');
-      const r = await importerTextePaquet(paquet([], [enRetard()]), 'awa');
-      expect(r).toMatchObject({ supprimes: 0 });
-      expect(r.conflits).toEqual([expect.objectContaining({ id: 'f1', suppression: expect.objectContaining({ cote: 'distant' }) })]);
-      expect(lignesComparaison(r.conflits[0]).find((l) => l.cle === 'designation')).toMatchObject({ local: 'Primus 65 cl', distant: '(supprimée)' });
-      expect(await resoudreConflit(r.conflits[0], 'local', 'awa')).toMatchObject({ etat: 'resolu' });
-      expect(await importerTextePaquet(paquet([], [enRetard()]), 'awa')).toMatchObject({ supprimes: 0, conflits: [] });
-      expect(await lireFiche(T, 'f1')).toMatchObject({ designation: 'Primus 65 cl' });
-    });
-
-    it('asks before an edit made elsewhere brings back a record deleted here; the deletion chosen, it stays gone', async () => {
-      await importerTextePaquet(paquet([distante()]), 'awa');
-      await supprimerFiches(T, ['f1'], 'awa');
-      const editee = distante({ op_uuid: 'op-b2', version_enregistrement: 2, ascendance: ['op-b1'], designation: 'Primus 65 cl' });
-      const r = await importerTextePaquet(paquet([editee]), 'awa');
-      expect(r.conflits).toEqual([expect.objectContaining({ id: 'f1', suppression: expect.objectContaining({ cote: 'local' }) })]);
-      expect(await lireFiche(T, 'f1')).toBeUndefined();
-      await resoudreConflit(r.conflits[0], 'local', 'awa');
-      expect(await importerTextePaquet(paquet([editee]), 'awa')).toMatchObject({ ajoutes: 0, conflits: [] });
-      expect(await lireFiche(T, 'f1')).toBeUndefined();
-    });
   });
 
   it('keeps the tombstone list within its bound', async () => {

@@ -3,8 +3,7 @@
 import { enregistrerFichier, morceauxEnBase64, type ResultatFichier } from '../platform/fichiers';
 import { catalogue, tablesModules } from '../engine/catalogue';
 import { db, lireMeta, type Fiche, type Tombstone } from '../store/base';
-import { appliquerTombstones, ecrireFichesRecues, lireTombstones } from '../store/fiches';
-import { arbitrageSuppression, suppressionFaceA } from '../replication/suppression';
+import { appliquerTombstones, ecrireFichesRecues, ecriteApres, lireTombstones } from '../store/fiches';
 import type { Conflit } from './conflits';
 import { retirerConflitsDepasses, stockerConflits } from './conflitsStockes';
 import { fusionnerParTranches } from './fusion';
@@ -112,29 +111,13 @@ export async function importerTextePaquet(contenu: string | Blob, utilisateur: s
       suivi?.('Application des suppressions…');
       // A record the package carries outlives a stale tombstone of the same package.
       const portes = new Set(Object.entries(tables).flatMap(([t, liste]) => liste.map((f) => `${t}\u0000${f.id}`)));
-      const a = await appliquerTombstones(tombstones.filter((t) => !portes.has(`${t.table}\u0000${t.id}`)), utilisateur);
-      r.supprimes = a.supprimes;
-      // An edit here the deleter never saw: a person decides.
-      const conflits = a.enConflit.map(({ stocke, suppression }): Conflit => ({
-        table: suppression.table,
-        id: suppression.id,
-        local: stocke,
-        distant: { ...stocke, op_uuid: arbitrageSuppression(suppression) },
-        suppression: { cote: 'distant', tombstone: suppression },
-        source: 'paquet',
-        ...(origine ? { origine } : {}),
-      }));
-      r.conflits.push(...(await stockerConflits(conflits)));
+      r.supprimes = await appliquerTombstones(tombstones.filter((t) => !portes.has(`${t.table}\u0000${t.id}`)), utilisateur);
     }
-    // A record deleted here comes back only as its lineage says; one the deleter never saw is asked.
-    const supprimes = new Map((await lireTombstones()).map((t) => [`${t.table}\u0000${t.id}`, t]));
-    const aDecider: Conflit[] = [];
+    // A record deleted here comes back only when it was written after the deletion.
+    const supprimes = new Map((await lireTombstones()).map((t) => [`${t.table}\u0000${t.id}`, t.deleted_at]));
     const apresSuppression = (table: string, f: Fiche) => {
-      const t = supprimes.get(`${table}\u0000${f.id}`);
-      const issue = t ? suppressionFaceA(f, t) : 'garder';
-      if (t && issue === 'conflit')
-        aDecider.push({ table, id: f.id, local: { ...f, op_uuid: arbitrageSuppression(t) }, distant: f, suppression: { cote: 'local', tombstone: t }, source: 'paquet', ...(origine ? { origine } : {}) });
-      return issue === 'garder';
+      const le = supprimes.get(`${table}\u0000${f.id}`);
+      return le === undefined || ecriteApres(f, le);
     };
     const total = catalogue.reduce((n, m) => n + (tables[m.table]?.length ?? 0), 0);
     let faits = 0;
@@ -163,7 +146,6 @@ export async function importerTextePaquet(contenu: string | Blob, utilisateur: s
       r.conflits.push(...(await stockerConflits(conflits)));
     }
     if (echangesChanges) await db.meta.put({ cle: CLE_ECHANGES, valeur: echanges });
-    r.conflits.push(...(await stockerConflits(aDecider)));
     return r;
   });
 }

@@ -5,9 +5,6 @@ import { db, noterFichesFormation, type Fiche } from '../store/base';
 import { uuid } from '../store/crypto';
 import { valeursChoisies } from '../replication/fusionChamps';
 import { ligneeApres } from '../replication/lignee';
-import { arbitrageSuppression } from '../replication/suppression';
-import { texteOuVide } from '../texte';
-import { fusionnerTombstones, oublierTombstones, supprimerFiches } from '../store/fiches';
 import { journaliser } from '../store/journal';
 import type { ChoixConflit, Conflit, SourceConflit } from './conflits';
 import { clePaire, remplacerConflitStocke } from './conflitsStockes';
@@ -38,7 +35,6 @@ export const cote = (c: Conflit): 'local' | 'distant' => (c.source === 'formulai
  */
 export const resoudreConflitPaquet: Resolveur = async (c, choix, utilisateur) => {
   const table = db.module(c.table);
-  if (c.suppression) return resoudreSuppression(c, c.suppression, choix, utilisateur);
   return db.transaction('rw', [table, db.journal, db.meta], async (): Promise<ResultatResolution> => {
     const actuel = await table.get(c.id);
     const stocke = c[cote(c)];
@@ -77,40 +73,6 @@ export const resoudreConflitPaquet: Resolveur = async (c, choix, utilisateur) =>
     return { etat: 'resolu', message: messageResolution(c.id, choix) };
   });
 };
-
-/**
- * An edit against a deletion its author never saw. The deletion chosen: the record goes, and the
- * deletion now names the edited version, so neither device raises it again. The record chosen: it
- * is written again marked as kept against that deletion, which every device then lets stand.
- */
-async function resoudreSuppression(c: Conflit, s: NonNullable<Conflit['suppression']>, choix: ChoixConflit, utilisateur: string): Promise<ResultatResolution> {
-  const table = db.module(c.table);
-  return db.transaction('rw', [table, db.journal, db.meta], async (): Promise<ResultatResolution> => {
-    const fiche = s.cote === 'local' ? c.distant : c.local;
-    if (choix === s.cote) {
-      if (await table.get(c.id)) await supprimerFiches(c.table, [c.id], utilisateur);
-      else
-        await fusionnerTombstones([{ ...s.tombstone, table: c.table, id: c.id, op_uuid: texteOuVide(fiche.op_uuid), ascendance: ligneeApres(fiche, { op_uuid: s.tombstone.op_uuid, ascendance: s.tombstone.ascendance }) }]);
-      await remplacerConflitStocke(c, null);
-      await journaliser(utilisateur, 'CONFLIT_RESOLU_SUPPRESSION', `${c.table}:${c.id}`, 'supprimée');
-      return { etat: 'resolu', message: `Conflit résolu sur ${court(c.id)} (suppression confirmée).` };
-    }
-    const gardee = {
-      ...fiche,
-      id: c.id,
-      version_enregistrement: Math.max(version(fiche), Number(s.tombstone.version_enregistrement) || 0) + 1,
-      op_uuid: uuid(),
-      modifie_le: new Date().toISOString(),
-      ascendance: ligneeApres(fiche, { op_uuid: s.tombstone.op_uuid, ascendance: s.tombstone.ascendance }),
-      arbitrage: arbitrageSuppression(s.tombstone),
-    } as unknown as Fiche;
-    await table.put(gardee);
-    await oublierTombstones(c.table, [c.id]);
-    await remplacerConflitStocke(c, null);
-    await journaliser(utilisateur, 'CONFLIT_RESOLU_SUPPRESSION', `${c.table}:${c.id}`, `gardée, version=${String(gardee.version_enregistrement)}`);
-    return { etat: 'resolu', message: `Conflit résolu sur ${court(c.id)} (fiche gardée malgré la suppression).` };
-  });
-}
 
 const RESOLVEURS_DE_BASE: Partial<Record<SourceConflit, Resolveur>> = { paquet: resoudreConflitPaquet, formulaire: resoudreConflitPaquet };
 

@@ -24,9 +24,6 @@ export interface Tombstone {
   deleted_by: string;
   /** The version deleted, when the record was held. */
   version_enregistrement?: number;
-  /** Its op id and lineage: another device decides by them, not by clocks. */
-  op_uuid?: string;
-  ascendance?: string[];
 }
 
 export interface EntreeJournal {

@@ -139,11 +139,11 @@ describe('tombstones', () => {
       { table: T, id: 'x', deleted_at: 't', deleted_by: 'w' },
       { table: T, id: '', deleted_at: 't', deleted_by: 'w' },
     ];
-    expect(await appliquerTombstones(entrants, 'u')).toEqual({ supprimes: 1, enConflit: [] });
+    expect(await appliquerTombstones(entrants, 'u')).toBe(1);
     expect(await lireTable(T)).toEqual([]);
     expect((await lireTombstones()).map((t) => t.table)).toEqual(['inconnue', T, T]);
     expect((await actions()).at(-1)).toBe('SYNC_TOMBSTONES sync_locale nb=1');
-    expect((await appliquerTombstones(entrants, 'u')).supprimes).toBe(0);
+    expect(await appliquerTombstones(entrants, 'u')).toBe(0);
     expect((await actions()).at(-1)).toBe('SYNC_TOMBSTONES sync_locale nb=1');
     const fusion = await fusionnerTombstones([{ table: T, id: 'x', deleted_at: 't2', deleted_by: 'z' }]);
     expect(fusion[1]).toMatchObject({ id: 'x', deleted_at: 't2' });

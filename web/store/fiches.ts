@@ -7,8 +7,7 @@ import { chainer, derniereEntree, journaliser } from './journal';
 import { texteOuVide } from '../texte';
 import { codeLibre, CodesLibres, debutCode } from '../engine/codes';
 import { estObjet } from '../json';
-import { ascendance, ligneeApres } from '../replication/lignee';
-import { suppressionFaceA } from '../replication/suppression';
+import { ligneeApres } from '../replication/lignee';
 
 export const MAX_TOMBSTONES = 2000;
 const CLE_TOMBSTONES = 'tombstones_sync';
@@ -239,25 +238,12 @@ export async function supprimerFiches(table: string, ids: readonly string[], uti
     const dejaSupprimees = new Map(avant.filter((x) => x.table === table).map((x) => [x.id, x.version_enregistrement]));
     const nouveaux = ids.map((id, i): Tombstone => {
       const version = Number(stockees[i]?.version_enregistrement) || dejaSupprimees.get(id);
-      const t: Tombstone = { table, id, deleted_at: now, deleted_by: utilisateur, ...(version ? { version_enregistrement: version } : {}) };
-      const f = stockees[i];
-      if (f && typeof f.op_uuid === 'string' && f.op_uuid) {
-        t.op_uuid = f.op_uuid;
-        t.ascendance = ascendance(f);
-      }
-      return t;
+      return { table, id, deleted_at: now, deleted_by: utilisateur, ...(version ? { version_enregistrement: version } : {}) };
     });
     await ecrireTombstones(fusionnerListes(avant, nouveaux));
     await journaliser(utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`);
   });
   return ids.length;
-}
-
-/** Forgets the deletions of these records (a person kept them): inside the caller's transaction. */
-export async function oublierTombstones(table: string, ids: readonly string[]): Promise<void> {
-  const liste = await lireTombstones();
-  const reste = liste.filter((t) => !(t.table === table && ids.includes(t.id)));
-  if (reste.length !== liste.length) await ecrireTombstones(reste);
 }
 
 export async function fusionnerTombstones(entrants: readonly Tombstone[]): Promise<Tombstone[]> {
@@ -272,16 +258,11 @@ export async function fusionnerTombstones(entrants: readonly Tombstone[]): Promi
 export const ecriteApres = (f: Valeurs, supprimeLe: string): boolean => String(f.modifie_le ?? '') > supprimeLe;
 
 /**
- * Deletes the records named by incoming tombstones, as their lineage decides; unknown tables are
- * kept in the list but delete nothing. A record held here that the deleter never saw stays, its
- * tombstone is not kept, and it comes back in `enConflit` for a person to settle.
+ * Deletes the records named by incoming tombstones; unknown tables are kept in the list but delete
+ * nothing. A record written here after the deletion stays, and so does its absence from the list.
  */
-export async function appliquerTombstones(
-  entrants: readonly Tombstone[],
-  utilisateur: string,
-): Promise<{ supprimes: number; enConflit: { stocke: Fiche; suppression: Tombstone }[] }> {
-  const enConflit: { stocke: Fiche; suppression: Tombstone }[] = [];
-  if (entrants.length === 0) return { supprimes: 0, enConflit };
+export async function appliquerTombstones(entrants: readonly Tombstone[], utilisateur: string): Promise<number> {
+  if (entrants.length === 0) return 0;
   return db.transaction('rw', tablesTous(), async () => {
     let n = 0;
     const gardes = new Set<Tombstone>();
@@ -289,17 +270,15 @@ export async function appliquerTombstones(
       if (!tablesModules.includes(t.table) || !t.id) continue;
       const table = db.module(t.table);
       const stocke = await table.get(t.id);
-      const issue = stocke ? suppressionFaceA(stocke, t) : 'supprimer';
-      if (issue !== 'supprimer') gardes.add(t);
-      if (stocke && issue === 'conflit') enConflit.push({ stocke, suppression: t });
-      else if (stocke && issue === 'supprimer') {
+      if (stocke && ecriteApres(stocke, String(t.deleted_at ?? ''))) gardes.add(t);
+      else if (stocke) {
         await table.delete(t.id);
         n++;
       }
     }
     await fusionnerTombstones(entrants.filter((t) => !gardes.has(t)));
     if (n > 0) await journaliser(utilisateur, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${n}`);
-    return { supprimes: n, enConflit };
+    return n;
   });
 }
 
