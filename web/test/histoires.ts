@@ -11,6 +11,7 @@ import { creerClientEquipe, type ClientEquipe, type ConflitWifi } from '../shari
 import { creerCyclePrincipal, type CyclePrincipal } from '../sharing/principal';
 import { CLE_JETON, lireFile } from '../sharing/stockageEquipe';
 import { FauxServeur, stockagesMemoire } from './serveur';
+import { ascendance } from '../replication/lignee';
 
 export const T = 'carte_boissons';
 /**
@@ -449,8 +450,10 @@ export class Monde {
         fautes.push(`${p.ou} : ${p.id} (${p.op}) disparu sans suppression`);
         continue;
       }
-      // Kept, or overwritten only by someone who had it in front of them.
-      if (!this.connues(finale.op_uuid).has(p.op)) fautes.push(`${p.ou} : ${p.id} (${p.op}) perdu, finale ${finale.op_uuid} « ${String(finale.designation)} »`);
+      // Kept, or overwritten only by someone who had it in front of them; a merge made by the code
+      // (no person's write) knows what it was written over, which its lineage names.
+      const connues = new Set([finale.op_uuid, ...ascendance(finale)].flatMap((op) => [...this.connues(op)]));
+      if (!connues.has(p.op)) fautes.push(`${p.ou} : ${p.id} (${p.op}) perdu, finale ${finale.op_uuid} « ${String(finale.designation)} »`);
     }
     // Each phone change applied once by the principal: one journal entry per accepted op at most.
     const journal = await this.principal.base.db.journal.toArray();
