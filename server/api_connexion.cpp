@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "server/api_outils.h"
+#include "server/hmac_sha256.h"
 #include "server/http/plateforme.h"
 #include "server/limites_api.h"
 
@@ -30,6 +31,14 @@ bool meme_id(const json& a, std::string_view cle_a, const json& b, std::string_v
   return x != nullptr && y != nullptr && *x == *y;
 }
 
+// Whether the invitation was made for the account of `identifiant` (lower-cased).
+bool invitation_de(const json& invitation, const std::string& identifiant, const WifiState& etat) {
+  if (identifiant.empty()) return false;
+  if (minuscules(texte(invitation, "identifiant")) == identifiant) return true;
+  auto i = trouver_compte(etat, identifiant);
+  return i && meme_id(etat.comptes[*i], "id", invitation, "collaborateur_id");
+}
+
 std::string delai_en_clair(std::int64_t ms) {
   std::int64_t secondes = (ms + 999) / 1000;
   if (secondes <= 90) return std::to_string(secondes) + (secondes > 1 ? " secondes" : " seconde");
@@ -43,6 +52,58 @@ std::string minutes_en_clair(std::int64_t ms) {
 }
 
 ReponseHttp ouvrir_session(json& compte, const json& corps, WifiState& etat, std::int64_t maintenant);
+
+std::string en_hex(const unsigned char* octets, std::size_t n) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    hex += kHex[octets[i] >> 4];
+    hex += kHex[octets[i] & 0xF];
+  }
+  return hex;
+}
+
+// A full limiter refuses newcomers, never a device already signed in.
+bool session_valide(const Requete& requete, WifiState& etat, std::int64_t maintenant) {
+  return !requete.jeton.empty() && static_cast<bool>(verifier_session(etat, requete.jeton, maintenant));
+}
+
+ReponseHttp trop_de_monde(std::string texte) {
+  ReponseHttp r = refus(429, std::move(texte));
+  r.entetes.emplace_back("Retry-After", std::to_string(kFenetreCodesMs / 1000));
+  return r;
+}
+
+// The refusals that come before a PIN is checked, the same for salt and sign-in and for
+// known and unknown identifiers.
+std::optional<ReponseHttp> refus_avant_connexion(const Requete& requete, const std::string& identifiant,
+                                                 WifiState& etat, std::int64_t maintenant) {
+  LimiteConnexions& limite = etat.limites.connexions;
+  if (limite.verrouille(identifiant))
+    return refus(423,
+                 "Ce compte est verrouillé après trop de tentatives incorrectes. Demandez au Propriétaire de le "
+                 "débloquer sur l'appareil maître.");
+  if (auto attente = limite.blocage(identifiant, requete.adresse_client, maintenant))
+    return refus(401, "Trop de tentatives incorrectes depuis cet appareil pour ce compte. Réessayez dans " +
+                          delai_en_clair(*attente) + ".");
+  if (!limite.accueille(identifiant, requete.adresse_client, maintenant) && !session_valide(requete, etat, maintenant))
+    return trop_de_monde("Trop de tentatives de connexion sur le réseau. Réessayez dans quelques minutes.");
+  return std::nullopt;
+}
+
+// What an unknown identifier's salt looks like: the same shape as a real one, stable for the
+// identifier while the server runs, and telling nobody that the account does not exist.
+Resultat<std::string> sel_factice(WifiState& etat, const std::string& identifiant) {
+  std::string& secret = etat.limites.secret_sels;
+  if (secret.empty()) {
+    unsigned char octets[32];
+    if (!plateforme::octets_aleatoires(octets)) return echec("Source aléatoire du système indisponible.");
+    secret.assign(reinterpret_cast<const char*>(octets), sizeof octets);
+  }
+  auto empreinte = hmac_sha256(secret, "sel|" + identifiant);
+  return en_hex(empreinte.data(), 16);
+}
 
 }  // namespace
 
@@ -65,21 +126,32 @@ ReponseHttp api_info(const Requete& requete, WifiState& etat, std::int64_t maint
                                 {"heure_ms", maintenant}});
 }
 
-ReponseHttp api_salt(const Requete& requete, const WifiState& etat) {
+ReponseHttp api_salt(const Requete& requete, WifiState& etat, std::int64_t maintenant) {
   std::string identifiant = minuscules(rogner(parametre_requete(requete.requete, "identifiant")));
+  if (auto r = refus_avant_connexion(requete, identifiant, etat, maintenant)) return *r;
   auto i = trouver_compte(etat, identifiant);
-  if (!i) return refus(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
-  const json& compte = etat.comptes[*i];
-  if (!vrai(compte, "actif")) return refus(403, "Ce compte a été révoqué par le Propriétaire.");
+  if (i && !vrai(etat.comptes[*i], "actif")) return refus(403, "Ce compte a été révoqué par le Propriétaire.");
+  std::string sel;
+  if (i) {
+    sel = texte(etat.comptes[*i], "sel_hex");
+  } else {
+    auto factice = sel_factice(etat, identifiant);
+    if (!factice) return refus(400, "Requête impossible à traiter sur l'appareil maître.");
+    sel = *factice;
+  }
+  // An unknown identifier reads as an account with a password, as most are.
   return reponse_json(200, json{{"ok", true},
-                                {"sel_hex", texte(compte, "sel_hex")},
-                                {"a_mot_de_passe", a_mot_de_passe(compte)},
-                                {"premier_acces", vrai(compte, "premier_acces")}});
+                                {"sel_hex", sel},
+                                {"a_mot_de_passe", i ? a_mot_de_passe(etat.comptes[*i]) : true},
+                                {"premier_acces", i ? vrai(etat.comptes[*i], "premier_acces") : false}});
 }
 
 ReponseHttp api_rejoindre(const Requete& requete, const json& corps, WifiState& etat, std::int64_t maintenant) {
   // A million codes: guessing is limited per address and for the whole server.
   LimiteCodes& limite = etat.limites.codes;
+  if (!limite.accueille(requete.adresse_client, maintenant) && !session_valide(requete, etat, maintenant))
+    return trop_de_monde("Trop d'appareils essaient des codes en ce moment. Réessayez dans " +
+                         minutes_en_clair(kFenetreCodesMs) + ".");
   if (auto attente = limite.attente(requete.adresse_client, maintenant)) {
     limite.refus(requete.adresse_client, maintenant);
     ReponseHttp r = refus(429, "Trop de tentatives de code. Réessayez dans " + minutes_en_clair(*attente) + ".");
@@ -87,9 +159,12 @@ ReponseHttp api_rejoindre(const Requete& requete, const json& corps, WifiState& 
     return r;
   }
   std::string code = rogner(texte(corps, "code"));
+  // A phone that names its identifier gets only an invitation made for it.
+  std::string identifiant = minuscules(rogner(texte(corps, "identifiant")));
   json* invitation = nullptr;
   for (json& inv : etat.invitations) {
-    if (est_texte(inv, "code") && texte(inv, "code") == code) {
+    if (est_texte(inv, "code") && texte(inv, "code") == code &&
+        (identifiant.empty() || invitation_de(inv, identifiant, etat))) {
       invitation = &inv;
       break;
     }
@@ -135,28 +210,27 @@ ReponseHttp api_login(const Requete& requete, const json& corps, WifiState& etat
   std::string mdp = texte(corps, "mot_de_passe_hash_hex");
 
   auto i = trouver_compte(etat, identifiant);
-  if (!i) return refus(401, "Identifiant introuvable sur l'appareil maître.");
-  json& compte = etat.comptes[*i];
-  if (!vrai(compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+  if (i && !vrai(etat.comptes[*i], "actif"))
+    return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
 
   // The salt is public and a PIN has only a million values: guessing is slowed down for the
-  // identifier and locked for the guessing address, never for the account's own device.
+  // identifier, locked for the guessing address, and past a budget locked for everyone until
+  // the owner lifts it. An unknown identifier goes the same way, so that none can be told apart.
   LimiteConnexions& limite = etat.limites.connexions;
   std::uint32_t adresse = requete.adresse_client;
   ReponseHttp reponse = [&] {
-    if (auto attente = limite.blocage(identifiant, adresse, maintenant))
-      return refus(401, "Trop de tentatives incorrectes depuis cet appareil pour ce compte. Réessayez dans " +
-                            delai_en_clair(*attente) + ".");
+    if (auto r = refus_avant_connexion(requete, identifiant, etat, maintenant)) return *r;
+    auto echoue = [&](std::string texte) {
+      limite.echec(identifiant, adresse, maintenant, i.has_value());
+      if (limite.verrouille(identifiant)) sauver(etat);
+      return refus(401, std::move(texte));
+    };
+    if (!i) return echoue("Code PIN incorrect.");
+    json& compte = etat.comptes[*i];
     std::string pin_compte = texte(compte, "pin_hash_hex");
-    if (pin.empty() || !egal_temps_constant(pin, pin_compte)) {
-      limite.echec(identifiant, adresse, maintenant);
-      return refus(401, "Code PIN incorrect.");
-    }
+    if (pin.empty() || !egal_temps_constant(pin, pin_compte)) return echoue("Code PIN incorrect.");
     std::string mdp_compte = texte(compte, "mot_de_passe_hash_hex");
-    if (!mdp_compte.empty() && !egal_temps_constant(mdp, mdp_compte)) {
-      limite.echec(identifiant, adresse, maintenant);
-      return refus(401, "Mot de passe incorrect.");
-    }
+    if (!mdp_compte.empty() && !egal_temps_constant(mdp, mdp_compte)) return echoue("Mot de passe incorrect.");
     limite.succes(identifiant, adresse);
     return ouvrir_session(compte, corps, etat, maintenant);
   }();
@@ -223,14 +297,7 @@ Resultat<SessionVerifiee> verifier_session(WifiState& etat, std::string_view jet
 Resultat<std::string> generer_jeton() {
   unsigned char octets[32];
   if (!plateforme::octets_aleatoires(octets)) return echec("Source aléatoire du système indisponible.");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string jeton;
-  jeton.reserve(64);
-  for (unsigned char o : octets) {
-    jeton += kHex[o >> 4];
-    jeton += kHex[o & 0xF];
-  }
-  return jeton;
+  return en_hex(octets, sizeof octets);
 }
 
 json compte_public(const json& compte) {
@@ -273,7 +340,8 @@ ReponseHttp ouvrir_session(json& compte, const json& corps, WifiState& etat, std
   if (!code_invite.empty()) {
     bool une = false;
     for (json& inv : etat.invitations) {
-      if (est_texte(inv, "code") && texte(inv, "code") == code_invite) {
+      if (est_texte(inv, "code") && texte(inv, "code") == code_invite &&
+          invitation_de(inv, minuscules(texte(compte, "identifiant")), etat)) {
         inv["statut"] = "consommee";
         une = true;
       }

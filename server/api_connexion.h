@@ -16,8 +16,9 @@ namespace velmor {
 
 // GET /api/wifi/info: the public facts, and a session's end when its token is sent.
 ReponseHttp api_info(const Requete& requete, WifiState& etat, std::int64_t maintenant);
-// GET /api/wifi/salt: what the phone needs to derive an account's digests.
-ReponseHttp api_salt(const Requete& requete, const WifiState& etat);
+// GET /api/wifi/salt: what the phone needs to derive an account's digests; an unknown
+// identifier gets an answer of the same shape.
+ReponseHttp api_salt(const Requete& requete, WifiState& etat, std::int64_t maintenant);
 // POST /api/wifi/rejoindre: checks an invitation code.
 ReponseHttp api_rejoindre(const Requete& requete, const nlohmann::json& corps, WifiState& etat,
                           std::int64_t maintenant);

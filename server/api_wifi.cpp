@@ -43,7 +43,7 @@ ReponseHttp repondre_api(const Requete& requete, const json& corps, WifiState& e
     std::int64_t maintenant = options.horloge ? options.horloge() : horloge_systeme();
     const std::string& c = requete.chemin;
     if (c == "/api/wifi/info") return api_info(requete, etat, maintenant);
-    if (c == "/api/wifi/salt") return api_salt(requete, etat);
+    if (c == "/api/wifi/salt") return api_salt(requete, etat, maintenant);
     if (c == "/api/wifi/rejoindre") return api_rejoindre(requete, corps, etat, maintenant);
     if (c == "/api/wifi/login") return api_login(requete, corps, etat, maintenant);
     if (c == "/api/wifi/snapshot") return api_snapshot(requete, etat, maintenant);

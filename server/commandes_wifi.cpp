@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "commun/texte.h"
 #include "server/json_outils.h"
 #include "server/http/transport.h"
 #include "server/routage.h"
@@ -122,6 +123,8 @@ Resultat<json> tirer_mutations_wifi(WifiRuntime& runtime, const json& args) {
     reponse["sessions"] = sessions_actives(etat, runtime.maintenant());
     reponse["revision"] = etat.revision;
     reponse["tentatives_code"] = etat.limites.codes.resume(runtime.maintenant());
+    // Only while some are locked: the window then shows them and offers to lift them.
+    if (json verrous = etat.limites.connexions.verrous(); !verrous.empty()) reponse["identifiants_verrouilles"] = verrous;
     sauvegarde = runtime.preparer_etat();
   }
   runtime.ecrire_etat(sauvegarde);
@@ -140,6 +143,20 @@ Resultat<json> revoquer_session_wifi(WifiRuntime& runtime, const json& args) {
   }
   runtime.ecrire_etat(sauvegarde);
   return json(nullptr);
+}
+
+Resultat<json> lever_verrou_wifi(WifiRuntime& runtime, const json& args) {
+  std::string identifiant = minuscules(rogner(texte(args, "identifiant")));
+  std::optional<SauvegardeEtat> sauvegarde;
+  {
+    std::lock_guard verrou(runtime.verrou);
+    if (!runtime.etat.limites.connexions.lever(identifiant))
+      return echec("Ce compte n'est pas verrouillé sur l'appareil maître.");
+    runtime.etat.sauvegarde_demandee = true;
+    sauvegarde = runtime.preparer_etat();
+  }
+  runtime.ecrire_etat(sauvegarde);
+  return json{{"ok", true}};
 }
 
 }  // namespace velmor

@@ -1,5 +1,5 @@
 #pragma once
-// The six host commands that drive the sharing server. Each takes the page's arguments
+// The host commands that drive the sharing server. Each takes the page's arguments
 // object and returns a JSON value (objects are handed to the page as their JSON text,
 // null as null) or the French text the page's promise is rejected with.
 
@@ -19,17 +19,24 @@ Resultat<nlohmann::json> demarrer_serveur_wifi(WifiRuntime& runtime, const nlohm
 // args: none. Answers null; the listener is closed when it returns.
 Resultat<nlohmann::json> arreter_serveur_wifi(WifiRuntime& runtime, const nlohmann::json& args);
 
-// args: none. Answers the status document.
+// args: none. Answers the status document, whose `identifiants_verrouilles` lists the
+// identifiers locked after too many wrong sign-ins: `identifiant`, `echecs`, `verrouille_le_ms`,
+// `compte_existant` (false for a name no account had: someone guessing names).
 Resultat<nlohmann::json> etat_serveur_wifi(WifiRuntime& runtime, const nlohmann::json& args);
 
 // args: `snapshotJson` text. Answers {`ok`: true, `revision`}.
 // Fails with "Snapshot JSON invalide : …".
 Resultat<nlohmann::json> maj_snapshot_wifi(WifiRuntime& runtime, const nlohmann::json& args);
 
-// args: none. Answers `mutations`, `comptes_maj`, `invitations_maj`, `sessions`, `revision`.
+// args: none. Answers `mutations`, `comptes_maj`, `invitations_maj`, `sessions`, `revision`,
+// `tentatives_code`, and `identifiants_verrouilles` (as in the status document) while any is locked.
 Resultat<nlohmann::json> tirer_mutations_wifi(WifiRuntime& runtime, const nlohmann::json& args);
 
 // args: `token` text. Answers null.
 Resultat<nlohmann::json> revoquer_session_wifi(WifiRuntime& runtime, const nlohmann::json& args);
+
+// args: `identifiant` text. Lifts the identifier's lock after too many wrong sign-ins, and
+// its budget. Answers {`ok`: true}. Fails with "Ce compte n'est pas verrouillé sur l'appareil maître."
+Resultat<nlohmann::json> lever_verrou_wifi(WifiRuntime& runtime, const nlohmann::json& args);
 
 }  // namespace velmor

@@ -30,9 +30,9 @@ inline constexpr std::int64_t kDureeSessionMs = 86400000;
 inline constexpr std::int64_t kGardeSessionFinieMs = 600000;
 
 // Wrong invitation codes: at most kCodesParAdresse per address in any window of
-// kFenetreCodesMs, and kCodesServeur for the whole server. The server-wide limit only
-// refuses addresses that failed already in the window: a correct code typed for the first
-// time on another phone is always checked. So N addresses get at most 60 + N tries per window.
+// kFenetreCodesMs, and kCodesServeur for the whole server, counting every address, new ones
+// included: however many addresses a guest rotates through, at most 60 codes are checked
+// per window.
 inline constexpr std::size_t kCodesParAdresse = 10;
 inline constexpr std::size_t kCodesServeur = 60;
 inline constexpr std::int64_t kFenetreCodesMs = 600000;
@@ -51,10 +51,22 @@ inline constexpr std::int64_t kFenetreIdentifiantMs = 900000;
 inline constexpr std::int64_t kDelaiParEchecMs = 100;
 inline constexpr std::int64_t kDelaiMaxMs = 2000;
 
+// Failures on one identifier from every address since its last success: past this budget
+// the identifier is locked, right PIN included, until the owner lifts it on the window.
+inline constexpr int kEchecsAvantVerrou = 100;
+
 // Entries remembered at most: addresses with wrong codes, (identifier, address) pairs,
-// recent failures per identifier.
+// identifiers with failures, recent failures per identifier. A full table is never emptied
+// to make room for a newcomer: entries that still limit someone stay, and a newcomer on a
+// guessing route is refused until they leave by time.
 inline constexpr std::size_t kAdressesMax = 1024;
 inline constexpr std::size_t kPairesMax = 4096;
+inline constexpr std::size_t kIdentifiantsMax = 1024;
 inline constexpr std::size_t kEchecsIdentifiantMax = 32;
+// Pairs one address may hold: a single guest cannot fill the table alone.
+inline constexpr std::size_t kPairesParAdresseMax = 32;
+// An unlocked pair without a failure for this long is forgotten; the identifier's budget
+// still counts its failures.
+inline constexpr std::int64_t kOubliPaireMs = 86400000;
 
 }  // namespace velmor

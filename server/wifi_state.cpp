@@ -173,6 +173,8 @@ void charger_etat(WifiState& etat, const fs::path& fichier, std::int64_t mainten
     etat.invalider_cache();
   }
   if (auto r = entier_positif(doc, "revision"); r && *r > etat.revision) etat.revision = *r;
+  // A lock waits for the owner, through restarts too.
+  if (const json* v = membre(doc, "identifiants_verrouilles")) etat.limites.connexions.restaurer(*v);
 }
 
 void elaguer_sessions(WifiState& etat, std::int64_t maintenant) {
@@ -194,6 +196,7 @@ std::optional<SauvegardeEtat> preparer_sauvegarde(WifiState& etat, const fs::pat
               {"mutations", etat.mutations},
               {"revision", etat.revision},
               {"sessions", sessions_actives(etat, maintenant)}};
+  if (json verrous = etat.limites.connexions.verrous(); !verrous.empty()) doc["identifiants_verrouilles"] = verrous;
   return SauvegardeEtat{fichier, json_texte(doc)};
 }
 
@@ -236,7 +239,8 @@ json document_statut(const WifiState& etat, bool actif, std::int64_t maintenant)
           {"url_base", actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : ""},
           {"sessions", sessions_actives(etat, maintenant)},
           {"revision", etat.revision},
-          {"tentatives_code", etat.limites.codes.resume(maintenant)}};
+          {"tentatives_code", etat.limites.codes.resume(maintenant)},
+          {"identifiants_verrouilles", etat.limites.connexions.verrous()}};
 }
 
 }  // namespace velmor

@@ -1,16 +1,41 @@
 // Device sign-in: info, salt, joining with an invitation, login, sessions and logout.
 
+#include <array>
+#include <cstdio>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "api_test.h"
 #include "server/commandes_wifi.h"
+#include "server/hmac_sha256.h"
+#include "server/limites_api.h"
 
 namespace velmor::test {
 namespace {
 
 class ApiConnexion : public AppelsApi {};
+
+std::string hex(const std::array<std::uint8_t, 32>& octets) {
+  std::string h;
+  for (std::uint8_t o : octets) h += "0123456789abcdef"[o >> 4], h += "0123456789abcdef"[o & 0xF];
+  return h;
+}
+
+// The fake salts' key derivation, against published vectors (FIPS 180-4 examples, RFC 4231).
+TEST(HmacSha256, MatchesThePublishedVectors) {
+  EXPECT_EQ(hex(sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(hex(sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(hex(sha256(std::string(1000000, 'a'))), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  EXPECT_EQ(hex(hmac_sha256(std::string(20, '\x0b'), "Hi There")),
+            "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+  EXPECT_EQ(hex(hmac_sha256("Jefe", "what do ya want for nothing?")),
+            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  EXPECT_EQ(hex(hmac_sha256(std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First")),
+            "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+}
 
 TEST_F(ApiConnexion, InfoNeedsNoSessionAndNamesTheOrganisation) {
   Reponse r = get("/api/wifi/info");
@@ -42,34 +67,87 @@ TEST_F(ApiConnexion, InfoWithATokenKeepsTheSessionAliveAndReportsItsEnd) {
 TEST_F(ApiConnexion, SaltFindsTheAccountByDecodedLowerCasedIdentifier) {
   compte_nomme("gerant")->at("actif") = false;
   compte_nomme("lecteur1")->at("identifiant") = "Élodie";
+  const std::string reel = "00112233445566778899aabbccddeeff";
   struct Cas {
     std::string requete;
     int statut;
-    std::string erreur;
+    bool connu = true;
   } cas[] = {
-      {"identifiant=Caisse%20Bar", 200, ""},
-      {"identifiant=caisse+BAR", 200, ""},
-      {"identifiant=%C3%89LODIE", 200, ""},
-      {"identifiant=%c3%a9lodie", 200, ""},
-      {"x=1&identifiant=%20PATRON%20&identifiant=autre", 200, ""},
-      {"identifiant=inconnu", 404, "Identifiant collaborateur introuvable sur l'appareil maître."},
-      {"identifiants=patron", 404, "Identifiant collaborateur introuvable sur l'appareil maître."},
-      {"identifiant=%FF%FE", 404, "Identifiant collaborateur introuvable sur l'appareil maître."},
-      {"identifiant=gerant", 403, "Ce compte a été révoqué par le Propriétaire."},
+      {"identifiant=Caisse%20Bar", 200},
+      {"identifiant=caisse+BAR", 200},
+      {"identifiant=%C3%89LODIE", 200},
+      {"identifiant=%c3%a9lodie", 200},
+      {"x=1&identifiant=%20PATRON%20&identifiant=autre", 200},
+      {"identifiant=inconnu", 200, false},
+      {"identifiants=patron", 200, false},
+      {"identifiant=%FF%FE", 200, false},
+      {"identifiant=gerant", 403},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.requete);
     Reponse r = get("/api/wifi/salt?" + c.requete);
     if (c.statut != 200) {
-      attendre_refus(r, c.statut, c.erreur);
+      attendre_refus(r, c.statut, "Ce compte a été révoqué par le Propriétaire.");
       continue;
     }
     EXPECT_EQ(r.statut, 200);
-    EXPECT_EQ(r.corps["sel_hex"], "00112233445566778899aabbccddeeff");
+    if (c.connu)
+      EXPECT_EQ(r.corps["sel_hex"], reel);
+    else
+      EXPECT_NE(r.corps["sel_hex"], reel);
     EXPECT_FALSE(r.corps.contains("pin_hash_hex"));
   }
   EXPECT_EQ(get("/api/wifi/salt?identifiant=Caisse%20Bar").corps["a_mot_de_passe"], true);
   EXPECT_EQ(get("/api/wifi/salt?identifiant=patron").corps["a_mot_de_passe"], false);
+}
+
+// An unknown identifier's salt has the shape of a real one and never changes, so that the
+// route tells nobody which accounts exist.
+TEST_F(ApiConnexion, SaltOfAnUnknownIdentifierLooksLikeARealOneAndStays) {
+  auto forme = [](const json& corps) {
+    json f = json::object();
+    for (auto it = corps.begin(); it != corps.end(); ++it) f[it.key()] = it.value().type_name();
+    return f;
+  };
+  const std::regex hex("[0-9a-f]{32}");
+  json connu = get("/api/wifi/salt?identifiant=caisse%20bar").corps;
+  std::map<std::string, std::string> sels;
+  for (std::string identifiant : {"inconnu", "caisse%20bare", "admin", "Admin"}) {
+    SCOPED_TRACE(identifiant);
+    Reponse r = get("/api/wifi/salt?identifiant=" + identifiant);
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(forme(r.corps), forme(connu));
+    EXPECT_EQ(r.corps["premier_acces"], false);
+    std::string sel = r.corps["sel_hex"];
+    EXPECT_TRUE(std::regex_match(sel, hex)) << sel;
+    horloge.avancer(3600000);
+    EXPECT_EQ(get("/api/wifi/salt?identifiant=" + identifiant).corps["sel_hex"], sel);
+    sels[sel] = identifiant;
+  }
+  // One per identifier, lower-cased as a real one is found.
+  EXPECT_EQ(sels.size(), 3u);
+  // Another server has another secret.
+  WifiState autre;
+  appliquer_snapshot(autre, snapshot_exemple());
+  EXPECT_EQ(sels.count(appel(autre, options, "GET", "/api/wifi/salt?identifiant=admin").corps["sel_hex"]), 0u);
+}
+
+// Salt is refused as sign-in is: for a pair locked by its failures (known identifier or not)
+// and for an identifier past its budget.
+TEST_F(ApiConnexion, SaltIsLimitedLikeSignIn) {
+  for (std::string identifiant : {"caisse bar", "inconnu"}) {
+    SCOPED_TRACE(identifiant);
+    for (int i = 0; i < 5; ++i)
+      attendre_refus(post("/api/wifi/login", identifiants(identifiant, std::string(64, 'c')), "", kInvite), 401,
+                     "Code PIN incorrect.");
+    const std::string trop =
+        "Trop de tentatives incorrectes depuis cet appareil pour ce compte. Réessayez dans 30 secondes.";
+    std::string requete = "/api/wifi/salt?identifiant=" + std::regex_replace(identifiant, std::regex(" "), "%20");
+    attendre_refus(appel(etat, options, "GET", requete, json::object(), "", kInvite), 401, trop);
+    attendre_refus(post("/api/wifi/login", identifiants(identifiant), "", kInvite), 401, trop);
+    // Another address is not held back.
+    EXPECT_EQ(appel(etat, options, "GET", requete, json::object(), "", kTelephone).statut, 200);
+  }
 }
 
 TEST_F(ApiConnexion, LoginChecksEachCredentialWithItsOwnMessage) {
@@ -80,14 +158,15 @@ TEST_F(ApiConnexion, LoginChecksEachCredentialWithItsOwnMessage) {
     int statut;
     std::string erreur;
   } cas[] = {
-      {identifiants("personne"), 401, "Identifiant introuvable sur l'appareil maître."},
+      // An unknown identifier answers as a wrong PIN: nothing tells it apart.
+      {identifiants("personne"), 401, "Code PIN incorrect."},
       {identifiants("gerant"), 403, "Ce compte collaborateur a été révoqué par le Propriétaire."},
       {identifiants("caisse bar", autre), 401, "Code PIN incorrect."},
       {identifiants("caisse bar", ""), 401, "Code PIN incorrect."},
       {identifiants("caisse bar", std::string(63, 'a')), 401, "Code PIN incorrect."},
       {identifiants("caisse bar", std::string(64, 'a'), autre), 401, "Mot de passe incorrect."},
       {identifiants("caisse bar", std::string(64, 'a'), ""), 401, "Mot de passe incorrect."},
-      {json::object(), 401, "Identifiant introuvable sur l'appareil maître."},
+      {json::object(), 401, "Code PIN incorrect."},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.corps.dump());
@@ -151,8 +230,7 @@ TEST_F(ApiConnexion, RepeatedWrongCredentialsLockTheGuessingAddressForADoublingD
     // The account's own phone signs in all the while.
     EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar")).statut, 200);
     horloge.avancer(p.delai_ms - 1);
-    EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar"), "", kInvite).corps["erreur"],
-              bloque + "1 seconde.");
+    EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar"), "", kInvite).corps["erreur"], bloque + "1 seconde.");
     horloge.avancer(1);
     echouer();
   }
@@ -290,7 +368,7 @@ TEST_F(ApiConnexion, InvitationsMoveThroughTheirStatuses) {
 }
 
 // Wrong codes: 10 per address and 60 for the server in any 10 minutes; the server-wide
-// limit refuses only addresses that failed already, so a first right code always passes.
+// limit refuses every address, new ones included.
 TEST_F(ApiConnexion, WrongInvitationCodesAreLimitedPerAddressThenForTheServer) {
   const std::string trop = "Trop de tentatives de code. Réessayez dans ";
   json snapshot = snapshot_exemple();
@@ -300,7 +378,7 @@ TEST_F(ApiConnexion, WrongInvitationCodesAreLimitedPerAddressThenForTheServer) {
   struct Cas {
     std::string nom;
     std::vector<std::pair<std::uint32_t, int>> echecs;  // wrong codes before, per address
-    std::int64_t puis_ms;                                // then the clock moves on
+    std::int64_t puis_ms;                               // then the clock moves on
     std::uint32_t adresse;
     std::string code;
     int statut;
@@ -314,12 +392,19 @@ TEST_F(ApiConnexion, WrongInvitationCodesAreLimitedPerAddressThenForTheServer) {
       {"un autre telephone", {{kInvite, 10}}, 0, kTelephone, "123456", 200, ""},
       {"presque libre", {{kInvite, 10}}, 540001, kInvite, "000000", 429, "1 minute", "60"},
       {"fenetre passee", {{kInvite, 10}}, 600000, kInvite, "000000", 404, ""},
-      {"serveur plein, nouvelle adresse", six_adresses, 0, kTelephone, "123456", 200, ""},
-      {"serveur plein, adresse qui a deja echoue", {{kTelephone, 1}}, 0, kTelephone, "123456", 429, "10 minutes",
+      {"serveur plein, nouvelle adresse", six_adresses, 0, kTelephone, "123456", 429, "10 minutes", "600"},
+      {"serveur plein, adresse qui a deja echoue",
+       {{kTelephone, 1}},
+       0,
+       kTelephone,
+       "123456",
+       429,
+       "10 minutes",
        "600"},
       {"serveur plein puis fenetre passee", six_adresses, 600000, 0x0A000001, "000000", 404, ""},
   };
-  cas[8].echecs.insert(cas[8].echecs.begin(), six_adresses.begin(), six_adresses.end());
+  // Its own failure first, then 59 from others fill the server.
+  for (std::uint32_t i = 0; i < 6; ++i) cas[8].echecs.emplace_back(0x0A000001 + i, i < 5 ? 10 : 9);
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     WifiState etat_cas;
@@ -344,8 +429,9 @@ TEST_F(ApiConnexion, WrongInvitationCodesAreLimitedPerAddressThenForTheServer) {
   horloge.avancer(1000);
   post("/api/wifi/rejoindre", {{"code", "999998"}}, "", kTelephone);
   json tentatives = etat_serveur_wifi(runtime, json::object()).valeur()["tentatives_code"];
-  EXPECT_EQ(tentatives, (json{{{"adresse", "192.168.1.23"}, {"echecs", 1}, {"refusees", 0}, {"derniere_ms", kDebut + 1000}},
-                              {{"adresse", "192.168.1.66"}, {"echecs", 10}, {"refusees", 1}, {"derniere_ms", kDebut}}}));
+  EXPECT_EQ(tentatives,
+            (json{{{"adresse", "192.168.1.23"}, {"echecs", 1}, {"refusees", 0}, {"derniere_ms", kDebut + 1000}},
+                  {{"adresse", "192.168.1.66"}, {"echecs", 10}, {"refusees", 1}, {"derniere_ms", kDebut}}}));
 }
 
 TEST_F(ApiConnexion, SessionCheckRefusesEachEndedSessionWithItsReason) {
@@ -398,6 +484,137 @@ TEST_F(ApiConnexion, LogoutEndsTheSessionWhateverTheToken) {
   WifiState relu;
   charger_etat(relu, runtime.fichier_etat(), horloge());
   EXPECT_TRUE(relu.sessions.empty());
+}
+
+// A guest rotating through 1,100 addresses gets no more codes checked than the server's
+// budget: the live invitation is not found.
+TEST_F(ApiConnexion, RotatingAddressesGetNoMoreCodesCheckedThanTheServerBudget) {
+  etat.invitations = {{{"code", "004321"}, {"statut", "active"}, {"collaborateur_id", "c-caisse"}}};
+  int verifies = 0, trouves = 0;
+  for (int essai = 0; essai < 11000; ++essai) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06d", essai);
+    Reponse r =
+        post("/api/wifi/rejoindre", {{"code", code}}, "", 0x0A000000u + static_cast<std::uint32_t>(essai % 1100));
+    verifies += r.statut == 404;
+    trouves += r.statut == 200;
+    if (r.statut != 404 && r.statut != 200) ASSERT_EQ(r.statut, 429) << r.corps;
+    horloge.avancer(10);
+  }
+  EXPECT_LE(verifies, 70);
+  EXPECT_EQ(verifies, static_cast<int>(kCodesServeur));
+  EXPECT_EQ(trouves, 0);
+}
+
+// An invitation opens only the account it was made for: a phone naming another identifier
+// gets "not found" (and a failure), and a sign-in with another account's code leaves it.
+TEST_F(ApiConnexion, AnInvitationWorksOnlyWithItsOwnIdentifier) {
+  etat.invitations = {{{"code", "111111"}, {"statut", "active"}, {"collaborateur_id", "c-caisse"}},
+                      {{"code", "222222"}, {"statut", "active"}, {"identifiant", "Gerant"}}};
+  struct Cas {
+    std::string code;
+    std::string identifiant;
+    int statut;
+  } cas[] = {
+      {"111111", "gerant", 404}, {"222222", "caisse bar", 404}, {"111111", " Caisse Bar ", 200},
+      {"222222", "GERANT", 200}, {"222222", "", 200},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.code + " " + c.identifiant);
+    json corps = {{"code", c.code}};
+    if (!c.identifiant.empty()) corps["identifiant"] = c.identifiant;
+    Reponse r = post("/api/wifi/rejoindre", corps, "", kInvite);
+    EXPECT_EQ(r.statut, c.statut) << r.corps;
+  }
+  EXPECT_EQ(etat.limites.codes.resume(horloge())[0]["echecs"], 2);
+
+  json corps = identifiants("caisse bar");
+  corps["code_invite"] = "222222";
+  ASSERT_EQ(post("/api/wifi/login", corps).statut, 200);
+  EXPECT_EQ(etat.invitations[1]["statut"], "reservee");
+  corps["code_invite"] = "111111";
+  ASSERT_EQ(post("/api/wifi/login", corps).statut, 200);
+  EXPECT_EQ(etat.invitations[0]["statut"], "consommee");
+}
+
+// Wrong PINs for one identifier from 1,000 addresses: at most 100 are checked, then the
+// identifier is locked for everyone, right PIN included, through a restart, until the owner
+// lifts it from the window; sessions already open carry on.
+TEST_F(ApiConnexion, AnIdentifierIsLockedAfterItsBudgetUntilTheOwnerLiftsIt) {
+  std::string jeton = ouvrir_session("patron");
+  const std::string verrou =
+      "Ce compte est verrouillé après trop de tentatives incorrectes. Demandez au Propriétaire de le débloquer "
+      "sur l'appareil maître.";
+  int verifies = 0;
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    Reponse r = post("/api/wifi/login", identifiants("patron", std::string(64, 'c')), "", 0x0A000000u + i);
+    if (r.statut == 401) {
+      ++verifies;
+      continue;
+    }
+    attendre_refus(r, 423, verrou);
+  }
+  EXPECT_EQ(verifies, kEchecsAvantVerrou);
+  attendre_refus(post("/api/wifi/login", identifiants("patron")), 423, verrou);
+  attendre_refus(get("/api/wifi/salt?identifiant=patron"), 423, verrou);
+  EXPECT_EQ(get("/api/wifi/snapshot", jeton).statut, 200);
+  // Another account is not touched.
+  EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar")).statut, 200);
+
+  // The window reads it in the status and at each pull.
+  json attendu = {{{"identifiant", "patron"},
+                   {"echecs", kEchecsAvantVerrou},
+                   {"verrouille_le_ms", horloge()},
+                   {"compte_existant", true}}};
+  EXPECT_EQ(etat_serveur_wifi(runtime, json::object()).valeur()["identifiants_verrouilles"], attendu);
+  EXPECT_EQ(tirer_mutations_wifi(runtime, json::object()).valeur()["identifiants_verrouilles"], attendu);
+
+  // A restart keeps it.
+  WifiState relu;
+  appliquer_snapshot(relu, snapshot_exemple());
+  charger_etat(relu, runtime.fichier_etat(), horloge());
+  attendre_refus(appel(relu, options, "POST", "/api/wifi/login", identifiants("patron")), 423, verrou);
+
+  EXPECT_EQ(lever_verrou_wifi(runtime, {{"identifiant", "caisse bar"}}).erreur().message,
+            "Ce compte n'est pas verrouillé sur l'appareil maître.");
+  ASSERT_EQ(lever_verrou_wifi(runtime, {{"identifiant", " Patron "}}).valeur(), (json{{"ok", true}}));
+  EXPECT_EQ(etat_serveur_wifi(runtime, json::object()).valeur()["identifiants_verrouilles"], json::array());
+  EXPECT_FALSE(tirer_mutations_wifi(runtime, json::object()).valeur().contains("identifiants_verrouilles"));
+  EXPECT_EQ(post("/api/wifi/login", identifiants("patron")).statut, 200);
+  WifiState apres;
+  charger_etat(apres, runtime.fichier_etat(), horloge());
+  EXPECT_FALSE(apres.limites.connexions.verrouille("patron"));
+}
+
+// When the pairs' table is full, a new pair's guess is refused unchecked, salt too; a device
+// with a live session never is, and pairs already remembered carry on.
+TEST_F(ApiConnexion, FullTablesRefuseNewcomersButNeverALiveSession) {
+  std::string jeton = ouvrir_session("caisse bar");
+  for (std::uint32_t a = 0; a < kPairesMax / kPairesParAdresseMax; ++a)
+    for (std::size_t n = 0; n < kPairesParAdresseMax; ++n)
+      ASSERT_EQ(post("/api/wifi/login",
+                     identifiants("faux" + std::to_string(a) + "-" + std::to_string(n), std::string(64, 'c')), "",
+                     0x0A000000u + a)
+                    .statut,
+                401);
+  const std::string plein = "Trop de tentatives de connexion sur le réseau. Réessayez dans quelques minutes.";
+  Reponse r = post("/api/wifi/login", identifiants("caisse bar"), "", kInvite);
+  attendre_refus(r, 429, plein);
+  EXPECT_EQ(r.entetes, (std::vector<std::pair<std::string, std::string>>{{"Retry-After", "600"}}));
+  attendre_refus(appel(etat, options, "GET", "/api/wifi/salt?identifiant=gerant", json::object(), "", kInvite), 429,
+                 plein);
+  // Remembered pairs are still checked.
+  attendre_refus(post("/api/wifi/login", identifiants("faux0-0", std::string(64, 'c')), "", 0x0A000000u), 401,
+                 "Code PIN incorrect.");
+  // A signed-in device reads, writes and signs in again.
+  EXPECT_EQ(get("/api/wifi/snapshot", jeton).statut, 200);
+  EXPECT_EQ(get("/api/wifi/info", jeton).statut, 200);
+  EXPECT_EQ(appel(etat, options, "POST", "/api/wifi/login", identifiants("gerant"), jeton, kInvite).statut, 200);
+  EXPECT_EQ(appel(etat, options, "GET", "/api/wifi/salt?identifiant=gerant", json::object(), jeton, kInvite).statut,
+            200);
+  // A day later the idle pairs are gone and the table takes newcomers again.
+  horloge.avancer(kOubliPaireMs);
+  EXPECT_EQ(post("/api/wifi/login", identifiants("caisse bar"), "", kInvite).statut, 200);
 }
 
 }  // namespace

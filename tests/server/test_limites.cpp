@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/limites.h"
+#include "server/limites_api.h"
 
 namespace velmor::test {
 namespace {
@@ -21,7 +22,7 @@ constexpr std::uint32_t kAdresse = 0xC0A80142;  // 192.168.1.66
 constexpr std::uint32_t kAutre = 0xC0A80117;    // 192.168.1.23
 
 // Codes: failures at given times from given addresses, then when `adresse` may try again at `quand`.
-TEST(LimiteCodes, EachAddressHasItsShareAndTheServerLimitOnlyStopsAddressesThatFailed) {
+TEST(LimiteCodes, EachAddressHasItsShareAndTheServerLimitStopsEveryAddress) {
   struct Echecs {
     std::uint32_t adresse;
     int nombre;
@@ -55,13 +56,14 @@ TEST(LimiteCodes, EachAddressHasItsShareAndTheServerLimitOnlyStopsAddressesThatF
       {"echecs etales", {{kAdresse, 10, 0, 1000}}, kAdresse, 9000, 591000},
       {"le plus ancien est sorti", {{kAdresse, 10, 0, 1000}}, kAdresse, 600000, {}},
       {"douze echecs, les dix derniers comptent", {{kAdresse, 12, 0, 1000}}, kAdresse, 11000, 591000},
-      // Sixty failures fill the server: a newcomer is still checked, one that failed waits.
-      {"serveur plein, nouvelle adresse", six_adresses(0), kAdresse, 1000, {}},
+      // Sixty failures fill the server: every address waits, a newcomer too.
+      {"serveur plein, nouvelle adresse", six_adresses(0), kAdresse, 1000, 599000},
       {"serveur plein, adresse qui a echoue", plein_avant_lui, kAdresse, 1000, 599000},
       {"serveur plein puis sa fenetre passee", six_adresses(0), 0x0A000001, 600000, {}},
-      // Its own failure leaves the window before the server's do: free then.
-      {"son echec sort avant ceux du serveur", plein_apres_lui, kAdresse, 300000, 300000},
-      {"son echec est sorti", plein_apres_lui, kAdresse, 600000, {}},
+      // Its own failure leaving the window does not free it while the server is full.
+      {"son echec sort avant ceux du serveur", plein_apres_lui, kAdresse, 300000, 600000},
+      {"son echec est sorti", plein_apres_lui, kAdresse, 600000, 300000},
+      {"ceux du serveur sont sortis", plein_apres_lui, kAdresse, 900000, {}},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -139,6 +141,125 @@ TEST(LimiteConnexions, FailuresOnAnIdentifierDelayItsAnswersUpToACap) {
     limite.succes("gerant", 0x0A000001);
     EXPECT_EQ(limite.delai("gerant", kT0 + c.quand), c.delai);
   }
+}
+
+// A full table never drops an address that still limits it: a newcomer has no room, and only
+// addresses kept for the owner's history make some.
+TEST(LimiteCodes, AFullTableKeepsEveryLimitAndRefusesNewcomers) {
+  LimiteCodes limite;
+  for (int i = 0; i < 10; ++i) limite.echec(kAdresse, kT0);
+  for (std::uint32_t i = 1; i < kAdressesMax; ++i) limite.echec(0x0A000000 + i, kT0 + 1);
+  EXPECT_FALSE(limite.accueille(0x0B000000, kT0 + 2));
+  EXPECT_TRUE(limite.accueille(kAdresse, kT0 + 2));
+  // A failure from a newcomer still counts for the server, and forgets nobody.
+  limite.echec(0x0B000000, kT0 + 2);
+  limite.refus(0x0B000001, kT0 + 2);
+  EXPECT_EQ(limite.attente(kAdresse, kT0 + 2), kFenetreCodesMs - 1);
+  EXPECT_EQ(limite.resume(kT0 + 2).size(), kAdressesMax);
+  // Once their failures leave the window they are history: newcomers take their place.
+  EXPECT_TRUE(limite.accueille(0x0B000000, kT0 + kFenetreCodesMs + 1));
+  limite.refus(0x0B000000, kT0 + kFenetreCodesMs + 1);
+  EXPECT_EQ(limite.resume(kT0 + kFenetreCodesMs + 1)[0]["adresse"], "11.0.0.0");
+
+  LimiteCodes historique;
+  for (std::uint32_t i = 0; i < kAdressesMax; ++i) historique.refus(0x0A000000 + i, kT0 + i);
+  EXPECT_TRUE(historique.accueille(kAdresse, kT0 + kAdressesMax));
+  historique.echec(kAdresse, kT0 + kAdressesMax);
+  EXPECT_EQ(historique.resume(kT0 + kAdressesMax)[0]["echecs"], 1);
+  EXPECT_EQ(historique.resume(kT0 + kAdressesMax).size(), kAdressesMax);
+}
+
+// Failures on one identifier from every address, since its last success: the hundredth locks
+// it until the owner lifts it, whatever the time.
+TEST(LimiteConnexions, AnIdentifierIsLockedPastItsBudgetUntilLifted) {
+  struct Cas {
+    std::string nom;
+    int avant_succes;  // failures, then a success from one address
+    int apres;         // then failures
+    bool verrouille;
+  } cas[] = {
+      {"99 echecs", 0, 99, false},
+      {"100 echecs", 0, 100, true},
+      {"un succes remet a zero", 99, 99, false},
+      {"un succes puis 100", 99, 100, true},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LimiteConnexions limite;
+    std::uint32_t adresse = 0x0A000000;
+    for (int i = 0; i < c.avant_succes; ++i) limite.echec("gerant", adresse++, kT0);
+    limite.succes("gerant", kAutre);
+    for (int i = 0; i < c.apres; ++i) limite.echec("gerant", adresse++, kT0);
+    EXPECT_EQ(limite.verrouille("gerant"), c.verrouille);
+    EXPECT_FALSE(limite.verrouille("caisse bar"));
+  }
+
+  LimiteConnexions limite;
+  for (int i = 0; i < kEchecsAvantVerrou; ++i) limite.echec("inconnu", 0x0A000000 + i, kT0, false);
+  for (int i = 0; i < kEchecsAvantVerrou + 5; ++i) limite.echec("gerant", 0x0A000000 + i, kT0 + i);
+  EXPECT_TRUE(limite.verrouille("inconnu"));
+  json verrous = limite.verrous();
+  EXPECT_EQ(
+      verrous,
+      (json{{{"identifiant", "inconnu"}, {"echecs", 100}, {"verrouille_le_ms", kT0}, {"compte_existant", false}},
+            {{"identifiant", "gerant"}, {"echecs", 105}, {"verrouille_le_ms", kT0 + 99}, {"compte_existant", true}}}));
+  EXPECT_TRUE(limite.verrouille("gerant"));
+  // Read back after a restart; malformed entries are skipped.
+  LimiteConnexions relu;
+  json fichier = verrous;
+  fichier.push_back({{"identifiant", 3}});
+  fichier.push_back({{"identifiant", ""}});
+  fichier.push_back("gerant");
+  relu.restaurer(fichier);
+  EXPECT_EQ(relu.verrous(), verrous);
+  // Lifted: budget and pairs start again.
+  EXPECT_TRUE(limite.lever("gerant"));
+  EXPECT_FALSE(limite.lever("gerant"));
+  EXPECT_FALSE(limite.verrouille("gerant"));
+  EXPECT_EQ(limite.blocage("gerant", 0x0A000000, kT0 + 200), std::nullopt);
+  EXPECT_EQ(limite.delai("gerant", kT0 + 200), 0);
+  for (int i = 0; i < kEchecsAvantVerrou - 1; ++i) limite.echec("gerant", 0x0A000000 + i, kT0 + 300);
+  EXPECT_FALSE(limite.verrouille("gerant"));
+}
+
+// The pairs' table: each address holds a share, a full table takes no newcomer, and an idle
+// unlocked pair leaves after a day.
+TEST(LimiteConnexions, AFullPairTableRefusesNewcomersWithoutForgettingAnyone) {
+  LimiteConnexions limite;
+  for (std::size_t n = 0; n < kPairesParAdresseMax; ++n) limite.echec("id" + std::to_string(n), kAdresse, kT0);
+  EXPECT_FALSE(limite.accueille("autre", kAdresse, kT0));
+  EXPECT_TRUE(limite.accueille("id0", kAdresse, kT0));
+  EXPECT_TRUE(limite.accueille("autre", kAutre, kT0));
+
+  // Identifiers: accounts' entries never make room, so a new name is refused when they fill
+  // the table; one unknown name's entry would make room.
+  json comptes = json::array();
+  for (std::size_t n = 0; n < kIdentifiantsMax; ++n) comptes.push_back({{"identifiant", "c" + std::to_string(n)}});
+  LimiteConnexions pleine;
+  pleine.restaurer(comptes);
+  EXPECT_FALSE(pleine.accueille("nouveau", kAutre, kT0));
+  EXPECT_TRUE(pleine.accueille("c0", kAutre, kT0));
+  comptes[0]["compte_existant"] = false;
+  LimiteConnexions presque;
+  presque.restaurer(comptes);
+  EXPECT_TRUE(presque.accueille("nouveau", kAutre, kT0));
+  presque.echec("nouveau", kAutre, kT0);
+  EXPECT_FALSE(presque.verrouille("c0"));
+  EXPECT_EQ(presque.verrous().size(), kIdentifiantsMax - 1);
+  // A remembered pair is still counted.
+  for (int i = 0; i < 4; ++i) limite.echec("id0", kAdresse, kT0);
+  EXPECT_EQ(limite.blocage("id0", kAdresse, kT0), 30000);
+
+  for (std::uint32_t a = 1; a < kPairesMax / kPairesParAdresseMax; ++a)
+    for (std::size_t n = 0; n < kPairesParAdresseMax; ++n)
+      limite.echec("id" + std::to_string(n), 0x0A000000 + a, kT0 + 1);
+  EXPECT_FALSE(limite.accueille("id0", kAutre, kT0 + 2));
+  EXPECT_TRUE(limite.accueille("id0", 0x0A000001, kT0 + 2));
+  EXPECT_EQ(limite.blocage("id0", kAdresse, kT0 + 2), 29998);
+  // A day idle: the unlocked pairs leave, the room is back.
+  EXPECT_FALSE(limite.accueille("id0", kAutre, kT0 - 1 + kOubliPaireMs));
+  EXPECT_TRUE(limite.accueille("id0", kAutre, kT0 + kOubliPaireMs));
+  EXPECT_EQ(limite.blocage("id0", kAdresse, kT0 + kOubliPaireMs), std::nullopt);
 }
 
 }  // namespace
