@@ -16,14 +16,18 @@ const etat = (o: Partial<EtatClientEquipe>): EtatClientEquipe => ({
   nonSynchronisees: {},
   messageRejoindre: '',
   dernierIdentifiant: '',
+  codeUtilise: '',
+  verrouille: false,
+  raisonVerrou: '',
+  causeHorsLigne: '',
   alerteStockage: '',
   decalageHorloge: 0,
   ...o,
 });
 
 /** The banner wired as the shell wires it: its sign-out goes through the confirmation. */
-function Telephone({ enAttente, telephone, deconnecter }: { enAttente: number; telephone: boolean; deconnecter: () => Promise<void> }) {
-  const { demander, dialogue } = useDeconnexionEquipe(() => ({ etat: () => ({ enAttente }), deconnecter }));
+function Telephone({ enAttente, telephone, deconnecter, verrouiller }: { enAttente: number; telephone: boolean; deconnecter: () => Promise<void>; verrouiller?: () => boolean }) {
+  const { demander, dialogue } = useDeconnexionEquipe(() => ({ etat: () => ({ enAttente }), deconnecter, verrouiller }));
   return (
     <>
       <BandeauSecondaire etat={etat({ enAttente })} telephone={telephone} onSynchroniser={() => undefined} onDeconnecter={demander} />
@@ -60,9 +64,11 @@ describe('phone banner and sign-out', () => {
     else expect(screen.queryByText(/L'heure de ce téléphone/)).toBeNull();
   });
 
-  it('warns against reloading only while offline', () => {
-    const avis = 'Ne rechargez pas la page tant que le Wi-Fi est coupé : vos opérations sont gardées.';
-    const { rerender } = render(<BandeauSecondaire etat={etat({ connecte: false, enAttente: 2 })} onSynchroniser={() => undefined} onDeconnecter={() => undefined} />);
+  it.each([
+    ['wifi', 'Ne rechargez pas la page tant que le Wi-Fi est coupé : vos opérations sont gardées.'],
+    ['maitre', "L'appareil maître ne répond pas : le programme est peut-être fermé. Ne rechargez pas la page : vos opérations sont gardées."],
+  ] as const)('offline (%s), says why and warns against reloading, only while offline', (cause, avis) => {
+    const { rerender } = render(<BandeauSecondaire etat={etat({ connecte: false, enAttente: 2, causeHorsLigne: cause })} onSynchroniser={() => undefined} onDeconnecter={() => undefined} />);
     const nouvelleAdresse = "Si l'appareil maître a changé d'adresse, scannez le nouveau code QR affiché sur sa fenêtre.";
     expect(screen.getByRole('status')).toHaveTextContent(`Hors ligne (brouillons locaux actifs) · Paul Mba (Opérateur) · 2 opération(s) en attente${avis} ${nouvelleAdresse}`);
     rerender(<BandeauSecondaire etat={etat({ connecte: true })} onSynchroniser={() => undefined} onDeconnecter={() => undefined} />);
@@ -96,6 +102,17 @@ describe('phone banner and sign-out', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Déconnexion Wi-Fi' }));
     await userEvent.click(screen.getByRole('button', { name: 'Se déconnecter' }));
     expect(deconnecter).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('offers to lock instead while operations wait, which keeps the session', async () => {
+    const deconnecter = vi.fn(async () => undefined);
+    const verrouiller = vi.fn(() => true);
+    render(<Telephone enAttente={2} telephone deconnecter={deconnecter} verrouiller={verrouiller} />);
+    await userEvent.click(screen.getByRole('button', { name: 'Déconnexion Wi-Fi' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Verrouiller (PIN seul pour reprendre)' }));
+    expect(verrouiller).toHaveBeenCalledTimes(1);
+    expect(deconnecter).not.toHaveBeenCalled();
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

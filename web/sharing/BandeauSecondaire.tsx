@@ -1,9 +1,11 @@
 // The banner of a phone above the header: connection state, who is signed in, what waits to be sent.
 import { libelleRole } from '../access/comptes';
-import { avisHorloge, type EtatClientEquipe } from './clientEquipe';
+import { avisHorloge, MESSAGE_MAITRE_MUET, type EtatClientEquipe } from './clientEquipe';
 
 /** Offline, a reload finds no page at all: a plain-HTTP origin can keep no offline copy. */
 export const AVIS_HORS_LIGNE = 'Ne rechargez pas la page tant que le Wi-Fi est coupé : vos opérations sont gardées.';
+/** The phone's Wi-Fi is on but the principal is silent: the Wi-Fi is not to blame. */
+export const AVIS_MAITRE_MUET = `${MESSAGE_MAITRE_MUET} Ne rechargez pas la page : vos opérations sont gardées.`;
 /** The window names its new address when its port was taken; the phone cannot know it by itself. */
 export const AVIS_NOUVELLE_ADRESSE = "Si l'appareil maître a changé d'adresse, scannez le nouveau code QR affiché sur sa fenêtre.";
 
@@ -31,7 +33,9 @@ export function BandeauSecondaire({ etat, telephone, onSynchroniser, onDeconnect
       style={{ background: etat.connecte ? '#1D3F91' : '#B45309' }}
     >
       <span>{texte}</span>
-      {!etat.connecte && <strong className="velmor-bandeau-avis">{`${AVIS_HORS_LIGNE} ${AVIS_NOUVELLE_ADRESSE}`}</strong>}
+      {!etat.connecte && (
+        <strong className="velmor-bandeau-avis">{`${etat.causeHorsLigne === 'maitre' ? AVIS_MAITRE_MUET : AVIS_HORS_LIGNE} ${AVIS_NOUVELLE_ADRESSE}`}</strong>
+      )}
       {etat.alerteStockage && <strong>{etat.alerteStockage}</strong>}
       {avis && <strong>{avis}</strong>}
       {refusees.map((op) => (

@@ -7,9 +7,11 @@ export interface DialogueDeconnexionProps {
   enAttente: number;
   onRester: () => void;
   onDeconnecter: () => void;
+  /** Locks the phone instead: the session stays and the PIN alone resumes. */
+  onVerrouiller?: () => void;
 }
 
-export function DialogueDeconnexion({ enAttente, onRester, onDeconnecter }: DialogueDeconnexionProps) {
+export function DialogueDeconnexion({ enAttente, onRester, onDeconnecter, onVerrouiller }: DialogueDeconnexionProps) {
   return (
     <Dialogue
       titre="Déconnexion Wi-Fi"
@@ -20,6 +22,11 @@ export function DialogueDeconnexion({ enAttente, onRester, onDeconnecter }: Dial
         <button type="button" className="velmor-bouton primaire" onClick={onRester}>
           Rester connecté
         </button>
+        {onVerrouiller && (
+          <button type="button" className="velmor-bouton" onClick={onVerrouiller}>
+            Verrouiller (PIN seul pour reprendre)
+          </button>
+        )}
         <button type="button" className="velmor-bouton destructif" onClick={onDeconnecter}>
           Se déconnecter
         </button>

@@ -78,7 +78,7 @@ describe('invitation code', () => {
     await taper('Confirmer le nouveau PIN *', '222222');
     await userEvent.click(screen.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }));
     expect(screen.getByRole('button', { name: 'Authentification sécurisée...' })).toBeDisabled();
-    await waitFor(() => expect(surConnecte).toHaveBeenCalledWith(CONNEXION), { timeout: 10000 });
+    await waitFor(() => expect(surConnecte).toHaveBeenCalledWith(CONNEXION, '123456'), { timeout: 10000 });
 
     const login = requetes[1].corps;
     expect(login).toMatchObject({
@@ -176,6 +176,24 @@ describe('work the phone still holds', () => {
     expect(onAbandonner).not.toHaveBeenCalled();
     await userEvent.click(screen.getByRole('button', { name: "Confirmer l'abandon de 1 opération(s)" }));
     expect(onAbandonner).toHaveBeenCalledWith('paul');
+  });
+
+  it('opens the sign-in the waiter used last, not the invitation tab with the code she already spent', async () => {
+    render(
+      <PageRejoindre
+        nomStructure=""
+        codeInvitation="123456"
+        messageInitial=""
+        client={serveur({}).client}
+        surConnecte={vi.fn()}
+        identifiantInitial="awa"
+        codeUtilise="123456"
+      />,
+    );
+    expect(screen.getByRole('tab', { name: 'Connexion directe' })).toHaveAttribute('aria-selected', 'true');
+    expect(screen.getByLabelText('Identifiant collaborateur *')).toHaveValue('awa');
+    await userEvent.click(screen.getByRole('tab', { name: "Code d'invitation (15 min)" }));
+    expect(screen.getByLabelText("Code d'invitation à 6 chiffres *")).toHaveValue('');
   });
 
   it('says nothing when the queue is empty', () => {

@@ -18,14 +18,16 @@ interface Props {
   codeInvitation: string;
   messageInitial: string;
   client: Pick<ClientEquipe, 'rejoindreParCode' | 'demanderSel' | 'connecterCollaborateur'>;
-  /** Receives the sign-in answer (token, account, profile). */
-  surConnecte: (reponse: ReponseApi) => void;
+  /** Receives the sign-in answer (token, account, profile) and the invitation code it spent, if any. */
+  surConnecte: (reponse: ReponseApi, codeUtilise: string) => void;
   etiquette?: string;
   /** The whole offline queue of this phone, whichever account made it. */
   file?: readonly OperationFile[];
   onAbandonner?: (auteur: string) => void;
-  /** The account whose session just ended here: the sign-in form opens for it. */
+  /** The account last signed in here: the sign-in form opens for it. */
   identifiantInitial?: string;
+  /** The invitation code spent by that sign-in: not offered again. */
+  codeUtilise?: string;
 }
 
 type Onglet = 'code' | 'connexion';
@@ -51,6 +53,24 @@ function refusPremierAcces(s: Saisie, aMotDePasse: boolean): string {
 }
 
 
+/** The status line and the error line of the join page and the lock. */
+export function AvisPorte({ info, erreur }: { info: string; erreur: string }) {
+  return (
+    <>
+      {info && (
+        <p className="velmor-rejoindre-info" role="status">
+          {info}
+        </p>
+      )}
+      {erreur && (
+        <p className="velmor-erreur" role="alert">
+          {erreur}
+        </p>
+      )}
+    </>
+  );
+}
+
 export function PageRejoindre({
   nomStructure,
   codeInvitation,
@@ -61,9 +81,12 @@ export function PageRejoindre({
   file = [],
   onAbandonner,
   identifiantInitial = '',
+  codeUtilise = '',
 }: Props) {
   const [onglet, setOnglet] = useState<Onglet>(identifiantInitial ? 'connexion' : 'code');
-  const [code, setCode] = useState(filtrerPin(codeInvitation));
+  // The address keeps the invitation it was opened with: once spent, it would only be refused.
+  const codeAdresse = filtrerPin(codeInvitation);
+  const [code, setCode] = useState(codeAdresse === codeUtilise ? '' : codeAdresse);
   const [erreur, setErreur] = useState(messageInitial);
   const [info, setInfo] = useState('');
   const [attente, setAttente] = useState(false);
@@ -160,7 +183,7 @@ export function PageRejoindre({
         etiquette,
       });
       if (r.ok !== true || !chaine(r.token) || !r.compte) return setErreur(chaine(r.erreur) || "Connexion refusée par l'appareil maître.");
-      surConnecte(r);
+      surConnecte(r, codeValide);
     } catch {
       setErreur("Erreur de communication avec l'appareil maître sur le Wi-Fi local.");
     } finally {
@@ -196,16 +219,7 @@ export function PageRejoindre({
             Connexion directe
           </button>
         </div>
-        {info && (
-          <p className="velmor-rejoindre-info" role="status">
-            {info}
-          </p>
-        )}
-        {erreur && (
-          <p className="velmor-erreur" role="alert">
-            {erreur}
-          </p>
-        )}
+        <AvisPorte info={info} erreur={erreur} />
         <OperationsEnAttente file={file} onAbandonner={onAbandonner} />
 
         {onglet === 'code' ? (

@@ -59,6 +59,18 @@ export interface ParametresConnexion {
   etiquette: string;
 }
 
+/** The body of `/api/wifi/login`. */
+export interface CorpsConnexion {
+  identifiant: string;
+  pin_hash_hex: string;
+  mot_de_passe_hash_hex: string;
+  code_invite: string;
+  nouveau_sel_hex: string;
+  nouveau_pin_hash_hex: string;
+  nouveau_mdp_hash_hex: string;
+  device_label: string;
+}
+
 export interface InfoServeur {
   /** The answer's status was 2xx. */
   succes: boolean;
@@ -130,7 +142,8 @@ export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) 
     return jsonDe('/api/wifi/salt?identifiant=' + id, { headers: { Accept: 'application/json' }, cache: 'no-store' });
   }
 
-  async function connecterCollaborateur(p: ParametresConnexion): Promise<ReponseApi> {
+  /** The sign-in request as sent: the typed credentials only leave the phone as these digests. */
+  async function preparerConnexion(p: ParametresConnexion): Promise<CorpsConnexion> {
     const premierAcces = estPinValide(p.nouveauPin);
     const nouveauSel = premierAcces ? genererSelHex() : '';
     const [pin, motDePasse, nouveauPin, nouveauMdp] = await Promise.all([
@@ -139,22 +152,26 @@ export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) 
       premierAcces ? calculerEmpreinte(p.nouveauPin, nouveauSel) : '',
       premierAcces && p.nouveauMotDePasse.length >= 6 ? calculerEmpreinte(p.nouveauMotDePasse, nouveauSel) : '',
     ]);
-    const r = await jsonDe(
-      '/api/wifi/login',
-      envoiJson({
-        identifiant: p.identifiant.trim().toLowerCase(),
-        pin_hash_hex: pin,
-        mot_de_passe_hash_hex: motDePasse,
-        code_invite: p.codeInvite,
-        nouveau_sel_hex: premierAcces ? nouveauSel : '',
-        nouveau_pin_hash_hex: nouveauPin,
-        nouveau_mdp_hash_hex: nouveauMdp,
-        device_label: p.etiquette,
-      }),
-    );
+    return {
+      identifiant: p.identifiant.trim().toLowerCase(),
+      pin_hash_hex: pin,
+      mot_de_passe_hash_hex: motDePasse,
+      code_invite: p.codeInvite,
+      nouveau_sel_hex: premierAcces ? nouveauSel : '',
+      nouveau_pin_hash_hex: nouveauPin,
+      nouveau_mdp_hash_hex: nouveauMdp,
+      device_label: p.etiquette,
+    };
+  }
+
+  /** Signs in with a prepared request; the token is kept for a reload. */
+  async function connecter(corps: CorpsConnexion): Promise<ReponseApi> {
+    const r = await jsonDe('/api/wifi/login', envoiJson(corps));
     if (r.ok === true && texte(r.token)) ecrireJeton(o.stockages, r.token as string);
     return r;
   }
+
+  const connecterCollaborateur = async (p: ParametresConnexion): Promise<ReponseApi> => connecter(await preparerConnexion(p));
 
   async function lireSnapshotEquipe(jeton: string): Promise<ResultatSnapshot> {
     let r: Response;
@@ -215,7 +232,7 @@ export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) 
 
   const lireInfo = (jeton = '') => lireInfoServeur(appeler, jeton);
 
-  return { lireInfo, rejoindreParCode, demanderSel, connecterCollaborateur, lireSnapshotEquipe, envoyerMutation, fermerSessionEquipe };
+  return { lireInfo, rejoindreParCode, demanderSel, preparerConnexion, connecter, connecterCollaborateur, lireSnapshotEquipe, envoyerMutation, fermerSessionEquipe };
 }
 
 export type ApiEquipe = ReturnType<typeof creerApiEquipe>;

@@ -1,6 +1,13 @@
-import { describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { calculerEmpreinte } from '../access/comptes';
 import type { Valeurs } from '../engine/modele';
-import { creerClientEquipe, MESSAGE_EXPIRATION_INACTIVITE, MESSAGE_NON_ENREGISTRE, MESSAGE_SESSION_EXPIREE, MESSAGE_STOCKAGE, type ConflitWifi } from './clientEquipe';
+import {
+  creerClientEquipe,
+  ESSAIS_PIN_MAX,
+  MESSAGE_PIN_INCORRECT,
+  MESSAGE_TROP_ESSAIS_PIN,
+  RAISON_VERROU_INACTIVITE,
+  MESSAGE_EXPIRATION_INACTIVITE, MESSAGE_NON_ENREGISTRE, MESSAGE_SESSION_EXPIREE, MESSAGE_STOCKAGE, type ConflitWifi } from './clientEquipe';
 import { CLE_JETON, lireFile, type StockagesEquipe } from './stockageEquipe';
 import { FauxServeur, stockagesMemoire } from '../test/serveur';
 import { moduleParTable } from '../engine/catalogue';
@@ -10,7 +17,7 @@ import { lignesComparaison } from '../exchange/conflits';
 
 const T = 'carte_boissons';
 
-function demarrer(serveur: FauxServeur, stockages: StockagesEquipe, prefixe = 'op') {
+function demarrer(serveur: FauxServeur, stockages: StockagesEquipe, prefixe = 'op', enLigne = () => true) {
   let n = 0;
   const horloge = { t: Date.parse('2026-03-01T20:00:00.000Z') };
   const conflits: ConflitWifi[] = [];
@@ -20,6 +27,7 @@ function demarrer(serveur: FauxServeur, stockages: StockagesEquipe, prefixe = 'o
     maintenant: () => horloge.t,
     uuid: () => `${prefixe}-${++n}`,
     surConflit: (c) => conflits.push(c),
+    enLigne,
   });
   return { client, conflits, horloge };
 }
@@ -523,5 +531,141 @@ describe('session and polling', () => {
     expect(stockages.session.getItem(CLE_JETON)).toBeNull();
     expect(idsFile(stockages)).toEqual(['A']);
     expect(await client.appliquerMutation(upsert('B'))).toEqual({ ok: false, message: 'Session Wi-Fi non active.' });
+  });
+});
+
+describe('a locked phone', () => {
+  const SEL = '00112233445566778899aabbccddeeff';
+  const empreintes = { pin: '', mdp: '' };
+  beforeAll(async () => {
+    empreintes.pin = await calculerEmpreinte('123456', SEL);
+    empreintes.mdp = await calculerEmpreinte('secret1', SEL);
+  });
+
+  /** The principal's sign-in for awa (password "secret1", PIN 123456): each one opens a new session. */
+  function avecConnexion(serveur: FauxServeur) {
+    let n = 0;
+    const base = serveur.fetch;
+    serveur.fetch = async (adresse, init = {}) => {
+      if (adresse !== '/api/wifi/login') return base(adresse, init);
+      const corps = JSON.parse(init.body as string) as Record<string, unknown>;
+      serveur.requetes.push({ chemin: adresse, methode: 'POST', corps, enTetes: {} });
+      if (serveur.coupe) throw new TypeError('Failed to fetch');
+      const bon = corps.identifiant === 'awa' && corps.pin_hash_hex === empreintes.pin && corps.mot_de_passe_hash_hex === empreintes.mdp;
+      if (!bon) return new Response(JSON.stringify({ ok: false, erreur: 'Identifiants incorrects.' }), { status: 401 });
+      const token = `jeton-awa-${++n}`;
+      serveur.sessions.set(token, 'awa');
+      return new Response(JSON.stringify({ ok: true, token, compte: { identifiant: 'awa', role: 'operateur' }, structure: {} }), { status: 200 });
+    };
+    return serveur;
+  }
+
+  /** Awa signs in on the join page with her password and PIN. */
+  async function connecter(enLigne = () => true) {
+    const serveur = avecConnexion(new FauxServeur());
+    const stockages = stockagesMemoire();
+    const phone = demarrer(serveur, stockages, 'op', enLigne);
+    const r = await phone.client.connecterCollaborateur({
+      identifiant: 'awa', sel: SEL, pin: '123456', motDePasse: 'secret1', codeInvite: '', nouveauPin: '', nouveauMotDePasse: '', etiquette: 'Téléphone',
+    });
+    await phone.client.ouvrirSession(r);
+    serveur.requetes = [];
+    return { serveur, stockages, ...phone };
+  }
+
+  it('idle for 6 minutes, resumes with the PIN alone, after a reload too, and never keeps the PIN or password', async () => {
+    const { serveur, stockages, client, horloge } = await connecter();
+    const jeton = client.etat().token;
+    horloge.t += 6 * 60_000;
+    expect(client.verrouiller(RAISON_VERROU_INACTIVITE)).toBe(true);
+    expect(client.etat()).toMatchObject({ verrouille: true, raisonVerrou: RAISON_VERROU_INACTIVITE, token: jeton, compte: { identifiant: 'awa' } });
+    const stocke = JSON.stringify([stockages.session, stockages.local]);
+    for (const secret of ['123456', 'secret1', empreintes.pin, empreintes.mdp]) expect(stocke).not.toContain(secret);
+
+    // A reload does not lift the lock.
+    const recharge = demarrer(serveur, stockages, 'apres');
+    await recharge.client.reprendreSession();
+    expect(recharge.client.etat()).toMatchObject({ verrouille: true, token: jeton });
+
+    for (const phone of [client, recharge.client]) {
+      expect(await phone.deverrouiller('654321')).toBe(MESSAGE_PIN_INCORRECT);
+      expect(phone.etat().verrouille).toBe(true);
+      expect(await phone.deverrouiller('123456')).toBe('');
+      expect(phone.etat()).toMatchObject({ verrouille: false, token: jeton, compte: { identifiant: 'awa' } });
+    }
+    expect(serveur.chemins()).not.toContain('/api/wifi/login');
+  }, 30000);
+
+  it('after a Wi-Fi cut longer than the server keeps an idle session, locks, takes bills with the principal closed, and the PIN signs in again', async () => {
+    const { serveur, stockages, client } = await connecter();
+    serveur.coupe = true;
+    await client.appliquerMutation(upsert('A'));
+    serveur.coupe = false;
+    serveur.sessions.clear();
+    serveur.erreurSession = MESSAGE_EXPIRATION_INACTIVITE;
+    await client.echangePeriodique();
+    expect(client.etat()).toMatchObject({
+      verrouille: true,
+      compte: { identifiant: 'awa' },
+      raisonVerrou: 'Session expirée pendant la coupure du Wi-Fi : saisissez votre PIN pour reprendre, vos 1 opérations seront envoyées.',
+    });
+
+    // The owner's program is closed meanwhile: the PIN still unlocks, and bills wait on the phone.
+    serveur.coupe = true;
+    expect(await client.deverrouiller('123456')).toBe('');
+    expect(client.etat().verrouille).toBe(false);
+    expect(await client.appliquerMutation(upsert('B'))).toMatchObject({ ok: true, horsLigne: true });
+    expect(idsFile(stockages)).toEqual(['A', 'B']);
+
+    serveur.coupe = false;
+    await client.echangePeriodique();
+    expect(serveur.requetes.find((r) => r.chemin === '/api/wifi/login')?.corps).toMatchObject({ identifiant: 'awa', pin_hash_hex: empreintes.pin, mot_de_passe_hash_hex: empreintes.mdp, code_invite: '' });
+    expect(client.etat()).toMatchObject({ token: 'jeton-awa-2', connecte: true, enAttente: 0 });
+    expect(ids(serveur.tables[T])).toEqual(['A', 'B']);
+    expect(idsFile(stockages)).toEqual([]);
+  }, 30000);
+
+  it(`asks for the whole sign-in after ${ESSAIS_PIN_MAX} wrong PINs, a reload giving no more, keeping the queue`, async () => {
+    const premier = await connecter();
+    premier.serveur.coupe = true;
+    await premier.client.appliquerMutation(upsert('A'));
+    premier.client.verrouiller();
+    expect(await premier.client.deverrouiller('000000')).toBe(MESSAGE_PIN_INCORRECT);
+    const { stockages } = premier;
+    const { client } = demarrer(premier.serveur, stockages, 'apres');
+    await client.reprendreSession();
+    for (let i = 2; i < ESSAIS_PIN_MAX; i++) expect(await client.deverrouiller('000000')).toBe(MESSAGE_PIN_INCORRECT);
+    expect(await client.deverrouiller('000000')).toBe(MESSAGE_TROP_ESSAIS_PIN);
+    expect(client.etat()).toMatchObject({ token: '', compte: null, verrouille: false, messageRejoindre: MESSAGE_TROP_ESSAIS_PIN, dernierIdentifiant: 'awa' });
+    expect(stockages.session.getItem(CLE_JETON)).toBeNull();
+    expect(idsFile(stockages)).toEqual(['A']);
+  }, 60000);
+});
+
+describe('what the phone says happened', () => {
+  it.each([
+    [true, 'maitre'],
+    [false, 'wifi'],
+  ] as const)('offline with a network %s, names the cause %s', async (reseau, cause) => {
+    const serveur = new FauxServeur();
+    const stockages = stockagesMemoire();
+    stockages.session.setItem(CLE_JETON, 'jeton-awa');
+    const { client } = demarrer(serveur, stockages, 'op', () => reseau);
+    await client.reprendreSession();
+    expect(client.etat().causeHorsLigne).toBe('');
+    serveur.coupe = true;
+    await client.echangePeriodique();
+    expect(client.etat()).toMatchObject({ connecte: false, causeHorsLigne: cause });
+  });
+
+  it('remembers the sign-in used last and the invitation it spent, across a reload and a revocation', async () => {
+    const serveur = new FauxServeur();
+    const stockages = stockagesMemoire();
+    const { client } = demarrer(serveur, stockages);
+    await client.ouvrirSession({ ok: true, token: 'jeton-awa', compte: { identifiant: 'awa' } }, '123456');
+    serveur.sessions.clear();
+    const recharge = demarrer(serveur, stockages, 'apres');
+    await recharge.client.reprendreSession();
+    expect(recharge.client.etat()).toMatchObject({ token: '', dernierIdentifiant: 'awa', codeUtilise: '123456' });
   });
 });

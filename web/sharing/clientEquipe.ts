@@ -14,7 +14,17 @@ import type { Valeurs } from '../engine/modele';
 import { tablesModules } from '../engine/catalogue';
 import { uuid } from '../store/crypto';
 import { texteOuVide } from '../texte';
-import { creerApiEquipe, MESSAGE_REFUS_ROLE, type Fetch, type ReponseApi, type ResultatEnvoi } from './apiEquipe';
+import { calculerEmpreinte, estPinValide } from '../access/comptes';
+import { sha256Hex } from '../store/crypto';
+import {
+  creerApiEquipe,
+  MESSAGE_REFUS_ROLE,
+  type CorpsConnexion,
+  type Fetch,
+  type ParametresConnexion,
+  type ReponseApi,
+  type ResultatEnvoi,
+} from './apiEquipe';
 import {
   ajouterOperation,
   copierTables,
@@ -39,13 +49,18 @@ import { memeContenu } from '../replication/contenu';
 import { contientOp } from '../replication/lignee';
 import {
   ecrireCopie,
+  ecrireDerniereConnexion,
   ecrireFile,
   ecrireJeton,
+  ecrireVerrou,
   lireCopie,
+  lireDerniereConnexion,
   lireFile,
   lireJeton,
+  lireVerrou,
   oublierCopie,
   oublierJeton,
+  oublierVerrou,
   stockagesNavigateur,
   type ComptePublic,
   type StockagesEquipe,
@@ -69,6 +84,14 @@ export interface EtatClientEquipe {
   messageRejoindre: string;
   /** The account whose session ended here last: the sign-in form opens with it. */
   dernierIdentifiant: string;
+  /** The invitation code that account spent here: offered again, it would only be refused. */
+  codeUtilise: string;
+  /** The phone is locked: the frame stays underneath, the PIN alone resumes. */
+  verrouille: boolean;
+  /** Why the lock shows (idle, background, session ended during a Wi-Fi cut). */
+  raisonVerrou: string;
+  /** While offline: the phone's Wi-Fi is off, or it is on and the principal does not answer. */
+  causeHorsLigne: '' | 'wifi' | 'maitre';
   /** Set while the queue could not be written (storage full or refused). */
   alerteStockage: string;
   /** The principal's clock minus this phone's, in ms, from its last answer: records are stamped with the principal's time. */
@@ -131,6 +154,8 @@ export interface OptionsClientEquipe {
   uuid?: () => string;
   surChangement?: (etat: EtatClientEquipe) => void;
   surConflit?: (conflit: ConflitWifi) => void;
+  /** Whether the phone has a network at all (`navigator.onLine`). */
+  enLigne?: () => boolean;
 }
 
 export const MESSAGE_DECONNEXION = "Vous avez été déconnecté de l'équipe.";
@@ -149,6 +174,24 @@ export const messageExpirationCoupure = (n: number) =>
   n > 0
     ? `Session expirée pendant la coupure du Wi-Fi : reconnectez-vous, vos ${n} opérations seront envoyées.`
     : 'Session expirée pendant la coupure du Wi-Fi : reconnectez-vous.';
+
+/** The phone reaches its network, but nothing answers at the principal's address. */
+export const MESSAGE_MAITRE_MUET = "L'appareil maître ne répond pas : le programme est peut-être fermé.";
+export const MESSAGE_WIFI_COUPE = 'Le Wi-Fi de ce téléphone est coupé.';
+export const RAISON_VERROU_INACTIVITE = "Téléphone verrouillé après 5 minutes d'inactivité : saisissez votre PIN pour reprendre.";
+export const RAISON_VERROU_ARRIERE_PLAN = 'Téléphone verrouillé après 5 minutes en arrière-plan : saisissez votre PIN pour reprendre.';
+export const RAISON_VERROU_MANUEL = 'Téléphone verrouillé : saisissez votre PIN pour reprendre.';
+export const messageVerrouCoupure = (n: number) =>
+  n > 0
+    ? `Session expirée pendant la coupure du Wi-Fi : saisissez votre PIN pour reprendre, vos ${n} opérations seront envoyées.`
+    : 'Session expirée pendant la coupure du Wi-Fi : saisissez votre PIN pour reprendre.';
+export const MESSAGE_PIN_ATTENDU = 'Saisissez votre code PIN à 6 chiffres.';
+export const MESSAGE_PIN_INCORRECT = 'Code PIN incorrect.';
+export const MESSAGE_TROP_ESSAIS_PIN = "Trop d'essais de PIN : reconnectez-vous avec votre identifiant, votre mot de passe et votre PIN.";
+export const MESSAGE_REPRISE_IMPOSSIBLE =
+  'Session expirée et page rechargée depuis : reconnectez-vous avec votre identifiant, votre mot de passe et votre PIN.';
+/** Wrong PINs a lock takes before it asks for the whole sign-in. */
+export const ESSAIS_PIN_MAX = 5;
 
 const REVOCATION_REPLAY = 'Session révoquée ou expirée.';
 const REVOCATION_LIVE = 'Session révoquée ou expirée par le Propriétaire.';
@@ -237,7 +280,9 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     stockages: options.stockages ?? stockagesNavigateur(),
     maintenant: options.maintenant ?? Date.now,
     uuid: options.uuid ?? uuid,
+    enLigne: options.enLigne ?? (() => typeof navigator === 'undefined' || navigator.onLine !== false),
   };
+  const derniere = lireDerniereConnexion(o.stockages);
   const api = creerApiEquipe({ fetch: o.fetch, stockages: o.stockages });
 
   let etat: EtatClientEquipe = {
@@ -250,10 +295,23 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     enAttente: 0,
     nonSynchronisees: {},
     messageRejoindre: '',
-    dernierIdentifiant: '',
+    dernierIdentifiant: derniere?.identifiant ?? '',
+    codeUtilise: derniere?.codeUtilise ?? '',
+    verrouille: false,
+    raisonVerrou: '',
+    causeHorsLigne: '',
     alerteStockage: '',
     decalageHorloge: 0,
   };
+  /**
+   * What signs in again after the server ended an idle session, in memory only (gone with the page):
+   * the password's digest and the device label of the last sign-in. The PIN is typed at each unlock.
+   */
+  let reprise: { identifiant: string; empreinteMdp: string; etiquette: string } | null = null;
+  /** The server ended this session: the next unlock or exchange signs in again first. */
+  let sessionPerimee = false;
+  /** The ended session's token, given back at an offline unlock so bills are still queued. */
+  let jetonPerime = '';
   /** The tables exactly as the principal sent them; `etat.tables` adds the queue. */
   let tablesRecues: Tables = tablesVides();
   /** The records the principal's last snapshot names as waiting for the owner's choice. */
@@ -284,6 +342,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     etat = {
       ...suivant,
       enAttente: miennes.length,
+      causeHorsLigne: suivant.connecte ? '' : o.enLigne() ? 'maitre' : 'wifi',
       tables: avecCompte ? superposerFile(tablesRecues, miennes) : tablesVides(),
       nonSynchronisees: avecCompte ? fichesNonSynchronisees(miennes, attentePrincipal) : {},
     };
@@ -302,12 +361,25 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   }
 
   /**
-   * Ends the local session; the queue stays for the author's next sign-in. An idle expiry met
-   * while the principal was out of reach is the Wi-Fi cut's doing, not the waiter's: say so.
+   * Ends the local session; the queue stays for the author's next sign-in. An idle expiry locks
+   * instead when the phone can check the PIN; met while the principal was out of reach, it is the
+   * Wi-Fi cut's doing, not the waiter's: say so.
    */
   function fermerLocalement(message: string) {
     const moi = auteur();
-    if (message === MESSAGE_EXPIRATION_INACTIVITE && !etat.connecte) message = messageExpirationCoupure(fileDuCompte(lireFile(o.stockages), moi).length);
+    // The server ended an idle session: a phone that can check the PIN locks instead.
+    if (message === MESSAGE_EXPIRATION_INACTIVITE && moi && lireVerrou(o.stockages)?.identifiant === moi) {
+      const raison = etat.connecte ? RAISON_VERROU_INACTIVITE : messageVerrouCoupure(fileDuCompte(lireFile(o.stockages), moi).length);
+      sessionPerimee = true;
+      jetonPerime = etat.token || jetonPerime;
+      verrouiller(raison);
+      // No token while locked: nothing is sent, and a change under way says it waits for the sign-in.
+      return publier({ token: '' });
+    }
+    reprise = null;
+    sessionPerimee = false;
+    jetonPerime = '';
+    oublierVerrou(o.stockages);    if (message === MESSAGE_EXPIRATION_INACTIVITE && !etat.connecte) message = messageExpirationCoupure(fileDuCompte(lireFile(o.stockages), moi).length);
     if (moi) etat = { ...etat, dernierIdentifiant: moi };
     oublierJeton(o.stockages);
     oublierCopie(o.stockages);
@@ -316,7 +388,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     revisionVue = null;
     tenues.clear();
     reportees.clear();
-    publier({ token: '', compte: null, structure: null, connecte: true, messageRejoindre: message });
+    publier({ token: '', compte: null, structure: null, connecte: true, messageRejoindre: message, verrouille: false, raisonVerrou: '' });
   }
 
   // ---------- one exchange at a time ----------
@@ -485,6 +557,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
 
   async function echange(inclureReportees: boolean) {
     if (!etat.token || !etat.compte) return;
+    if (sessionPerimee && !(await reconnecter())) return;
     if (fileDuCompte(lireFile(o.stockages)).length) await rejouer(REVOCATION_REPLAY, inclureReportees);
     else await rafraichir(false);
   }
@@ -628,14 +701,15 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
 
   // ---------- session ----------
 
-  /** Boot with a saved token. A principal out of reach keeps the session on the last copy. */
+  /** Boot with a saved token. A principal out of reach keeps the session on the last copy; a lock stays on. */
   async function reprendreSession(): Promise<void> {
     const jeton = lireJeton(o.stockages);
     if (!jeton) return;
+    const verrou = lireVerrou(o.stockages);
     const r = await api.lireSnapshotEquipe(jeton);
     const compte = comptePublic(r.compte);
     if (r.ok && compte) {
-      etat = { ...etat, token: jeton, compte, messageRejoindre: '' };
+      etat = { ...etat, token: jeton, compte, messageRejoindre: '', verrouille: !!verrou?.verrouille, raisonVerrou: verrou?.verrouille ? RAISON_VERROU_MANUEL : '' };
       return recevoirSnapshot(r as ReponseApi);
     }
     if (r.revoque) return fermerLocalement(r.erreur ?? '');
@@ -644,29 +718,160 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     tablesRecues = copierTables(copie.tables);
     attentePrincipal = copie.conflits ?? [];
     revisionVue = null;
-    publier({ token: jeton, compte: copie.compte, structure: copie.structure, connecte: false, messageRejoindre: '' });
+    publier({
+      token: jeton,
+      compte: copie.compte,
+      structure: copie.structure,
+      connecte: false,
+      messageRejoindre: '',
+      verrouille: !!verrou?.verrouille,
+      raisonVerrou: verrou?.verrouille ? RAISON_VERROU_MANUEL : '',
+    });
+  }
+
+  /**
+   * Signs in from the join page. On success the PIN's check value is kept beside the token and the
+   * password's digest in memory, so a lock or an ended idle session resumes with the PIN alone.
+   */
+  async function connecterCollaborateur(p: ParametresConnexion): Promise<ReponseApi> {
+    const corps = await api.preparerConnexion(p);
+    const r = await api.connecter(corps);
+    if (r.ok !== true) return r;
+    const nouveau = corps.nouveau_sel_hex !== '';
+    const empreintePin = nouveau ? corps.nouveau_pin_hash_hex : corps.pin_hash_hex;
+    reprise = { identifiant: corps.identifiant, empreinteMdp: nouveau ? corps.nouveau_mdp_hash_hex : corps.mot_de_passe_hash_hex, etiquette: corps.device_label };
+    const sel = nouveau ? corps.nouveau_sel_hex : p.sel;
+    ecrireVerrou(o.stockages, { identifiant: corps.identifiant, sel, verification: await sha256Hex(empreintePin), verrouille: false, essais: 0 });
+    return r;
   }
 
   /** Join completion: the sign-in answer's token and account, then a first refresh. */
-  async function ouvrirSession(reponse: ReponseApi): Promise<boolean> {
+  async function ouvrirSession(reponse: ReponseApi, codeUtilise = ''): Promise<boolean> {
     const compte = comptePublic(reponse.compte);
     const jeton = typeof reponse.token === 'string' ? reponse.token : '';
     if (!jeton || !compte) return false;
     ecrireJeton(o.stockages, jeton);
+    ecrireDerniereConnexion(o.stockages, { identifiant: compte.identifiant, codeUtilise });
+    // A PIN check left by another account must not unlock this one.
+    if (lireVerrou(o.stockages)?.identifiant !== compte.identifiant) oublierVerrou(o.stockages);
+    if (reprise?.identifiant !== compte.identifiant) reprise = null;
+    sessionPerimee = false;
+    jetonPerime = '';
     tablesRecues = tablesVides();
     attentePrincipal = [];
     revisionVue = null;
     tenues.clear();
     reportees.clear();
-    publier({ token: jeton, compte, structure: objet(reponse.structure), connecte: true, messageRejoindre: '', file: lireFile(o.stockages) });
+    publier({
+      token: jeton,
+      compte,
+      structure: objet(reponse.structure),
+      connecte: true,
+      messageRejoindre: '',
+      file: lireFile(o.stockages),
+      dernierIdentifiant: compte.identifiant,
+      codeUtilise,
+      verrouille: false,
+      raisonVerrou: '',
+    });
     garderCopie();
     await exclusif(() => rafraichir(true));
     return true;
   }
 
-  /** Sign-out by the user or the inactivity watch; the queue is kept. */
+  /**
+   * Locks the phone (idle, background, or the waiter's own choice); false when it cannot check a
+   * PIN (no check value for this account), in which case the caller signs out instead.
+   */
+  function verrouiller(raison = RAISON_VERROU_MANUEL): boolean {
+    const v = lireVerrou(o.stockages);
+    if (!etat.compte || v?.identifiant !== etat.compte.identifiant) return false;
+    if (!v.verrouille) ecrireVerrou(o.stockages, { ...v, verrouille: true });
+    publier({ verrouille: true, raisonVerrou: raison });
+    return true;
+  }
+
+  /** A new session for the account the PIN just unlocked; false while the principal is out of reach. */
+  async function reconnecter(): Promise<boolean> {
+    const v = lireVerrou(o.stockages);
+    if (!reprise || !v || !etat.compte || reprise.identifiant !== etat.compte.identifiant || !pinReprise) {
+      fermerLocalement(MESSAGE_REPRISE_IMPOSSIBLE);
+      return false;
+    }
+    const corps: CorpsConnexion = {
+      identifiant: reprise.identifiant,
+      pin_hash_hex: pinReprise,
+      mot_de_passe_hash_hex: reprise.empreinteMdp,
+      code_invite: '',
+      nouveau_sel_hex: '',
+      nouveau_pin_hash_hex: '',
+      nouveau_mdp_hash_hex: '',
+      device_label: reprise.etiquette,
+    };
+    let r: ReponseApi;
+    try {
+      r = await api.connecter(corps);
+    } catch {
+      publier({ connecte: false });
+      return false;
+    }
+    const jeton = typeof r.token === 'string' ? r.token : '';
+    if (r.ok !== true || !jeton) {
+      fermerLocalement(texteOuVide(r.erreur) || "Connexion refusée par l'appareil maître.");
+      return false;
+    }
+    sessionPerimee = false;
+    jetonPerime = '';
+    pinReprise = '';
+    revisionVue = null;
+    publier({ token: jeton, connecte: true, compte: comptePublic(r.compte) ?? etat.compte });
+    return true;
+  }
+  /** The digest of the PIN typed at the last unlock, while an ended session waits to be opened again. */
+  let pinReprise = '';
+
+  /**
+   * The PIN alone lifts the lock, checked on the phone, so it works with the principal out of reach.
+   * If the server ended the session meanwhile, it signs in again with it. Answers the error, or ''.
+   */
+  async function deverrouiller(pin: string): Promise<string> {
+    const v = lireVerrou(o.stockages);
+    if (!etat.verrouille) return '';
+    if (!estPinValide(pin)) return MESSAGE_PIN_ATTENDU;
+    if (!v || v.identifiant !== etat.compte?.identifiant) {
+      fermerLocalement(MESSAGE_REPRISE_IMPOSSIBLE);
+      return MESSAGE_REPRISE_IMPOSSIBLE;
+    }
+    const empreinte = await calculerEmpreinte(pin, v.sel);
+    if (!etat.verrouille) return '';
+    if ((await sha256Hex(empreinte)) !== v.verification) {
+      const essais = (lireVerrou(o.stockages)?.essais ?? v.essais) + 1;
+      if (essais < ESSAIS_PIN_MAX && ecrireVerrou(o.stockages, { ...v, essais })) return MESSAGE_PIN_INCORRECT;
+      await deconnecter(MESSAGE_TROP_ESSAIS_PIN);
+      return MESSAGE_TROP_ESSAIS_PIN;
+    }
+    ecrireVerrou(o.stockages, { ...v, verrouille: false, essais: 0 });
+    if (!sessionPerimee) {
+      publier({ verrouille: false, raisonVerrou: '' });
+      return '';
+    }
+    // After a reload the password's digest is gone: only a full sign-in opens a new session.
+    if (!reprise) {
+      fermerLocalement(MESSAGE_REPRISE_IMPOSSIBLE);
+      return MESSAGE_REPRISE_IMPOSSIBLE;
+    }
+    pinReprise = empreinte;
+    // Out of reach, the old token comes back so bills are queued; the next exchange signs in first.
+    publier({ verrouille: false, raisonVerrou: '', token: jetonPerime });
+    await exclusif(async () => {
+      if (sessionPerimee && (await reconnecter())) await rejouer(REVOCATION_REPLAY);
+    });
+    return etat.compte ? '' : etat.messageRejoindre;
+  }
+
+  /** Sign-out by the user; the queue is kept. */
   async function deconnecter(message = MESSAGE_DECONNEXION): Promise<void> {
-    const jeton = etat.token;
+    const jeton = etat.token || jetonPerime;
     fermerLocalement(message);
     if (jeton) await api.fermerSessionEquipe(jeton);
   }
@@ -677,9 +882,11 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     heureMaitre,
     rejoindreParCode: api.rejoindreParCode,
     demanderSel: api.demanderSel,
-    connecterCollaborateur: api.connecterCollaborateur,
+    connecterCollaborateur,
     reprendreSession,
     ouvrirSession,
+    verrouiller,
+    deverrouiller,
     deconnecter,
     appliquerMutation,
     appliquerEnsemble,

@@ -110,3 +110,49 @@ export function ecrireCopie(s: StockagesEquipe, copie: CopieSession): void {
 }
 
 export const oublierCopie = (s: StockagesEquipe): void => effacer(s.session, CLE_COPIE);
+
+/**
+ * What a locked phone checks a PIN against, beside the token (so it ends with the tab): the salt and
+ * a SHA-256 of the PIN's PBKDF2 digest. The digest itself signs in, so it is never stored; this
+ * check value does not. `verrouille` is set while the lock is shown: a reload must not lift it.
+ */
+export const CLE_VERROU = 'velmor-wifi-secondary-verrou';
+
+export interface VerrouPin {
+  identifiant: string;
+  sel: string;
+  verification: string;
+  verrouille: boolean;
+  /** Wrong PINs so far: kept here so a reload does not give more tries. */
+  essais: number;
+}
+
+export function lireVerrou(s: StockagesEquipe): VerrouPin | null {
+  const v = objet(lireJson(s.session, CLE_VERROU));
+  if (!v || typeof v.identifiant !== 'string' || typeof v.sel !== 'string' || typeof v.verification !== 'string' || !v.verification) return null;
+  const essais = typeof v.essais === 'number' && Number.isInteger(v.essais) && v.essais > 0 ? v.essais : 0;
+  return { identifiant: v.identifiant, sel: v.sel, verification: v.verification, verrouille: v.verrouille === true, essais };
+}
+
+export const ecrireVerrou = (s: StockagesEquipe, v: VerrouPin): boolean => ecrire(s.session, CLE_VERROU, JSON.stringify(v));
+export const oublierVerrou = (s: StockagesEquipe): void => effacer(s.session, CLE_VERROU);
+
+/**
+ * The last sign-in on this phone, so the join page opens on it: the identifier, and the invitation
+ * code it spent (empty for a direct sign-in). Neither is a secret: a spent code opens nothing.
+ */
+export const CLE_DERNIERE_CONNEXION = 'velmor-wifi-derniere-connexion';
+
+export interface DerniereConnexion {
+  identifiant: string;
+  codeUtilise: string;
+}
+
+export function lireDerniereConnexion(s: StockagesEquipe): DerniereConnexion | null {
+  const c = objet(lireJson(s.local, CLE_DERNIERE_CONNEXION));
+  if (!c || typeof c.identifiant !== 'string' || !c.identifiant) return null;
+  return { identifiant: c.identifiant, codeUtilise: typeof c.codeUtilise === 'string' ? c.codeUtilise : '' };
+}
+
+export const ecrireDerniereConnexion = (s: StockagesEquipe, d: DerniereConnexion): boolean =>
+  ecrire(s.local, CLE_DERNIERE_CONNEXION, JSON.stringify(d));

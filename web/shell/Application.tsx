@@ -5,7 +5,8 @@ import { APPLICATION } from '../application';
 import { creerCompteProprietaire, lireComptes, type Compte } from '../access/comptes';
 import { EcranConnexion } from '../access/EcranConnexion';
 import { ecrireCleSession, effacerCleSession, RAISON_ARRIERE_PLAN, RAISON_INACTIVITE, RAISON_MANUELLE } from '../access/session';
-import { demarrerSurveillance, SEUIL_PRINCIPAL_MS, SEUIL_SECONDAIRE_MS } from '../access/surveillance';
+import { demarrerSurveillance, SEUIL_PRINCIPAL_MS } from '../access/surveillance';
+import { surveillerTelephone } from './surveillanceTelephone';
 import { texteErreur } from '../texte';
 import { compterFiches } from '../store/base';
 import { ContexteSauvegarde } from '../exchange/BoutonsSauvegarde';
@@ -35,6 +36,7 @@ import { cheminEquipe } from '../sharing/cheminEquipe';
 import { ATTENTE_VIDE, observerAttente, type Attente } from '../sharing/attente';
 import { BandeauAttente } from '../sharing/BandeauAttente';
 import type { ConflitWifi } from '../sharing/clientEquipe';
+import { VerrouTelephone } from '../sharing/VerrouTelephone';
 import { resolveurWifi } from '../sharing/resolveurWifi';
 import { resoudreConflitPaquet } from '../exchange/resolution';
 import type { Conflit } from '../exchange/conflits';
@@ -143,23 +145,19 @@ export function Application() {
     if (etat.ecran === 'accueil') void recompter().catch(() => undefined);
   }, [etat.navigation.numero]);
 
-  // Inactivity and background watch while the frame is shown.
+  // Inactivity and background watch while the frame is shown. An idle phone locks: its session
+  // and queue stay, and the PIN alone resumes; one that cannot check a PIN signs out as before.
   const vue = porte(etat);
+  const verrouTelephone = etat.estSecondaire && vue === 'cadre' && !!etat.clientEquipe?.verrouille;
   useEffect(() => {
-    if (vue !== 'cadre') return;
-    if (etat.estSecondaire) {
-      return demarrerSurveillance({
-        seuilMs: SEUIL_SECONDAIRE_MS,
-        surInactivite: () => void clientEquipe().deconnecter("Session Wi-Fi expirée après 5 minutes d'inactivité."),
-        surRetourArrierePlan: () => void clientEquipe().deconnecter("Session Wi-Fi fermée après 5 minutes d'inactivité."),
-      });
-    }
+    if (vue !== 'cadre' || verrouTelephone) return;
+    if (etat.estSecondaire) return surveillerTelephone(clientEquipe);
     return demarrerSurveillance({
       seuilMs: SEUIL_PRINCIPAL_MS,
       surInactivite: () => verrouillerSession(RAISON_INACTIVITE),
       surRetourArrierePlan: () => verrouillerSession(RAISON_ARRIERE_PLAN),
     });
-  }, [vue, etat.estSecondaire, verrouillerSession, clientEquipe]);
+  }, [vue, verrouTelephone, etat.estSecondaire, verrouillerSession, clientEquipe]);
 
   const reporterConflits = useCallback(
     (conflits: readonly Conflit[]) => {
@@ -244,9 +242,10 @@ export function Application() {
           codeInvitation={etat.infoSecondaire?.inviteParam ?? ''}
           messageInitial={messageRejoindre}
           client={clientEquipe()}
-          surConnecte={(reponse) => void clientEquipe().ouvrirSession(reponse)}
+          surConnecte={(reponse, codeUtilise) => void clientEquipe().ouvrirSession(reponse, codeUtilise)}
           file={etat.clientEquipe?.file}
           identifiantInitial={etat.clientEquipe?.dernierIdentifiant}
+          codeUtilise={etat.clientEquipe?.codeUtilise}
           onAbandonner={(auteur) => void clientEquipe().abandonnerOperations(auteur)}
         />
       </>
@@ -325,10 +324,21 @@ export function Application() {
   // Another account gets a fresh frame (key); the same one finds its own again.
   return (
     <>
-      <div key={etat.compte?.id} className="velmor-sous-verrou" hidden={sousVerrou} {...(sousVerrou ? { inert: '' } : {})}>
+      <div key={etat.compte?.id} className="velmor-sous-verrou" hidden={sousVerrou || verrouTelephone} {...(sousVerrou || verrouTelephone ? { inert: '' } : {})}>
         {cadre}
       </div>
       {sousVerrou && connexion}
+      {verrouTelephone && (
+        <>
+          <EnteteSimple />
+          <VerrouTelephone
+            nom={etat.clientEquipe?.compte?.nom_complet || etat.clientEquipe?.compte?.identifiant || ''}
+            raison={etat.clientEquipe?.raisonVerrou ?? ''}
+            onDeverrouiller={(pin) => clientEquipe().deverrouiller(pin)}
+            onDeconnecter={() => void clientEquipe().deconnecter()}
+          />
+        </>
+      )}
     </>
   );
 }
