@@ -148,6 +148,7 @@ async function billsDuMois(): Promise<Valeurs[]> {
   /** Imports as many rows as the bills register holds, written back as new records. */
   async importCsv() {
     const texte = ecrireCsv(ADD, (await lireTable(ADD.table)) as Valeurs[]);
-    return mesurer(async (suivi) => (await importerCsv(ADD, texte, cheminMagasin('bench', false), () => suivi(''))).n);
+    // The register's own export: every row carries a stored code, so it updates those records (refused by default).
+    return mesurer(async (suivi) => (await importerCsv(ADD, texte, cheminMagasin('bench', false), () => suivi(''), 'mettreAJour')).n);
   },
 };
