@@ -151,7 +151,11 @@ json appliquer(WifiState& etat, const Ecriture& e, const std::string& auteur, co
   json stocke = record;
   stocke["version_enregistrement"] = version;
   stocke["op_uuid"] = e.op_uuid;
-  stocke["cree_le"] = trouve != nullptr && est_texte(*trouve, "cree_le") ? texte(*trouve, "cree_le") : horodatage;
+  // A bill taken offline keeps the time it was taken (stamped on the principal's clock), so it
+  // counts in the evening it belongs to; a time ahead of ours counts as now.
+  std::string prise = texte(record, "cree_le");
+  if (!est_horodatage_iso(prise) || prise > horodatage) prise = horodatage;
+  stocke["cree_le"] = trouve != nullptr && est_texte(*trouve, "cree_le") ? texte(*trouve, "cree_le") : prise;
   stocke["modifie_le"] = horodatage;
   stocke["est_formation"] = false;
   if (trouve != nullptr) stocke["ascendance"] = lignee_apres(*trouve);

@@ -324,6 +324,24 @@ TEST_F(ApiReplication, DeletesLeaveTombstonesThatALaterWriteClears) {
   EXPECT_EQ(etat.revision, revision + 8);
 }
 
+TEST_F(ApiReplication, ABillSentLateKeepsTheTimeItWasTaken) {
+  std::string jeton = ouvrir_session("gerant");
+  std::string maintenant = horodatage_iso(horloge());
+  struct Cas {
+    std::string id, cree_le, attendu;
+  } cas[] = {
+      {"prise", "2023-11-14T21:50:00.000Z", "2023-11-14T21:50:00.000Z"},
+      {"futur", "2099-01-01T00:00:00.000Z", maintenant},
+      {"illisible", "hier soir", maintenant},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(upsert(jeton, {{"id", c.id}, {"cree_le", c.cree_le}}, "op-" + c.id, {{"base_version", 0}}).statut, 200);
+    EXPECT_EQ(etat.tables["carte_boissons"].back()["cree_le"], c.attendu);
+    EXPECT_EQ(etat.tables["carte_boissons"].back()["modifie_le"], maintenant);
+  }
+}
+
 // A settlement: the bill with its payment and the till's entry, written together or not at all.
 TEST_F(ApiReplication, ASettlementWritesTheBillAndTheTillEntryTogetherOrNotAtAll) {
   std::string jeton = ouvrir_session("Caisse Bar");
