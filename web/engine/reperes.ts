@@ -1,7 +1,7 @@
 // How a waiter tells one record from another on a phone: a title naming the record itself (not the
 // record it points to) and a list row showing what the register names as its landmarks.
 import { texteOuVide } from '../texte';
-import { referenceAffichage } from './catalogue';
+import { moduleParTable, referenceAffichage } from './catalogue';
 import { champParCle, type DefinitionModule, type Valeurs } from './modele';
 import { colonnesTelephone, type ColonneTelephone } from './liste';
 
@@ -29,6 +29,16 @@ const valeursReperes = (module: DefinitionModule, cles: readonly string[], fiche
 function codeFiche(module: DefinitionModule, fiche: Valeurs): string {
   const code = texteOuVide(fiche[module.colonnes[0]]).trim();
   return code !== '' ? codeCourt(code) : texteOuVide(fiche.id).slice(0, 8);
+}
+
+/**
+ * A record named where its register is not on screen: "Addition TAB-…-8183 · Table 3" where the
+ * register names landmarks (its title says what it is), "Carte… · PRD-…" elsewhere.
+ */
+export function nomFicheRegistre(table: string, fiche: Valeurs | undefined, id: string): string {
+  const module = moduleParTable(table);
+  if (!module || !fiche) return `${module?.nom ?? table} · ${id.slice(0, 12)}`;
+  return module.reperes ? titreFiche(module, fiche) : `${module.nom} · ${titreFiche(module, fiche) || id.slice(0, 12)}`;
 }
 
 /**

@@ -1,7 +1,7 @@
 // The pending conflict list and what the conflict dialog shows, as pure functions. Package imports
 // feed the list today; Wi-Fi write refusals from the sharing server feed the same list.
 import { moduleParTable } from '../engine/catalogue';
-import { titreFiche } from '../engine/reperes';
+import { nomFicheRegistre } from '../engine/reperes';
 import { champParCle, type Valeurs } from '../engine/modele';
 import { CHAMPS_TECHNIQUES } from '../replication/contenu';
 import { champsDisputes } from '../replication/fusionChamps';
@@ -61,12 +61,7 @@ const heure = (iso: unknown) => {
 };
 
 /** The record as people name it: "Addition TAB-…-8183 · Table 3", or its register and reference. */
-export function nomFicheConflit(c: Conflit): string {
-  const module = moduleParTable(c.table);
-  const fiche = { ...c.distant, ...c.local };
-  if (!module) return `${c.table} · ${c.id.slice(0, 12)}`;
-  return module.reperes ? titreFiche(module, fiche) : `${module.nom} · ${titreFiche(module, fiche) || c.id.slice(0, 12)}`;
-}
+export const nomFicheConflit = (c: Conflit): string => nomFicheRegistre(c.table, { ...c.distant, ...c.local }, c.id);
 
 /** A side by who and when: "Sur cet appareil · 13/12 21:40", "awa · 13/12 21:42". */
 export function libelleCote(c: Conflit, cote: 'local' | 'distant'): string {

@@ -2,8 +2,7 @@
 // set aside after failing. They are marked on every row and sheet, left out of the figures, and
 // named in the close-of-evening report until someone settles them.
 import { liveQuery } from 'dexie';
-import { moduleParTable } from '../engine/catalogue';
-import { titreFiche } from '../engine/reperes';
+import { nomFicheRegistre } from '../engine/reperes';
 import type { Valeurs } from '../engine/modele';
 import { nomFicheConflit, type Conflit } from '../exchange/conflits';
 import { lireConflitsStockes } from '../exchange/conflitsStockes';
@@ -32,12 +31,6 @@ function ecritures(m: MutationTiree): { table: string; id: string; record?: Vale
   return [{ table: texteOuVide(m.table), id: texteOuVide(m.type === 'delete' ? m.id : record?.id), record: record ?? undefined }];
 }
 
-function nomFiche(table: string, id: string, record?: Valeurs): string {
-  const module = moduleParTable(table);
-  if (!module || !record) return `${module?.nom ?? table} · ${id.slice(0, 12)}`;
-  return module.reperes ? titreFiche(module, record) : `${module.nom} · ${titreFiche(module, record)}`;
-}
-
 export function attenteDe(conflits: readonly Conflit[], refusees: readonly MutationRefusee[]): Attente {
   const fiches = new Map<string, Set<string>>();
   const noter = (table: string, id: string) => {
@@ -53,7 +46,7 @@ export function attenteDe(conflits: readonly Conflit[], refusees: readonly Mutat
   for (const m of refusees)
     for (const e of ecritures(m)) {
       noter(e.table, e.id);
-      lignes.push({ fiche: nomFiche(e.table, e.id, e.record), motif: `Modification refusée de ${texteOuVide(m.utilisateur) || 'un appareil'} : ${m.raison}` });
+      lignes.push({ fiche: nomFicheRegistre(e.table, e.record, e.id), motif: `Modification refusée de ${texteOuVide(m.utilisateur) || 'un appareil'} : ${m.raison}` });
     }
   return { fiches: Object.fromEntries([...fiches].map(([t, ids]) => [t, [...ids]])), lignes, conflits: conflits.length };
 }

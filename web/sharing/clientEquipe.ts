@@ -170,21 +170,16 @@ export const MESSAGE_ATTENTE_CONFLIT = 'Modification mise en attente : un confli
 export const MESSAGE_SESSION_EXPIREE = 'Session expirée : la modification sera envoyée après reconnexion.';
 /** The sharing server's answer to a session left idle too long. */
 export const MESSAGE_EXPIRATION_INACTIVITE = "Session expirée après 5 minutes d'inactivité.";
-export const messageExpirationCoupure = (n: number) =>
-  n > 0
-    ? `Session expirée pendant la coupure du Wi-Fi : reconnectez-vous, vos ${n} opérations seront envoyées.`
-    : 'Session expirée pendant la coupure du Wi-Fi : reconnectez-vous.';
+const messageCoupure = (consigne: string, n: number) =>
+  `Session expirée pendant la coupure du Wi-Fi : ${consigne}${n > 0 ? `, vos ${n} opérations seront envoyées` : ''}.`;
+export const messageExpirationCoupure = (n: number) => messageCoupure('reconnectez-vous', n);
 
 /** The phone reaches its network, but nothing answers at the principal's address. */
 export const MESSAGE_MAITRE_MUET = "L'appareil maître ne répond pas : le programme est peut-être fermé.";
-export const MESSAGE_WIFI_COUPE = 'Le Wi-Fi de ce téléphone est coupé.';
 export const RAISON_VERROU_INACTIVITE = "Téléphone verrouillé après 5 minutes d'inactivité : saisissez votre PIN pour reprendre.";
 export const RAISON_VERROU_ARRIERE_PLAN = 'Téléphone verrouillé après 5 minutes en arrière-plan : saisissez votre PIN pour reprendre.';
 export const RAISON_VERROU_MANUEL = 'Téléphone verrouillé : saisissez votre PIN pour reprendre.';
-export const messageVerrouCoupure = (n: number) =>
-  n > 0
-    ? `Session expirée pendant la coupure du Wi-Fi : saisissez votre PIN pour reprendre, vos ${n} opérations seront envoyées.`
-    : 'Session expirée pendant la coupure du Wi-Fi : saisissez votre PIN pour reprendre.';
+export const messageVerrouCoupure = (n: number) => messageCoupure('saisissez votre PIN pour reprendre', n);
 export const MESSAGE_PIN_ATTENDU = 'Saisissez votre code PIN à 6 chiffres.';
 export const MESSAGE_PIN_INCORRECT = 'Code PIN incorrect.';
 export const MESSAGE_TROP_ESSAIS_PIN = "Trop d'essais de PIN : reconnectez-vous avec votre identifiant, votre mot de passe et votre PIN.";
@@ -379,7 +374,8 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     reprise = null;
     sessionPerimee = false;
     jetonPerime = '';
-    oublierVerrou(o.stockages);    if (message === MESSAGE_EXPIRATION_INACTIVITE && !etat.connecte) message = messageExpirationCoupure(fileDuCompte(lireFile(o.stockages), moi).length);
+    oublierVerrou(o.stockages);
+    if (message === MESSAGE_EXPIRATION_INACTIVITE && !etat.connecte) message = messageExpirationCoupure(fileDuCompte(lireFile(o.stockages), moi).length);
     if (moi) etat = { ...etat, dernierIdentifiant: moi };
     oublierJeton(o.stockages);
     oublierCopie(o.stockages);
