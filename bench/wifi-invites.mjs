@@ -104,19 +104,8 @@ let leger = await fenetre({});
 try {
   const { port, code } = leger;
 
-  // 1. Invitation codes.
-  const codes = await marteler((adresse) =>
-    http(port, adresse, 'POST', '/api/wifi/rejoindre', { code: String(Math.floor(Math.random() * 1e6)).padStart(6, '0') }));
-  const verifies = codes[404] ?? 0;
-  // Past the server's 60 in any 10 minutes only addresses that never failed get a first try.
-  const bornePar10Min = 60 + INVITES.length;
-  const vraiCode = await http(port, '127.0.0.1', 'POST', '/api/wifi/rejoindre', { code });
-  console.log(`codes d'invitation, 8 adresses invitées pendant ${DUREE_MS / 1000} s : ${verifies} vérifiés, ${codes[429] ?? 0} refusés (429), autres ${JSON.stringify(codes)}`);
-  console.log(`  à la limite : au plus ${bornePar10Min} codes vérifiés par 10 minutes avec ${INVITES.length} adresses, soit ${(bornePar10Min / 10).toFixed(1)} par minute ; sur les 15 minutes d'une invitation au plus ${2 * bornePar10Min} sur 1 000 000 (${((2 * bornePar10Min) / 1e4).toFixed(4)} %)`);
-  console.log(`  (avant : 97 447 codes en 30 s depuis 8 adresses, tout le million en 5 minutes environ)`);
-  console.log(`  le vrai code depuis le téléphone (127.0.0.1) : ${vraiCode.statut} en ${ms(vraiCode.ms)}`);
-
-  // 2. PINs: Paul completes his first access on the phone; his digests are taken from its request.
+  // Paul completes his first access before the guest starts: the server's code budget counts every
+  // address, so during and after the guessing no invitation is checked for 10 minutes.
   const contexte = await navigateur.newContext({ viewport: { width: 390, height: 844 }, locale: 'fr-FR' });
   const telephone = await contexte.newPage();
   telephone.setDefaultTimeout(60000);
@@ -126,6 +115,20 @@ try {
   await rejoindreEtPersonnaliser(telephone);
   const justes = { identifiant: 'paul', pin_hash_hex: connexion.nouveau_pin_hash_hex, mot_de_passe_hash_hex: connexion.nouveau_mdp_hash_hex, device_label: 'Téléphone de Paul' };
   await contexte.close();
+
+  // 1. Invitation codes.
+  const codes = await marteler((adresse) =>
+    http(port, adresse, 'POST', '/api/wifi/rejoindre', { code: String(Math.floor(Math.random() * 1e6)).padStart(6, '0') }));
+  const verifies = codes[404] ?? 0;
+  // The server checks 60 codes in any 10 minutes, whatever the addresses.
+  const bornePar10Min = 60;
+  const vraiCode = await http(port, '127.0.0.1', 'POST', '/api/wifi/rejoindre', { code });
+  console.log(`codes d'invitation, 8 adresses invitées pendant ${DUREE_MS / 1000} s : ${verifies} vérifiés, ${codes[429] ?? 0} refusés (429), autres ${JSON.stringify(codes)}`);
+  console.log(`  à la limite : au plus ${bornePar10Min} codes vérifiés par 10 minutes avec ${INVITES.length} adresses, soit ${(bornePar10Min / 10).toFixed(1)} par minute ; sur les 15 minutes d'une invitation au plus ${2 * bornePar10Min} sur 1 000 000 (${((2 * bornePar10Min) / 1e4).toFixed(4)} %)`);
+  console.log(`  (avant : 97 447 codes en 30 s depuis 8 adresses, tout le million en 5 minutes environ)`);
+  console.log(`  un code depuis le téléphone (127.0.0.1) juste après : ${vraiCode.statut} en ${ms(vraiCode.ms)} (la limite du serveur vaut pour toutes les adresses)`);
+
+  // 2. PINs, with Paul's digests taken from his first access above.
   const essaisPaul = [];
   let fini = false;
   const paul = (async () => {
