@@ -4,10 +4,10 @@
 
 namespace velmor {
 
-Resultat<std::string> compresser_gzip(std::string_view octets) {
+Resultat<std::string> compresser_gzip(std::string_view octets, int niveau) {
   z_stream z{};
   // 15 window bits, +16 for the gzip wrapper.
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, niveau, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
     return echec("Compression impossible.");
   std::string sortie(deflateBound(&z, static_cast<uLong>(octets.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(octets.data()));

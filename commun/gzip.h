@@ -1,6 +1,6 @@
 #pragma once
-// gzip (RFC 1952) at the best compression: the page embedded at build time and the files
-// sent to phones that accept it are the same bytes.
+// gzip (RFC 1952). The page embedded at build time uses the best compression (the files sent to
+// phones that accept it are the same bytes); answers made on the fly use a faster level.
 
 #include <string>
 #include <string_view>
@@ -9,6 +9,9 @@
 
 namespace velmor {
 
-Resultat<std::string> compresser_gzip(std::string_view octets);
+inline constexpr int kCompressionMax = 9;
+inline constexpr int kCompressionRapide = 6;
+
+Resultat<std::string> compresser_gzip(std::string_view octets, int niveau = kCompressionMax);
 
 }  // namespace velmor

@@ -1,7 +1,9 @@
 #include "server/api_replication.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,14 +54,18 @@ void changement_applique(WifiState& etat, const std::string& table, const std::s
 
 }  // namespace
 
-ReponseHttp api_snapshot(const Requete& requete, WifiState& etat, std::int64_t maintenant) {
-  auto verif = verifier_session(etat, requete.jeton, maintenant);
-  if (!verif) return refus(verif.erreur());
-  const json& compte = verif->compte;
+namespace {
 
-  std::string debut = json_texte(json{
-      {"ok", true}, {"revision", etat.revision}, {"structure", etat.structure}, {"compte", compte_public(compte)},
-      {"conflits", etat.conflits}, {"heure_ms", maintenant}});
+// The whole snapshot as the session's account reads it.
+ReponseHttp reponse_snapshot(WifiState& etat, const json& compte, std::int64_t maintenant) {
+  std::string debut = json_texte(json{{"ok", true},
+                                      {"complet", true},
+                                      {"revision", etat.revision},
+                                      {"epoque", etat.epoque},
+                                      {"structure", etat.structure},
+                                      {"compte", compte_public(compte)},
+                                      {"conflits", etat.conflits},
+                                      {"heure_ms", maintenant}});
   debut.pop_back();  // its closing brace: the tables follow
   debut += ",\"tables\":{";
   ReponseHttp reponse{200, kTypeJson, std::move(debut)};
@@ -79,6 +85,67 @@ ReponseHttp api_snapshot(const Requete& requete, WifiState& etat, std::int64_t m
   reponse.suite.push_back(cache.tombstones);
   reponse.suite.push_back(texte_partage("}"));
   return reponse;
+}
+
+}  // namespace
+
+ReponseHttp api_snapshot(const Requete& requete, WifiState& etat, std::int64_t maintenant) {
+  auto verif = verifier_session(etat, requete.jeton, maintenant);
+  if (!verif) return refus(verif.erreur());
+  return reponse_snapshot(etat, verif->compte, maintenant);
+}
+
+ReponseHttp api_changements(const Requete& requete, WifiState& etat, std::int64_t maintenant) {
+  auto verif = verifier_session(etat, requete.jeton, maintenant);
+  if (!verif) return refus(verif.erreur());
+  std::string texte_depuis = parametre_requete(requete.requete, "depuis");
+  std::uint64_t depuis = 0;
+  bool lisible = !texte_depuis.empty() && texte_depuis.size() <= 19 &&
+                 std::all_of(texte_depuis.begin(), texte_depuis.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (lisible) depuis = std::stoull(texte_depuis);
+  // A revision of another run, older than what is traced, or unknown: everything, once.
+  if (!lisible || parametre_requete(requete.requete, "epoque") != etat.epoque || depuis < etat.horizon ||
+      depuis > etat.revision)
+    return reponse_snapshot(etat, verif->compte, maintenant);
+
+  std::map<std::string, std::set<std::string>> changees;
+  json supprimees = json::array();
+  std::set<std::pair<std::string, std::string>> cles_supprimees;
+  for (auto it = etat.journal.upper_bound({depuis, std::string(), std::string()}); it != etat.journal.end(); ++it) {
+    if (std::get<0>(*it) <= depuis) continue;
+    const auto& [revision, table, id] = *it;
+    auto trace = etat.traces.find({table, id});
+    if (trace != etat.traces.end() && trace->second.supprimee) {
+      supprimees.push_back(json{{"table", table}, {"id", id}});
+      cles_supprimees.insert({table, id});
+    } else {
+      changees[table].insert(id);
+    }
+  }
+  json fiches = json::object();
+  for (const auto& [table, ids] : changees) {
+    json lignes = json::array();
+    if (auto t = etat.tables.find(table); t != etat.tables.end() && t->is_array())
+      for (const json& ligne : *t)
+        if (ids.contains(texte(ligne, "id"))) lignes.push_back(ligne);
+    fiches[table] = std::move(lignes);
+  }
+  json tombstones = json::array();
+  if (!cles_supprimees.empty())
+    for (const json& t : etat.tombstones)
+      if (cles_supprimees.contains({texte(t, "table"), texte(t, "id")})) tombstones.push_back(t);
+  json corps{{"ok", true},
+             {"complet", false},
+             {"revision", etat.revision},
+             {"epoque", etat.epoque},
+             {"compte", compte_public(verif->compte)},
+             {"conflits", etat.conflits},
+             {"heure_ms", maintenant},
+             {"fiches", std::move(fiches)},
+             {"supprimees", std::move(supprimees)},
+             {"tombstones", std::move(tombstones)}};
+  if (etat.revision_structure > depuis) corps["structure"] = etat.structure;
+  return reponse_json(200, corps);
 }
 
 namespace {
@@ -205,6 +272,7 @@ ReponseHttp mutate_lot(const json& corps, WifiState& etat, const std::string& op
   }
   etat.mutations.push_back(std::move(lot));
   changement_applique(etat, ecritures.front().table, op_uuid);
+  for (std::size_t i = 0; i < ecritures.size(); ++i) tracer(etat, ecritures[i].table, texte(records[i], "id"), false);
   return reponse_json(200, json{{"ok", true}, {"records", records}, {"revision", etat.revision}});
 }
 
@@ -250,6 +318,7 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
     json stocke = mutation["record"];
     etat.mutations.push_back(std::move(mutation));
     changement_applique(etat, table, op_uuid);
+    tracer(etat, table, texte(stocke, "id"), false);
     return reponse_json(200, json{{"ok", true}, {"record", stocke}, {"revision", etat.revision}});
   }
 
@@ -278,6 +347,7 @@ ReponseHttp api_mutate(const Requete& requete, const json& corps, WifiState& eta
     if (auto base = entier_positif(corps, "base_version")) suppression["base_version"] = *base;
     etat.mutations.push_back(std::move(suppression));
     changement_applique(etat, table, op_uuid);
+    tracer(etat, table, id, true);
     return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
   }
 

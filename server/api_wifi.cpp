@@ -31,7 +31,8 @@ std::optional<ReponseHttp> refus_avant_corps(const Requete& tete, WifiRuntime& r
 
 bool est_route_api(std::string_view methode, std::string_view chemin) {
   if (methode == "GET")
-    return chemin == "/api/wifi/info" || chemin == "/api/wifi/salt" || chemin == "/api/wifi/snapshot";
+    return chemin == "/api/wifi/info" || chemin == "/api/wifi/salt" || chemin == "/api/wifi/snapshot" ||
+           chemin == "/api/wifi/changements";
   if (methode == "POST")
     return chemin == "/api/wifi/rejoindre" || chemin == "/api/wifi/login" || chemin == "/api/wifi/mutate" ||
            chemin == "/api/wifi/logout";
@@ -47,6 +48,7 @@ ReponseHttp repondre_api(const Requete& requete, const json& corps, WifiState& e
     if (c == "/api/wifi/rejoindre") return api_rejoindre(requete, corps, etat, maintenant);
     if (c == "/api/wifi/login") return api_login(requete, corps, etat, maintenant);
     if (c == "/api/wifi/snapshot") return api_snapshot(requete, etat, maintenant);
+    if (c == "/api/wifi/changements") return api_changements(requete, etat, maintenant);
     if (c == "/api/wifi/mutate") return api_mutate(requete, corps, etat, maintenant);
     if (c == "/api/wifi/logout") return api_logout(requete, etat);
     return refus(404, "Adresse inconnue sur l'appareil maître.");

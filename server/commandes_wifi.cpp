@@ -96,6 +96,16 @@ Resultat<json> maj_snapshot_wifi(WifiRuntime& runtime, const json& args) {
   return json{{"ok", true}, {"revision", runtime.etat.revision}};
 }
 
+Resultat<json> maj_changements_wifi(WifiRuntime& runtime, const json& args) {
+  json valeur = json::parse(texte(args, "changementsJson"), nullptr, false);
+  if (!valeur.is_object()) return echec("Changements JSON invalides.");
+  std::lock_guard verrou(runtime.verrou);
+  // Changes lay over a snapshot: without one, the window sends it whole.
+  if (runtime.etat.tables_registres.empty()) return echec("Snapshot complet attendu.");
+  appliquer_changements(runtime.etat, valeur);
+  return json{{"ok", true}, {"revision", runtime.etat.revision}};
+}
+
 Resultat<json> tirer_mutations_wifi(WifiRuntime& runtime, const json& args) {
   std::optional<SauvegardeEtat> sauvegarde;
   json reponse = json::object();

@@ -27,6 +27,9 @@ Resultat<nlohmann::json> etat_serveur_wifi(WifiRuntime& runtime, const nlohmann:
 // args: `snapshotJson` text. Answers {`ok`: true, `revision`}.
 // Fails with "Snapshot JSON invalide : …".
 Resultat<nlohmann::json> maj_snapshot_wifi(WifiRuntime& runtime, const nlohmann::json& args);
+// args: `changementsJson` text: {fiches: {table: [records]}, supprimees: [{table, id}],
+// tombstones, conflits}. Answers {`ok`: true, `revision`}.
+Resultat<nlohmann::json> maj_changements_wifi(WifiRuntime& runtime, const nlohmann::json& args);
 
 // args: none. Answers `mutations`, `comptes_maj`, `invitations_maj`, `sessions`, `revision`,
 // `tentatives_code`, and `identifiants_verrouilles` (as in the status document) while any is locked.

@@ -18,6 +18,8 @@ inline constexpr std::size_t kProfondeurJsonMax = 64;
 inline constexpr std::size_t kCorpsSansSessionMax = 16384;
 // Applied changes remembered by their op_uuid, so that a repeated one is not applied twice.
 inline constexpr std::size_t kOpUuidsMax = 1000;
+// Deletions whose revision is remembered for devices reading changes; older ones move the horizon.
+inline constexpr std::size_t kTracesSupprimeesMax = 20000;
 // Earlier versions' op ids a record keeps in its lineage (as the window keeps them).
 inline constexpr std::size_t kAscendanceMax = 8;
 // Records one change may write together (a settlement writes two).

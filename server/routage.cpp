@@ -10,11 +10,27 @@
 #include "server/api_wifi.h"
 #include "server/fichiers_statiques.h"
 #include "server/http/serveur_http.h"
+#include "commun/gzip.h"
 #include "commun/signaler.h"
 
 namespace velmor {
 
 namespace {
+
+// Below this size an answer gains nothing worth the work of compressing it.
+constexpr std::size_t kCompressionDes = 1024;
+
+// A large API answer leaves gzip-compressed to a device that accepts it, out of the mutex.
+ReponseHttp compresser_si_utile(ReponseHttp reponse, bool accepte) {
+  if (!accepte || reponse.taille() < kCompressionDes) return reponse;
+  reponse.entetes.emplace_back("Vary", "Accept-Encoding");
+  auto gzip = compresser_gzip(reponse.corps_complet(), kCompressionRapide);
+  if (!gzip) return reponse;
+  reponse.corps = std::move(*gzip);
+  reponse.suite.clear();
+  reponse.entetes.emplace_back("Content-Encoding", "gzip");
+  return reponse;
+}
 
 constexpr const char* kMessageDisqueRefuse =
     "L'appareil maître n'a pas pu enregistrer la modification sur son disque (disque plein ?) : elle reste sur ce "
@@ -46,7 +62,7 @@ ReponseHttp repondre(const Requete& requete, WifiRuntime& runtime) {
         // and the next write that succeeds answers it.
         if (requete.chemin == "/api/wifi/mutate" && reponse.statut == 200) return refus(503, kMessageDisqueRefuse);
       }
-      return reponse;
+      return compresser_si_utile(std::move(reponse), requete.accepte_gzip);
     }
     if (requete.methode == "GET" || requete.methode == "HEAD")
       return servir_statique(requete.chemin, requete.accepte_gzip, runtime);

@@ -1,13 +1,19 @@
 #include "server/wifi_state.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <iterator>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
 
 #include "commun/chemins.h"
 #include "commun/nettoyer_segment.h"
 #include "server/json_outils.h"
+#include "server/limites_api.h"
 #include "server/http/plateforme.h"
 
 namespace velmor {
@@ -24,7 +30,73 @@ bool dans_lignee(const json& ligne, const std::string& op_uuid) {
   return false;
 }
 
+std::string nouvelle_epoque() {
+  std::array<unsigned char, 8> octets{};
+  if (!plateforme::octets_aleatoires(octets)) {
+    // Without randomness the start time still tells two runs apart.
+    auto t = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (auto& o : octets) o = static_cast<unsigned char>(t), t >>= 8;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string texte_epoque;
+  for (unsigned char o : octets) texte_epoque += {kHex[o >> 4], kHex[o & 15]};
+  return texte_epoque;
+}
+
+void tracer(WifiState& etat, const std::string& table, const std::string& id, bool supprimee) {
+  WifiState::CleFiche cle{table, id};
+  if (auto it = etat.traces.find(cle); it != etat.traces.end()) {
+    etat.journal.erase({it->second.revision, table, id});
+    if (it->second.supprimee) --etat.traces_supprimees;
+  }
+  etat.traces[cle] = {etat.revision, supprimee};
+  etat.journal.insert({etat.revision, table, id});
+  if (supprimee) ++etat.traces_supprimees;
+  // Deletions would pile up for ever: the oldest are forgotten, and a device that has not
+  // read since then reads everything again.
+  for (auto j = etat.journal.begin(); etat.traces_supprimees > kTracesSupprimeesMax && j != etat.journal.end();) {
+    auto t = etat.traces.find({std::get<1>(*j), std::get<2>(*j)});
+    if (t == etat.traces.end() || !t->second.supprimee) {
+      ++j;
+      continue;
+    }
+    etat.horizon = std::max(etat.horizon, std::get<0>(*j));
+    etat.traces.erase(t);
+    --etat.traces_supprimees;
+    j = etat.journal.erase(j);
+  }
+}
+
 namespace {
+
+// The records that differ between two table maps (by id), and those gone from the second.
+std::vector<std::pair<WifiState::CleFiche, bool>> differences(const json& avant, const json& apres) {
+  std::vector<std::pair<WifiState::CleFiche, bool>> changees;
+  auto lignes = [](const json& tables, const std::string& nom) -> const json* {
+    auto it = tables.find(nom);
+    return it != tables.end() && it->is_array() ? &*it : nullptr;
+  };
+  for (auto it = apres.begin(); it != apres.end(); ++it) {
+    if (!it->is_array()) continue;
+    std::unordered_map<std::string, const json*> anciennes;
+    if (const json* a = lignes(avant, it.key()))
+      for (const json& ligne : *a)
+        if (std::string id = texte(ligne, "id"); !id.empty()) anciennes.emplace(std::move(id), &ligne);
+    for (const json& ligne : *it) {
+      std::string id = texte(ligne, "id");
+      if (id.empty()) continue;
+      auto trouvee = anciennes.find(id);
+      if (trouvee == anciennes.end() || *trouvee->second != ligne) changees.push_back({{it.key(), id}, false});
+      if (trouvee != anciennes.end()) anciennes.erase(trouvee);
+    }
+    for (const auto& [id, _] : anciennes) changees.push_back({{it.key(), id}, true});
+  }
+  for (auto it = avant.begin(); it != avant.end(); ++it)
+    if (it->is_array() && lignes(apres, it.key()) == nullptr)
+      for (const json& ligne : *it)
+        if (std::string id = texte(ligne, "id"); !id.empty()) changees.push_back({{it.key(), id}, true});
+  return changees;
+}
 
 // Lays one queued change over a table map coming from the principal.
 void rejouer_mutation(json& tables, const json& mutation) {
@@ -73,6 +145,58 @@ void rejouer_mutation(json& tables, const json& mutation) {
 
 }  // namespace
 
+void appliquer_changements(WifiState& etat, const json& changements) {
+  // The records named, as the window sends them, with the phones' unpulled changes laid over.
+  json partiel = json::object();
+  std::set<WifiState::CleFiche> touchees;
+  if (const json* fiches = membre(changements, "fiches"); fiches != nullptr && fiches->is_object())
+    for (auto it = fiches->begin(); it != fiches->end(); ++it) {
+      if (!etat.tables_registres.contains(it.key()) || !it->is_array()) continue;
+      json& lignes = partiel[it.key()] = json::array();
+      for (const json& ligne : *it)
+        if (std::string id = texte(ligne, "id"); !id.empty() && touchees.insert({it.key(), id}).second) lignes.push_back(ligne);
+    }
+  if (const json* parties = membre(changements, "supprimees"); parties != nullptr && parties->is_array())
+    for (const json& p : *parties) {
+      std::string table = texte(p, "table"), id = texte(p, "id");
+      if (!etat.tables_registres.contains(table) || id.empty()) continue;
+      if (!partiel.contains(table)) partiel[table] = json::array();
+      touchees.insert({table, id});
+    }
+  for (const json& mutation : etat.mutations) rejouer_mutation(partiel, mutation);
+
+  ++etat.revision;
+  for (const auto& [table, id] : touchees) {
+    json& lignes = etat.tables[table];
+    if (!lignes.is_array()) lignes = json::array();
+    const json* nouvelle = nullptr;
+    for (const json& l : partiel[table])
+      if (texte(l, "id") == id) nouvelle = &l;
+    auto actuelle = std::find_if(lignes.begin(), lignes.end(), [&](const json& l) { return texte(l, "id") == id; });
+    if (nouvelle == nullptr && actuelle == lignes.end()) continue;
+    if (nouvelle != nullptr && actuelle != lignes.end() && *actuelle == *nouvelle) continue;
+    if (nouvelle == nullptr)
+      lignes.erase(actuelle);
+    else if (actuelle == lignes.end())
+      lignes.push_back(*nouvelle);
+    else
+      *actuelle = *nouvelle;
+    etat.cache_snapshot.tables.erase(table);
+    tracer(etat, table, id, nouvelle == nullptr);
+  }
+  if (const json* t = membre(changements, "tombstones"); t != nullptr && t->is_array() && !t->empty()) {
+    std::set<WifiState::CleFiche> nouvelles;
+    for (const json& tombe : *t) nouvelles.insert({texte(tombe, "table"), texte(tombe, "id")});
+    json gardees = json::array();
+    for (json& tombe : etat.tombstones)
+      if (!nouvelles.contains({texte(tombe, "table"), texte(tombe, "id")})) gardees.push_back(std::move(tombe));
+    for (const json& tombe : *t) gardees.push_back(tombe);
+    etat.tombstones = std::move(gardees);
+    etat.cache_snapshot.tombstones.reset();
+  }
+  if (const json* c = membre(changements, "conflits"); c != nullptr && c->is_array()) etat.conflits = *c;
+}
+
 fs::path chemin_etat_par_defaut(const std::string& identifiant_paquet) {
   fs::path base = dossier_donnees_locales();
   if (base.empty()) return {};
@@ -84,8 +208,11 @@ void appliquer_snapshot(WifiState& etat, json snapshot) {
   if (est_texte(snapshot, "app_version")) etat.app_version = texte(snapshot, "app_version");
   if (est_texte(snapshot, "identifiant_paquet")) etat.identifiant_paquet = texte(snapshot, "identifiant_paquet");
 
-  if (json* s = membre_modifiable(snapshot, "structure"); s != nullptr && s->is_object())
+  bool structure_changee = false;
+  if (json* s = membre_modifiable(snapshot, "structure"); s != nullptr && s->is_object()) {
+    structure_changee = *s != etat.structure;
     etat.structure = std::move(*s);
+  }
 
   // While a device's account change is unpulled, the principal's older accounts would undo it.
   if (json* c = membre_modifiable(snapshot, "comptes"); c != nullptr && c->is_array() && !etat.comptes_modifies) {
@@ -110,9 +237,11 @@ void appliquer_snapshot(WifiState& etat, json snapshot) {
     etat.invitations = std::move(*i);
 
   // Unpulled changes must not vanish from what devices see.
+  std::vector<std::pair<WifiState::CleFiche, bool>> changees;
   if (json* t = membre_modifiable(snapshot, "tables"); t != nullptr && t->is_object()) {
     json tables = std::move(*t);
     for (const json& mutation : etat.mutations) rejouer_mutation(tables, mutation);
+    changees = differences(etat.tables, tables);
     auto& cache = etat.cache_snapshot.tables;
     for (auto it = cache.begin(); it != cache.end();) {
       auto ancienne = etat.tables.find(it->first);
@@ -138,6 +267,8 @@ void appliquer_snapshot(WifiState& etat, json snapshot) {
     etat.conflits = json::array();
 
   ++etat.revision;
+  for (const auto& [cle, supprimee] : changees) tracer(etat, cle.first, cle.second, supprimee);
+  if (structure_changee) etat.revision_structure = etat.revision;
 }
 
 void charger_etat(WifiState& etat, const fs::path& fichier, std::int64_t maintenant) {
@@ -173,6 +304,8 @@ void charger_etat(WifiState& etat, const fs::path& fichier, std::int64_t mainten
     etat.invalider_cache();
   }
   if (auto r = entier_positif(doc, "revision"); r && *r > etat.revision) etat.revision = *r;
+  // The changes replayed above were not traced: devices read everything once.
+  etat.horizon = etat.revision;
   // A lock waits for the owner, through restarts too.
   if (const json* v = membre(doc, "identifiants_verrouilles")) etat.limites.connexions.restaurer(*v);
 }

@@ -12,11 +12,16 @@
 #include <set>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "commun/version.h"
 #include "server/limites.h"
 
 namespace velmor {
+
+// A random name for a run of the sharing state.
+std::string nouvelle_epoque();
 
 struct WifiState {
   std::string app_nom = "VELMOR";
@@ -54,7 +59,27 @@ struct WifiState {
     std::shared_ptr<const std::string> tombstones;
   } cache_snapshot;
   void invalider_cache() { cache_snapshot = {}; }
+
+  // This run of the state: a device's revision from another run means nothing here.
+  std::string epoque = nouvelle_epoque();
+  // The revision at which each record last changed or was deleted, so that a device holding
+  // revision N reads only what moved since. `journal` orders the same entries by revision.
+  struct Trace {
+    std::uint64_t revision = 0;
+    bool supprimee = false;
+  };
+  using CleFiche = std::pair<std::string, std::string>;  // table, id
+  std::map<CleFiche, Trace> traces;
+  std::set<std::tuple<std::uint64_t, std::string, std::string>> journal;
+  std::size_t traces_supprimees = 0;
+  // Changes before this revision are no longer traced: a device older than it reads everything.
+  std::uint64_t horizon = 0;
+  // Last revision at which the letterhead changed (it may hold images: sent only when it moved).
+  std::uint64_t revision_structure = 0;
 };
+
+// Notes that a record changed (or was deleted) at the current revision.
+void tracer(WifiState& etat, const std::string& table, const std::string& id, bool supprimee);
 
 // Whether `op_uuid` wrote this version of a record or one it descends from (its lineage).
 bool dans_lignee(const nlohmann::json& ligne, const std::string& op_uuid);
@@ -68,6 +93,10 @@ std::filesystem::path chemin_etat_par_defaut(const std::string& identifiant_paqu
 
 // Takes the snapshot by value: pass it with std::move to avoid copying its tables.
 void appliquer_snapshot(WifiState& etat, nlohmann::json snapshot);
+// Lays what changed on the window over the snapshot held: the records it names (or their
+// deletion), their tombstones and the records waiting for a choice. Tables the last full
+// snapshot did not name are ignored; phones' unpulled changes stay laid over.
+void appliquer_changements(WifiState& etat, const nlohmann::json& changements);
 void charger_etat(WifiState& etat, const std::filesystem::path& fichier, std::int64_t maintenant);
 
 // The state file's bytes, built with the mutex held and written once it is released, so

@@ -74,6 +74,7 @@ void ajouter_commandes_wifi(TableCommandes& table, WifiRuntime& runtime, const s
     return completer_statut(std::move(*statut), *reprise);
   });
   ajouter("maj_snapshot_wifi", {{"snapshotJson", TypeArgument::texte}}, maj_snapshot_wifi);
+  ajouter("maj_changements_wifi", {{"changementsJson", TypeArgument::texte}}, maj_changements_wifi);
   ajouter("tirer_mutations_wifi", {}, tirer_mutations_wifi);
   ajouter("revoquer_session_wifi", {{"token", TypeArgument::texte}}, revoquer_session_wifi);
   ajouter("lever_verrou_wifi", {{"identifiant", TypeArgument::texte}}, lever_verrou_wifi);

@@ -129,7 +129,7 @@ TEST(CommandesHote, PortDuServeurVerifieAvantLeServeur) {
   TableCommandes table;
   velmor::ajouter_commandes_wifi(table, runtime);
   for (const char* nom : {"demarrer_serveur_wifi", "arreter_serveur_wifi", "etat_serveur_wifi", "maj_snapshot_wifi",
-                          "tirer_mutations_wifi", "revoquer_session_wifi"}) {
+                          "maj_changements_wifi", "tirer_mutations_wifi", "revoquer_session_wifi"}) {
     EXPECT_TRUE(table.contient(nom)) << nom;
   }
   for (const json& port : {json(1.5), json(-1), json(65536), json("47820")}) {

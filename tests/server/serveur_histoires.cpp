@@ -75,6 +75,7 @@ Resultat<json> executer(WifiRuntime& runtime, const std::string& commande, const
   if (commande == "arreter_serveur_wifi") return arreter_serveur_wifi(runtime, args);
   if (commande == "etat_serveur_wifi") return etat_serveur_wifi(runtime, args);
   if (commande == "maj_snapshot_wifi") return maj_snapshot_wifi(runtime, args);
+  if (commande == "maj_changements_wifi") return maj_changements_wifi(runtime, args);
   if (commande == "tirer_mutations_wifi") return tirer_mutations_wifi(runtime, args);
   if (commande == "revoquer_session_wifi") return revoquer_session_wifi(runtime, args);
   if (commande == "sessions_test") return sessions_test(runtime, args);

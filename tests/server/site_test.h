@@ -9,10 +9,27 @@
 #include <optional>
 #include <string>
 
+#include <zlib.h>
+
 #include "outils_test.h"
 #include "server/routage.h"
 
 namespace velmor::test {
+
+// The bytes a gzip stream stands for.
+inline std::string degonfler(const std::string& gz) {
+  z_stream z{};
+  inflateInit2(&z, 15 + 16);
+  std::string sortie(16 << 20, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  z.avail_in = static_cast<uInt>(gz.size());
+  z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+  z.avail_out = static_cast<uInt>(sortie.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  sortie.resize(z.total_out);
+  inflateEnd(&z);
+  return sortie;
+}
 
 class SiteTest : public testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api_test.h"
+#include "server/commandes_wifi.h"
 
 namespace velmor::test {
 namespace {
@@ -35,6 +36,97 @@ TEST_F(ApiReplication, SnapshotGivesEveryTableAndThePublicAccount) {
   json tables = get("/api/wifi/snapshot", jeton).corps["tables"];
   EXPECT_EQ(tables["tables_additions"], snapshot["tables"]["tables_additions"]);
   EXPECT_EQ(tables["carte_boissons"].size(), 2u);  // the queued change laid over
+}
+
+TEST_F(ApiReplication, ChangesSinceARevisionHoldOnlyWhatMoved) {
+  std::string jeton = ouvrir_session("lecteur1");
+  std::string gerant = ouvrir_session("gerant");
+  auto depuis = [&](std::uint64_t revision, const std::string& epoque) {
+    return get("/api/wifi/changements?depuis=" + std::to_string(revision) + "&epoque=" + epoque, jeton);
+  };
+  std::uint64_t vue = etat.revision;
+
+  // Nothing moved: nothing but the small parts.
+  Reponse rien = depuis(vue, etat.epoque);
+  ASSERT_EQ(rien.statut, 200) << rien.corps;
+  EXPECT_EQ(rien.corps["complet"], false);
+  EXPECT_EQ(rien.corps["fiches"], json::object());
+  EXPECT_FALSE(rien.corps.contains("structure"));
+
+  // A phone's change, then the window's snapshot changing one bill and dropping the menu's record.
+  upsert(gerant, {{"id", "r9"}, {"designation", "Castel"}}, "op-9");
+  json snapshot = snapshot_exemple();
+  snapshot["tables"]["tables_additions"] = {{{"id", "b1"}, {"montant_total", 2800}}};
+  snapshot["tables"]["carte_boissons"] = json::array();
+  appliquer_snapshot(etat, snapshot);  // the queued r9 is laid over it
+  Reponse r = depuis(vue, etat.epoque);
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_EQ(r.corps["complet"], false);
+  EXPECT_EQ(r.corps["revision"], etat.revision);
+  EXPECT_EQ(r.corps["fiches"]["tables_additions"], snapshot["tables"]["tables_additions"]);
+  ASSERT_EQ(r.corps["fiches"]["carte_boissons"].size(), 1u);
+  EXPECT_EQ(r.corps["fiches"]["carte_boissons"][0]["designation"], "Castel");
+  EXPECT_EQ(r.corps["supprimees"], json::array({{{"table", "carte_boissons"}, {"id", "r1"}}}));
+
+  // Read at the latest revision, nothing is sent twice.
+  EXPECT_EQ(depuis(etat.revision, etat.epoque).corps["fiches"], json::object());
+
+  // Another run, a revision not traced or not a number: the whole snapshot, marked so.
+  for (const std::string& requete : {std::string("depuis=1&epoque=autre"), "depuis=abc&epoque=" + etat.epoque,
+                              "depuis=99999999&epoque=" + etat.epoque, "epoque=" + etat.epoque}) {
+    SCOPED_TRACE(requete);
+    Reponse complet = get("/api/wifi/changements?" + requete, jeton);
+    ASSERT_EQ(complet.statut, 200);
+    EXPECT_EQ(complet.corps["complet"], true);
+    EXPECT_EQ(complet.corps["tables"], etat.tables);
+  }
+  etat.horizon = etat.revision;
+  EXPECT_EQ(depuis(vue, etat.epoque).corps["complet"], true);
+  attendre_refus(get("/api/wifi/changements?depuis=1"), 401, "Jeton de session manquant.");
+}
+
+// The window sends only what changed; a phone's change the window has not pulled yet stays.
+TEST_F(ApiReplication, TheWindowsChangesLayOverWhatThePhonesSent) {
+  std::string jeton = ouvrir_session("lecteur1");
+  std::string gerant = ouvrir_session("gerant");
+  json avant = etat.tables;
+  upsert(gerant, {{"id", "r1"}, {"nom", "Castel"}}, "op-castel", {{"base_version", 5}});
+  std::uint64_t vue = etat.revision;
+  json changements = {
+      {"fiches", {{"carte_boissons", {{{"id", "r1"}, {"nom", "Bière"}, {"version_enregistrement", 5}}, {{"id", "r2"}, {"nom", "Guinness"}}}},
+                  {"table_inconnue", {{{"id", "z"}}}}}},
+      {"supprimees", {{{"table", "carte_boissons"}, {"id", "absent"}}}},
+      {"conflits", {{{"table", "carte_boissons"}, {"id", "r2"}}}}};
+  auto r = maj_changements_wifi(runtime, {{"changementsJson", changements.dump()}});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ((*r)["revision"], etat.revision);
+  json carte = etat.tables["carte_boissons"];
+  ASSERT_EQ(carte.size(), 2u);
+  EXPECT_EQ(carte[0]["nom"], "Castel");  // the unpulled phone version stands over the window's older one
+  EXPECT_EQ(carte[1]["nom"], "Guinness");
+  EXPECT_FALSE(etat.tables.contains("table_inconnue"));
+  EXPECT_EQ(etat.conflits, changements["conflits"]);
+  Reponse lu = get("/api/wifi/changements?depuis=" + std::to_string(vue) + "&epoque=" + etat.epoque, jeton);
+  EXPECT_EQ(lu.corps["fiches"], json({{"carte_boissons", {carte[1]}}}));
+  EXPECT_EQ(lu.corps["supprimees"], json::array());
+
+  changements = {{"supprimees", {{{"table", "carte_boissons"}, {"id", "r2"}}}},
+                 {"tombstones", {{{"table", "carte_boissons"}, {"id", "r2"}, {"deleted_at", "2026-12-14T20:00:00.000Z"}}}}};
+  ASSERT_TRUE(maj_changements_wifi(runtime, {{"changementsJson", changements.dump()}}).ok());
+  EXPECT_EQ(etat.tables["carte_boissons"].size(), 1u);
+  EXPECT_EQ(etat.tombstones, changements["tombstones"]);
+  EXPECT_FALSE(maj_changements_wifi(runtime, {{"changementsJson", "[1"}}).ok());
+}
+
+TEST_F(ApiReplication, ForgottenDeletionsMoveTheHorizon) {
+  std::uint64_t avant = etat.revision;
+  for (std::size_t i = 0; i <= kTracesSupprimeesMax; ++i) {
+    ++etat.revision;
+    tracer(etat, "tables_additions", "x" + std::to_string(i), true);
+  }
+  EXPECT_EQ(etat.traces_supprimees, kTracesSupprimeesMax);
+  EXPECT_EQ(etat.horizon, avant + 1);
+  EXPECT_FALSE(etat.traces.contains({"tables_additions", "x0"}));
 }
 
 TEST_F(ApiReplication, RolesDecideWhoMayWriteAndDelete) {

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <zlib.h>
-
 #include "server/fichiers_statiques.h"
 #include "server/http/transport.h"
 #include "site_test.h"
@@ -35,20 +33,6 @@ TEST_F(FichiersServis, PageWithoutHeadEndOrMissingEverywhere) {
   // The development folder stands in for a missing table entry.
   std::ofstream(dossier.chemin() / "dist" / "index.html") << "<p>sans tête</p>";
   EXPECT_EQ(demander("GET", "/").corps_complet(), std::string(kMarqueurSecondaire) + "<p>sans tête</p>");
-}
-
-std::string degonfler(const std::string& gz) {
-  z_stream z{};
-  inflateInit2(&z, 15 + 16);
-  std::string sortie(1 << 20, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-  z.avail_in = static_cast<uInt>(gz.size());
-  z.next_out = reinterpret_cast<Bytef*>(sortie.data());
-  z.avail_out = static_cast<uInt>(sortie.size());
-  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
-  sortie.resize(z.total_out);
-  inflateEnd(&z);
-  return sortie;
 }
 
 // Hashed names stay a year in the browser; text goes gzip-compressed to whoever accepts it;

@@ -51,5 +51,30 @@ TEST_F(Routage, EachMethodAndPathGoesWhereItBelongs) {
   EXPECT_EQ(json::parse(info.corps)["mode_principal"], true);
 }
 
+// A phone on the Wi-Fi reads a year of records: it comes compressed when the phone accepts it.
+TEST_F(Routage, LargeApiAnswersGoCompressedToWhoAcceptsThem) {
+  json snapshot = snapshot_exemple();
+  for (int i = 0; i < 300; ++i)
+    snapshot["tables"]["tables_additions"].push_back({{"id", "b" + std::to_string(i)}, {"numero_table", "Table 3 — Cabaret"}});
+  appliquer_snapshot(runtime->etat, snapshot);
+  std::string jeton = appel(runtime->etat, runtime->options, "POST", "/api/wifi/login", identifiants("gerant")).corps["token"];
+  auto lire = [&](std::string chemin, bool gzip) {
+    Requete r;
+    r.methode = "GET";
+    r.chemin = std::move(chemin);
+    r.jeton = jeton;
+    r.accepte_gzip = gzip;
+    return repondre(r, *runtime);
+  };
+  using Entetes = std::vector<std::pair<std::string, std::string>>;
+  ReponseHttp brut = lire("/api/wifi/snapshot", false);
+  ReponseHttp gz = lire("/api/wifi/snapshot", true);
+  EXPECT_EQ(gz.entetes, (Entetes{{"Vary", "Accept-Encoding"}, {"Content-Encoding", "gzip"}}));
+  EXPECT_LT(gz.taille() * 5, brut.taille());
+  EXPECT_EQ(json::parse(degonfler(gz.corps_complet())), json::parse(brut.corps_complet()));
+  // A small answer is not worth it.
+  EXPECT_TRUE(lire("/api/wifi/info", true).entetes.empty());
+}
+
 }  // namespace
 }  // namespace velmor::test

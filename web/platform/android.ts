@@ -36,6 +36,8 @@ const APPELS_WIFI: Record<CommandeWifi, string> = {
   arreter_serveur_wifi: 'stopWifiServer',
   etat_serveur_wifi: 'wifiServerStatus',
   maj_snapshot_wifi: 'updateWifiSnapshot',
+  // A plugin without it rejects, and the page sends the whole snapshot instead.
+  maj_changements_wifi: 'updateWifiChanges',
   tirer_mutations_wifi: 'pullWifiMutations',
   revoquer_session_wifi: 'revokeWifiSession',
 };

@@ -43,6 +43,7 @@ export type CommandeWifi =
   | 'arreter_serveur_wifi'
   | 'etat_serveur_wifi'
   | 'maj_snapshot_wifi'
+  | 'maj_changements_wifi'
   | 'tirer_mutations_wifi'
   | 'revoquer_session_wifi';
 

@@ -4,7 +4,7 @@ import { calculerEmpreinte, estPinValide, genererSelHex } from '../access/compte
 import type { Valeurs } from '../engine/modele';
 import { corpsMutation, type OperationFile } from './fileHorsLigne';
 import { objet } from '../json';
-import { ecrireJeton, oublierJeton, type StockagesEquipe } from './stockageEquipe';
+import { ecrireJeton, oublierJeton, type RepereCopie, type StockagesEquipe } from './stockageEquipe';
 
 export type Fetch = (adresse: string, init?: RequestInit) => Promise<Response>;
 
@@ -21,6 +21,9 @@ export interface ResultatSnapshot {
   structure?: unknown;
   compte?: unknown;
   tables?: unknown;
+  /** False when the answer holds only what changed since the revision asked (`fiches`, `supprimees`). */
+  complet?: unknown;
+  epoque?: unknown;
 }
 
 /** A 403 whose answer names no reason. */
@@ -173,11 +176,15 @@ export function creerApiEquipe(o: { fetch: Fetch; stockages: StockagesEquipe }) 
 
   const connecterCollaborateur = async (p: ParametresConnexion): Promise<ReponseApi> => connecter(await preparerConnexion(p));
 
-  async function lireSnapshotEquipe(jeton: string): Promise<ResultatSnapshot> {
+  /** The whole snapshot, or only what changed since `depuis` when the phone holds a copy. */
+  async function lireSnapshotEquipe(jeton: string, depuis?: RepereCopie): Promise<ResultatSnapshot> {
     let r: Response;
     let corps: ReponseApi;
+    const adresse = depuis
+      ? `/api/wifi/changements?depuis=${depuis.revision}&epoque=${encodeURIComponent(depuis.epoque)}`
+      : '/api/wifi/snapshot';
     try {
-      r = await appeler('/api/wifi/snapshot', { headers: { ...porteur(jeton), Accept: 'application/json' }, cache: 'no-store' });
+      r = await appeler(adresse, { headers: { ...porteur(jeton), Accept: 'application/json' }, cache: 'no-store' });
       if (r.status === 401 || r.status === 403) {
         const erreur = texte((await r.json().catch(() => null))?.erreur);
         return { ok: false, revoque: true, erreur: erreur ?? 'Session expirée ou révoquée par le Propriétaire.' };

@@ -27,6 +27,7 @@ import {
 } from './apiEquipe';
 import {
   ajouterOperation,
+  appliquerChangements,
   copierTables,
   fusionAvecPrincipal,
   lotRefait,
@@ -54,6 +55,7 @@ import {
   ecrireJeton,
   ecrireVerrou,
   lireCopie,
+  type RepereCopie,
   lireDerniereConnexion,
   lireFile,
   lireJeton,
@@ -313,6 +315,11 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   let attentePrincipal: unknown = [];
   /** Revision of the last snapshot; null forces the next refresh to download it. */
   let revisionVue: unknown = null;
+  /** The server's run that revision belongs to. */
+  let epoqueVue = '';
+  /** Where the copy was read, when the phone holds one: the next read asks only what changed since. */
+  const repere = (): RepereCopie | undefined =>
+    typeof revisionVue === 'number' && epoqueVue !== '' ? { revision: revisionVue, epoque: epoqueVue } : undefined;
   /** Operations that met a conflict still open in the dialog. */
   const tenues = new Set<string>();
   /** Operations whose conflict was postponed: skipped by the periodic exchange. */
@@ -352,7 +359,8 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   }
 
   function garderCopie() {
-    if (etat.compte) ecrireCopie(o.stockages, { compte: etat.compte, structure: etat.structure, tables: tablesRecues, conflits: attentePrincipal });
+    if (etat.compte)
+      ecrireCopie(o.stockages, { compte: etat.compte, structure: etat.structure, tables: tablesRecues, conflits: attentePrincipal, repere: repere() });
   }
 
   /**
@@ -402,7 +410,12 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
 
   function recevoirSnapshot(r: ReponseApi) {
     revisionVue = typeof r.revision === 'number' ? r.revision : null;
-    if (r.tables !== undefined) {
+    epoqueVue = typeof r.epoque === 'string' ? r.epoque : '';
+    if (r.complet === false) {
+      // Only what changed since the copy's revision: laid over the copy.
+      tablesRecues = appliquerChangements(tablesRecues, r.fiches, r.supprimees);
+      if (Array.isArray(r.conflits)) attentePrincipal = r.conflits;
+    } else if (r.tables !== undefined) {
       tablesRecues = copierTables(r.tables);
       attentePrincipal = Array.isArray(r.conflits) ? r.conflits : [];
     }
@@ -428,7 +441,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
       }
     }
     const avantSnapshot = o.maintenant();
-    const r = await api.lireSnapshotEquipe(jeton);
+    const r = await api.lireSnapshotEquipe(jeton, repere());
     if (etat.token !== jeton) return;
     if (r.revoque) return fermerLocalement(r.erreur || REVOCATION_REFRESH);
     if (!r.ok) return publier({ connecte: false });
@@ -702,7 +715,13 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     const jeton = lireJeton(o.stockages);
     if (!jeton) return;
     const verrou = lireVerrou(o.stockages);
-    const r = await api.lireSnapshotEquipe(jeton);
+    // The copy kept before the reload: only what changed since is read.
+    const gardee = lireCopie(o.stockages);
+    if (gardee?.repere) {
+      tablesRecues = copierTables(gardee.tables);
+      attentePrincipal = gardee.conflits ?? [];
+    }
+    const r = await api.lireSnapshotEquipe(jeton, gardee?.repere);
     const compte = comptePublic(r.compte);
     if (r.ok && compte) {
       etat = { ...etat, token: jeton, compte, messageRejoindre: '', verrouille: !!verrou?.verrouille, raisonVerrou: verrou?.verrouille ? RAISON_VERROU_MANUEL : '' };
@@ -819,7 +838,6 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     sessionPerimee = false;
     jetonPerime = '';
     pinReprise = '';
-    revisionVue = null;
     publier({ token: jeton, connecte: true, compte: comptePublic(r.compte) ?? etat.compte });
     return true;
   }

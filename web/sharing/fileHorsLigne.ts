@@ -185,6 +185,39 @@ export function copierTables(brut: unknown): Tables {
   return tables;
 }
 
+/**
+ * The tables with what changed since the phone's copy laid over them: each changed record replaces
+ * the one of its id (or is added), each deleted id goes. The input is not changed.
+ */
+export function appliquerChangements(tables: Tables, fiches: unknown, supprimees: unknown): Tables {
+  const changees = objet(fiches) ?? {};
+  const parTable = new Map<string, Set<string>>();
+  for (const s of Array.isArray(supprimees) ? supprimees : []) {
+    const o = objet(s);
+    if (!o || typeof o.table !== 'string' || typeof o.id !== 'string') continue;
+    parTable.set(o.table, (parTable.get(o.table) ?? new Set()).add(o.id));
+  }
+  const resultat: Tables = {};
+  for (const t of tablesModules) {
+    const nouvelles = Array.isArray(changees[t]) ? (changees[t] as unknown[]).filter((f): f is Valeurs => objet(f) !== null) : [];
+    const parties = parTable.get(t);
+    const avant = tables[t] ?? [];
+    if (nouvelles.length === 0 && !parties) {
+      resultat[t] = avant;
+      continue;
+    }
+    const parId = new Map(nouvelles.map((f) => [f.id, f]));
+    const liste = avant.filter((f) => !parties?.has(f.id as string)).map((f) => {
+      const n = parId.get(f.id);
+      if (n === undefined) return f;
+      parId.delete(f.id);
+      return n;
+    });
+    resultat[t] = [...liste, ...parId.values()];
+  }
+  return resultat;
+}
+
 /** A batch as the upserts it holds; any other operation as itself. */
 function etapes(op: OperationFile): OperationFile[] {
   if (op.type !== 'lot') return [op];

@@ -158,6 +158,18 @@ export async function majSnapshot(snapshotJson: string): Promise<{ ok: boolean; 
   return { ok: d.ok !== false, revision: typeof d.revision === 'number' ? d.revision : 0 };
 }
 
+/** Sends only what changed; `ok: false` when the host cannot (the whole snapshot goes instead). */
+export async function majChangements(changementsJson: string): Promise<{ ok: boolean; revision: number }> {
+  if (!pontWifiPresent()) return { ok: false, revision: 0 };
+  try {
+    const d = champs(await appeler('maj_changements_wifi', { changementsJson }));
+    // Only an answer that says so: a host that does not know the command answers nothing useful.
+    return { ok: d.ok === true, revision: typeof d.revision === 'number' ? d.revision : 0 };
+  } catch {
+    return { ok: false, revision: 0 };
+  }
+}
+
 /** Pulls what the phones sent, confirming the changes already stored here so the server drops them. */
 export async function tirerMutations(confirmes: readonly string[] = []): Promise<ReponseTirage> {
   if (!pontWifiPresent()) return { mutations: [], comptes_maj: null, invitations_maj: null, sessions: [], revision: 0 };

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Compte } from '../access/comptes';
 import type { Invitation } from '../access/invitations';
-import { compteurChangements, db, ecrireMeta, lireFiche, lireMeta } from '../store/base';
-import { enregistrerFiche } from '../store/fiches';
+import { compteurChangements, db, ecrireMeta, lireFiche, lireMeta, prendreChangements } from '../store/base';
+import { enregistrerFiche, supprimerFiches } from '../store/fiches';
 import { baseVide } from '../test/store';
 import type { MutationTiree } from './hoteWifi';
 import { lireConflitsStockes } from '../exchange/conflitsStockes';
@@ -318,24 +318,51 @@ describe('pull cycle', () => {
     expect(invoke.mock.calls.filter(([x]) => x === 'tirer_mutations_wifi')).toHaveLength(2);
   });
 
-  it('publishes a snapshot only after something changed', async () => {
-    const { appels } = hote();
+  it('publishes only after something changed, and then only what changed, the whole snapshot when the host cannot take changes', async () => {
+    const { appels, invoke } = hote();
     const { c } = cycle();
+    let prendChangements = true;
+    invoke.mockImplementation(async (commande: string) => {
+      appels.push(commande);
+      if (commande === 'tirer_mutations_wifi') return { mutations: [] };
+      if (commande === 'maj_changements_wifi') return prendChangements ? { ok: true, revision: 5 } : null;
+      return { ok: true, revision: 4 };
+    });
+    const envoi = (commande: string) => {
+      const args = invoke.mock.calls.filter(([x]) => x === commande).at(-1)?.[1] as unknown as Record<string, string>;
+      return JSON.parse(args[commande === 'maj_snapshot_wifi' ? 'snapshotJson' : 'changementsJson']);
+    };
+    const publications = () => appels.filter((x) => x.startsWith('maj_'));
     c.publie(compteurChangements());
+    prendreChangements();
     await c.executer();
     await c.executer();
-    expect(appels.filter((x) => x === 'maj_snapshot_wifi')).toHaveLength(0);
+    expect(publications()).toEqual([]);
+
     await enregistrerFiche('carte_boissons', article('a'), 'awa');
+    await enregistrerFiche('carte_boissons', article('b'), 'awa');
     await c.executer();
     await c.executer();
-    expect(appels.filter((x) => x === 'maj_snapshot_wifi')).toHaveLength(1);
-    const snapshot = JSON.parse(
-      ((window as unknown as { __VELMOR_HOTE__: { invoke: { mock: { calls: [string, { snapshotJson: string }][] } } } }).__VELMOR_HOTE__.invoke.mock.calls.find(
-        ([x]) => x === 'maj_snapshot_wifi',
-      ) ?? ['', { snapshotJson: '{}' }])[1].snapshotJson,
-    );
-    expect(Object.keys(snapshot)).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'tombstones', 'conflits']);
-    expect(snapshot.tables.carte_boissons.map((f: { id: string }) => f.id)).toEqual(['a']);
+    expect(publications()).toEqual(['maj_changements_wifi']);
+    expect(envoi('maj_changements_wifi')).toMatchObject({ supprimees: [], tombstones: [], conflits: [] });
+    expect(envoi('maj_changements_wifi').fiches.carte_boissons.map((f: { id: string }) => f.id)).toEqual(['a', 'b']);
+
+    await supprimerFiches('carte_boissons', ['a'], 'awa');
+    await c.executer();
+    expect(envoi('maj_changements_wifi')).toMatchObject({ fiches: {}, supprimees: [{ table: 'carte_boissons', id: 'a' }], tombstones: [{ table: 'carte_boissons', id: 'a' }] });
+
+    // A host without the command gets the whole snapshot; so does a change of invitations.
+    prendChangements = false;
+    await enregistrerFiche('carte_boissons', article('c'), 'awa');
+    await c.executer();
+    expect(publications().slice(-2)).toEqual(['maj_changements_wifi', 'maj_snapshot_wifi']);
+    expect(Object.keys(envoi('maj_snapshot_wifi'))).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'tombstones', 'conflits']);
+    expect(envoi('maj_snapshot_wifi').tables.carte_boissons.map((f: { id: string }) => f.id).sort()).toEqual(['b', 'c']);
+    prendChangements = true;
+    const avant = publications().length;
+    await modifierInvitations(() => [{ code: '1', statut: 'active' } as unknown as Invitation]);
+    await c.executer();
+    expect(publications().slice(avant)).toEqual(['maj_snapshot_wifi']);
   });
 });
 

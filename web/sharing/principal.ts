@@ -1,10 +1,10 @@
 // The principal's side of sharing: start and stop, the pull-apply-publish cycle, device revocation.
 // Pulled changes go through the record store, so versions, tombstones and the journal stay right.
 import type { Compte } from '../access/comptes';
-import { estInvitation, modifierInvitations, type Invitation } from '../access/invitations';
+import { CLE_INVITATIONS, estInvitation, modifierInvitations, type Invitation } from '../access/invitations';
 import { tablesModules } from '../engine/catalogue';
 import type { Valeurs } from '../engine/modele';
-import { compteurChangements, db, ecrireMeta, lireMeta } from '../store/base';
+import { compteurChangements, db, ecrireMeta, lireMeta, prendreChangements, rendreChangements } from '../store/base';
 import { fusionnerChamps } from '../replication/fusionChamps';
 import { contientOp } from '../replication/lignee';
 import { ecriteApres, enregistrerFiche, supprimerFiches } from '../store/fiches';
@@ -13,8 +13,8 @@ import { lireConflitsStockes, stockerConflits } from '../exchange/conflitsStocke
 import { texteErreur, texteOuVide } from '../texte';
 import {
   arreterServeur,
-  demarrerServeur,
   ETAT_WIFI_INITIAL,
+  majChangements,
   majSnapshot,
   pontWifiPresent,
   revoquerSession,
@@ -26,7 +26,7 @@ import {
   type TentativeCode,
 } from './hoteWifi';
 import { objet } from '../json';
-import { construireSnapshot } from './snapshot';
+import { construireChangements, construireSnapshot, demarrerSurSnapshot } from './snapshot';
 
 /** Pulled mutations not yet applied: they wait here until applied, whatever happens meanwhile. */
 export const CLE_MUTATIONS_TIREES = 'wifi_mutations_tirees';
@@ -249,9 +249,14 @@ export function creerCyclePrincipal(o: OptionsCycle): CyclePrincipal {
   async function publier(force = false) {
     const compteur = compteurChangements();
     if (!force && compteur === dernierPublie) return;
-    const r = await majSnapshot(await construireSnapshot(o.invitations()));
+    const changements = prendreChangements();
+    // Records only: what changed goes, not the world. Accounts, invitations and settings are
+    // rare and small beside the records, and go with the whole snapshot.
+    const parChangements = !force && dernierPublie >= 0 && !changements.autres && !changements.meta.has(CLE_INVITATIONS);
+    let r = parChangements ? await majChangements(await construireChangements(changements)) : { ok: false, revision: 0 };
+    if (!r.ok) r = await majSnapshot(await construireSnapshot(o.invitations()));
     // A refused snapshot (the Android plugin answers ok: false) is sent again at the next cycle.
-    if (!r.ok) return;
+    if (!r.ok) return rendreChangements(changements);
     dernierPublie = compteur;
     o.surTirage(undefined, r.revision || undefined);
   }
@@ -430,7 +435,7 @@ export async function basculerPartageWifi(etat: EtatWifi, utilisateur: string, c
       return { etat: { ...ETAT_WIFI_INITIAL }, message: 'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.' };
     }
     const compteur = compteurChangements();
-    const nouvel = await demarrerServeur(await construireSnapshot(invitations));
+    const nouvel = await demarrerSurSnapshot(invitations);
     cycle.publie(compteur);
     await journaliser(utilisateur || 'proprietaire', 'DEMARRAGE_WIFI_LOCAL', nouvel.url_base, 'actif');
     return {

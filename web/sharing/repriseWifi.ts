@@ -3,8 +3,8 @@
 import type { Invitation } from '../access/invitations';
 import { journaliser } from '../store/journal';
 import { texteErreur } from '../texte';
-import { demarrerServeur, etatServeur, type EtatWifi } from './hoteWifi';
-import { construireSnapshot } from './snapshot';
+import { etatServeur, type EtatWifi } from './hoteWifi';
+import { demarrerSurSnapshot } from './snapshot';
 
 /** The sharing state to boot with: the host's, after starting again what it kept. */
 export async function etatWifiRepris(invitations: readonly Invitation[], utilisateur: string): Promise<EtatWifi> {
@@ -12,7 +12,7 @@ export async function etatWifiRepris(invitations: readonly Invitation[], utilisa
   if (etat.actif || etat.port_a_reprendre === undefined) return etat;
   let repris: EtatWifi;
   try {
-    repris = await demarrerServeur(await construireSnapshot(invitations), etat.port_a_reprendre);
+    repris = await demarrerSurSnapshot(invitations, etat.port_a_reprendre);
   } catch (e) {
     return { ...etat, echec_reprise: `Le partage Wi-Fi n'a pas pu reprendre (${texteErreur(e)}) : relancez-le depuis Équipe & Wi-Fi.` };
   }

@@ -33,12 +33,20 @@ export interface ComptePublic {
   [membre: string]: unknown;
 }
 
+/** The copy a phone holds: the revision and run of the server it was read from. */
+export interface RepereCopie {
+  revision: number;
+  epoque: string;
+}
+
 export interface CopieSession {
   compte: ComptePublic;
   structure: Record<string, unknown> | null;
   tables: Tables;
   /** The records the principal named as waiting for a choice. */
   conflits?: unknown;
+  /** Where the tables were read: only what changed since is fetched again. */
+  repere?: RepereCopie;
 }
 
 /** The browser's two storages; private browsing may refuse even to hand them out. */
@@ -101,12 +109,18 @@ export function lireCopie(s: StockagesEquipe): CopieSession | null {
   const c = objet(lireJson(s.session, CLE_COPIE));
   const compte = objet(c?.compte);
   if (!c || !compte || typeof compte.identifiant !== 'string') return null;
-  return { compte: compte as ComptePublic, structure: objet(c.structure), tables: (objet(c.tables) ?? {}) as Tables, conflits: c.conflits };
+  const r = objet(c.repere);
+  const repere = r && typeof r.revision === 'number' && typeof r.epoque === 'string' ? { revision: r.revision, epoque: r.epoque } : undefined;
+  return { compte: compte as ComptePublic, structure: objet(c.structure), tables: (objet(c.tables) ?? {}) as Tables, conflits: c.conflits, repere };
 }
 
-/** A copy too large for the quota is kept without its tables, so a reload still resumes the session. */
+/**
+ * A copy too large for the quota is kept without its tables (nor where they were read), so a reload
+ * still resumes the session and reads everything again.
+ */
 export function ecrireCopie(s: StockagesEquipe, copie: CopieSession): void {
-  if (!ecrire(s.session, CLE_COPIE, JSON.stringify(copie))) ecrire(s.session, CLE_COPIE, JSON.stringify({ ...copie, tables: {} }));
+  if (!ecrire(s.session, CLE_COPIE, JSON.stringify(copie)))
+    ecrire(s.session, CLE_COPIE, JSON.stringify({ ...copie, tables: {}, repere: undefined }));
 }
 
 export const oublierCopie = (s: StockagesEquipe): void => effacer(s.session, CLE_COPIE);

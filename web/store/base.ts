@@ -1,5 +1,5 @@
 // The local database: one Dexie instance opened for the life of the page.
-import Dexie, { type DBCore, type Middleware, type Table } from 'dexie';
+import Dexie, { type DBCore, type DBCoreMutateRequest, type Middleware, type Table } from 'dexie';
 import { APPLICATION } from '../application';
 import { catalogue, tablesModules } from '../engine/catalogue';
 import type { Valeurs } from '../engine/modele';
@@ -68,6 +68,56 @@ export function schemaBase(): Record<string, string> {
 
 let changements = 0;
 
+/** What was written since the sharing cycle last took it: record ids per register table, meta keys. */
+export interface Changements {
+  fiches: Map<string, Set<string>>;
+  meta: Set<string>;
+  /** Accounts, settings, or a deletion by range: only a whole snapshot says it. */
+  autres: boolean;
+}
+
+const nouveauxChangements = (): Changements => ({ fiches: new Map(), meta: new Set(), autres: false });
+let enCours = nouveauxChangements();
+
+/** Hands over what was written since the last call, and starts a new account of it. */
+export function prendreChangements(): Changements {
+  const pris = enCours;
+  enCours = nouveauxChangements();
+  return pris;
+}
+
+/** Gives back changes that could not be published, to go with the next ones. */
+export function rendreChangements(c: Changements): void {
+  for (const [table, ids] of c.fiches) {
+    const liste = enCours.fiches.get(table) ?? new Set<string>();
+    for (const id of ids) liste.add(id);
+    enCours.fiches.set(table, liste);
+  }
+  for (const cle of c.meta) enCours.meta.add(cle);
+  enCours.autres ||= c.autres;
+}
+
+const TABLES_REGISTRES = new Set(tablesModules);
+
+function noterChangement(nom: string, requete: DBCoreMutateRequest): void {
+  const registre = TABLES_REGISTRES.has(nom);
+  if (!registre && nom !== 'meta') {
+    enCours.autres = true;
+    return;
+  }
+  if (requete.type === 'deleteRange') {
+    enCours.autres = true;
+    return;
+  }
+  const cles: unknown[] =
+    requete.type === 'delete'
+      ? requete.keys
+      : (requete.keys ?? requete.values.map((v) => (v as Record<string, unknown>)[registre ? 'id' : 'cle']));
+  const cible = registre ? (enCours.fiches.get(nom) ?? new Set<string>()) : enCours.meta;
+  for (const c of cles) if (typeof c === 'string') cible.add(c);
+  if (registre) enCours.fiches.set(nom, cible);
+}
+
 /**
  * Bumped by every write to what a sharing snapshot carries (registers, accounts, settings, meta);
  * journal and training writes do not count. Lets the sharing cycle publish only after a change.
@@ -88,6 +138,7 @@ const compteur: Middleware<DBCore> = {
         ...t,
         mutate(requete) {
           changements++;
+          noterChangement(nom, requete);
           return t.mutate(requete);
         },
       };

@@ -95,6 +95,8 @@ export class FauxServeur {
       case '/api/wifi/info':
         if (jeton && !compte) return json(401, { ok: false, erreur: this.erreurSession });
         return json(200, { mode_principal: true, app_nom: 'App', app_version: '1', structure_nom: 'Chez Awa', revision: this.revision, ...this.heureMaitre() });
+      // A stand-in that traces nothing: every read of changes is answered with everything.
+      case '/api/wifi/changements':
       case '/api/wifi/snapshot':
         if (!compte) return json(401, { ok: false, erreur: this.erreurSession });
         return json(200, { ok: true, revision: this.revision, structure: { nomOrganisme: 'Chez Awa' }, compte: { identifiant: compte, role: this.roles[compte] }, tables: structuredClone(this.tables), tombstones: [], conflits: structuredClone(this.conflits), ...this.heureMaitre() });
