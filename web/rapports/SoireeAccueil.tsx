@@ -9,7 +9,7 @@ import { BoutonCloture } from './BoutonCloture';
 import { GraphiqueEncaissements } from './GraphiqueEncaissements';
 import { lireRegistresAccueil } from './lecture';
 import { ADDITIONS, ARTICLES, chiffresAccueil, HABITUES, type Registres } from './soiree';
-import { coupureDe, soireeDuMoment } from './soirees';
+import { coupureDe, soireeDuMoment } from '../engine/soirees';
 import './rapports.css';
 
 export interface SoireeAccueilProps {
