@@ -2,6 +2,7 @@
 // brought by mode, the settlements she took, the tabs she opened, and the cash she must hand over.
 import { estAnnulee } from '../engine/catalogue';
 import { normaliser } from '../engine/liste';
+import { calculerChamps } from '../engine/modele';
 import { soireeDeFiche } from '../engine/soirees';
 import { nombre } from '../engine/valeurs';
 import { texteOuVide } from '../texte';
@@ -32,7 +33,7 @@ export interface Remise {
   /** Settlements (tabs, rests of bills) she took this evening, per mode met. */
   reglementsParMode: { mode: string; montant: number }[];
   nombreArdoises: number;
-  /** What her bills of the evening left on regulars' tabs. */
+  /** What her bills of the evening still leave unpaid, on regulars' tabs. */
   ardoises: number;
   /** Cash from her bills and from the settlements she took. */
   aRemettreEspeces: number;
@@ -80,10 +81,11 @@ export function remisesDuSoir(r: Registres, jour: string, coupure = COUPURE_DEFA
     x.nombreAdditions++;
     x.total += p.total;
     if (p.paye > 0) ajouter(x.additionsParMode, p.mode, p.paye);
-    // A bill still in service is not a tab yet: its rest is money still to come.
-    if (p.ardoise > 0 && texteOuVide(f.statut) !== STATUT_EN_SERVICE) {
+    // A bill still in service is not a tab yet, and a rest settled since is owed no more.
+    const reste = nombre(calculerChamps(ADDITIONS, f).reste_a_payer);
+    if (reste > 0 && texteOuVide(f.statut) !== STATUT_EN_SERVICE) {
       x.nombreArdoises++;
-      x.ardoises += p.ardoise;
+      x.ardoises += reste;
     }
   }
   for (const f of reelles(r, CAISSE)) {
