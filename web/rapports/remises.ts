@@ -23,7 +23,7 @@ import {
 import { MODE_ESPECES } from './tiroir';
 
 export interface Remise {
-  /** The name as first written on her bills (or on a settlement she took). */
+  /** The name as first met on her bills (or on a settlement she took). */
   serveuse: string;
   nombreAdditions: number;
   /** Total of her bills. */
@@ -48,7 +48,7 @@ function ajouter(lignes: { mode: string; montant: number }[], mode: string, mont
   else lignes.push({ mode, montant });
 }
 
-/** The evening's hand-overs, in the order the waiters first appear; `qui` keeps only those names. */
+/** The evening's hand-overs in alphabetical order of the waiters; `qui` keeps only those names. */
 export function remisesDuSoir(r: Registres, jour: string, coupure = COUPURE_DEFAUT, qui?: readonly string[]): Remise[] {
   const gardes = qui ? new Set(qui.map(cleNom).filter((c) => c !== '')) : undefined;
   const remises = new Map<string, Remise>();
@@ -97,7 +97,7 @@ export function remisesDuSoir(r: Registres, jour: string, coupure = COUPURE_DEFA
     const especes = (ls: { mode: string; montant: number }[]) => ls.find((l) => l.mode === MODE_ESPECES)?.montant ?? 0;
     x.aRemettreEspeces = especes(x.additionsParMode) + especes(x.reglementsParMode);
   }
-  return [...remises.values()];
+  return [...remises.values()].sort((a, b) => a.serveuse.localeCompare(b.serveuse, 'fr'));
 }
 
 export const LIBELLE_A_REMETTRE = 'À remettre en espèces';
