@@ -4,7 +4,7 @@ import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
 import { estAnnulee, statutsExclus } from '../engine/catalogue';
 import { champParCle, estMonetaire, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/modele';
-import { champDate, coupureDe, soireeDeFiche } from '../engine/soirees';
+import { champDate, coupureDe, dateAvecSoiree } from '../engine/soirees';
 import { aujourdhui, formaterMontant, nombre } from '../engine/valeurs';
 import {
   LIGNE_ENTETE,
@@ -105,15 +105,10 @@ function texteValeur(c: DefinitionChamp | undefined, v: unknown, devise: string)
   return texteOuVide(v);
 }
 
-/**
- * What a cell of `cle` prints: its value, and for the date of a register whose records count in an
- * evening, that evening too when it is not the calendar day written (a bill made after midnight).
- */
+/** What a cell prints: the date of a record that counts in an evening names that evening too. */
 function texteCellule(module: DefinitionModule, c: DefinitionChamp, f: Valeurs, structure: Structure): string {
-  const texte = texteValeur(c, f[c.cle], structure.devise);
-  if (!module.dateDeSoiree || c.cle !== champDate(module)) return texte;
-  const soiree = soireeDeFiche(module, f, coupureDe(structure));
-  return soiree !== '' && soiree !== texte.trim() ? `${texte.trim()} (soirée du ${soiree})` : texte;
+  if (module.dateDeSoiree && c.cle === champDate(module)) return dateAvecSoiree(module, f, coupureDe(structure));
+  return texteValeur(c, f[c.cle], structure.devise);
 }
 
 /** Record sheet: label/value pairs, folded into two halves in landscape. */

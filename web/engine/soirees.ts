@@ -71,3 +71,15 @@ export function soireeDeDate(fiche: Valeurs, cle: string | undefined, coupure: n
   if (date === '' || date === soiree || date === affichage(cree)) return soiree;
   return date;
 }
+
+/**
+ * A record's date as lists and documents print it: for a register whose date names an evening, the
+ * evening too when it is not the day written (a bill made after midnight); the date alone otherwise.
+ */
+export function dateAvecSoiree(module: DefinitionModule, fiche: Valeurs, coupure: number): string {
+  const cle = champDate(module);
+  const date = cle ? texteOuVide(fiche[cle]).trim() : '';
+  if (!module.dateDeSoiree) return date;
+  const soiree = soireeDeFiche(module, fiche, coupure);
+  return soiree !== '' && soiree !== date ? `${date} (soirée du ${soiree})` : date;
+}
