@@ -22,6 +22,25 @@ function fauxModule(colonnes: number, autres: number, textarea = false): Definit
 }
 
 describe('list documents', () => {
+  it("a bills list prints the amount paid and its mode, and a bill made after midnight names the evening it counts in", () => {
+    const bills = [
+      { id: 'a', numero_ticket: 'T1', date_vente: '13/12/2026', cree_le: new Date(2026, 11, 13, 22, 0).toISOString(), client_nom: 'Table 1', quantite: 1, prix_unitaire: 6000, montant_total: 6000, montant_verse: 6000, mode_reglement: 'Wave' },
+      { id: 'b', numero_ticket: 'T2', date_vente: '14/12/2026', cree_le: new Date(2026, 11, 14, 0, 20).toISOString(), client_nom: 'Table 2', quantite: 1, prix_unitaire: 4000, montant_total: 4000, montant_verse: 1000, mode_reglement: 'Espèces' },
+    ];
+    const d = descriptionListe(m('module2'), bills, s, 'portrait', prefs, 'T');
+    expect(d.entetes).toEqual(['N° addition', 'Date service', 'Client / Habitué', 'Total addition', 'Montant encaissé', 'Mode paiement']);
+    expect(d.lignes.map((l) => l.map(nbsp))).toEqual([
+      ['T1', '13/12/2026', 'Table 1', '6 000 FCFA', '6 000 FCFA', 'Wave'],
+      ['T2', '14/12/2026 (soirée du 13/12/2026)', 'Table 2', '4 000 FCFA', '1 000 FCFA', 'Espèces'],
+    ]);
+    expect(d.ligneTotaux?.map(nbsp)).toEqual(['TOTAL (2)', '', '', '10 000 FCFA', '7 000 FCFA', '']);
+    // Landscape adds what is left, who served and the table.
+    expect(descriptionListe(m('module2'), bills, s, 'landscape', prefs, 'T').entetes.slice(6)).toEqual(['Reste / Ardoise', 'Serveuse / Bar', 'Table / Zone']);
+    // A date that is no evening (a regular's last visit) stays as written.
+    const visite = descriptionFiche(m('module3'), { date_visite: '14/12/2026', cree_le: bills[1].cree_le }, s, 'portrait');
+    expect(visite.lignes.find((l) => l[0] === 'Dernière visite')?.[1]).toBe('14/12/2026');
+  });
+
   it('one record has a reference and no totals; two have TOTAL (2) and no reference', () => {
     const [a, b] = m('module2').exemples.map((e, i) => ({ ...e, id: `id-${i}-abcdefgh` }));
     const un = descriptionListe(m('module2'), [a], s, 'landscape', prefs, 'T');

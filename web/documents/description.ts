@@ -4,6 +4,7 @@ import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
 import { estAnnulee, statutsExclus } from '../engine/catalogue';
 import { champParCle, estMonetaire, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { champDate, coupureDe, dateAvecSoiree } from '../engine/soirees';
 import { aujourdhui, formaterMontant, nombre } from '../engine/valeurs';
 import {
   LIGNE_ENTETE,
@@ -104,6 +105,12 @@ function texteValeur(c: DefinitionChamp | undefined, v: unknown, devise: string)
   return texteOuVide(v);
 }
 
+/** What a cell prints: the date of a record that counts in an evening names that evening too. */
+function texteCellule(module: DefinitionModule, c: DefinitionChamp, f: Valeurs, structure: Structure): string {
+  if (module.dateDeSoiree && c.cle === champDate(module)) return dateAvecSoiree(module, f, coupureDe(structure));
+  return texteValeur(c, f[c.cle], structure.devise);
+}
+
 /** Record sheet: label/value pairs, folded into two halves in landscape. */
 export function descriptionFiche(
   module: DefinitionModule,
@@ -111,11 +118,7 @@ export function descriptionFiche(
   structure: Structure,
   orientation: Orientation,
 ): DescriptionDocument {
-  const paires = module.champs.map((c) => {
-    const v = fiche[c.cle];
-    const texte = estMonetaire(c) ? formaterMontant(v, structure.devise) : texteOuVide(v).trim();
-    return [c.libelle, texte || '—'];
-  });
+  const paires = module.champs.map((c) => [c.libelle, texteCellule(module, c, fiche, structure).trim() || '—']);
   let entetes: string[];
   let lignes: string[][];
   let largeursColonnes: string[];
@@ -148,7 +151,7 @@ export function descriptionFiche(
 /** Columns of a list document: the list columns, topped up in landscape, capped by the orientation. */
 export function colonnesListe(module: DefinitionModule, orientation: Orientation): string[] {
   const max = geometrie(orientation).maxColonnes;
-  const cles = [...module.colonnes];
+  const cles = [...(module.colonnesDocument ?? module.colonnes)];
   if (orientation === 'landscape') {
     for (const c of module.champs) {
       if (cles.length >= max) break;
@@ -196,7 +199,7 @@ export function descriptionListe(
   const champs = cles.map((k) => champParCle(module, k));
   const devise = structure.devise;
   const alignementsEntetes = cles.map((k, j) => resoudreAlignement(preferences, LIGNE_ENTETE, k, champs[j]));
-  const lignes = fiches.map((f) => cles.map((k, j) => texteValeur(champs[j], f[k], devise)));
+  const lignes = fiches.map((f) => cles.map((k, j) => (champs[j] ? texteCellule(module, champs[j], f, structure) : texteOuVide(f[k]))));
   // Rows without a cell override share one resolved row: a year of records resolves six cells, not 200,000.
   const avecSurcharge = new Set(Object.keys(preferences.cellules).map((c) => c.slice(0, c.lastIndexOf('::'))));
   const commune = cles.map((k, j) => resoudreAlignement(preferences, '', k, champs[j]));

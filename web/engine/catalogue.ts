@@ -168,7 +168,10 @@ const module2: DefinitionModule = {
     notes('Détail commande'),
   ],
   colonnes: ['numero_ticket', 'date_vente', 'numero_table', 'client_nom', 'montant_total', 'reste_a_payer'],
+  // On paper a bill says how much came in and by which mode, so the close can be checked against it.
+  colonnesDocument: ['numero_ticket', 'date_vente', 'client_nom', 'montant_total', 'montant_verse', 'mode_reglement', 'reste_a_payer', 'serveuse', 'numero_table'],
   triDefaut: { colonne: 'date_vente', sens: 'desc' },
+  dateDeSoiree: true,
   reperes: { nom: 'Addition', titre: ['numero_table'], ligne: ['numero_table', 'client_nom'] },
   essentiels: ['numero_table', 'code_produit', 'quantite', 'montant_total', 'mode_reglement', 'montant_verse'],
   indicateurs: [
@@ -276,6 +279,9 @@ const module4: DefinitionModule = {
     champ('prix_unitaire', 'Prix achat', 'montant'),
     calcule('montant_total', 'Total achat', total),
     champ('montant_verse', 'Montant payé', 'montant'),
+    // How and when the supplier was paid: the close of that evening counts it out of the drawer.
+    champ('mode_paiement', 'Mode paiement', 'select', { options: MODES_PAIEMENT, obligatoire: false }),
+    champ('date_paiement', 'Date paiement', 'date', { auto: aujourdhui, obligatoire: false }),
     calcule('reste_a_payer', 'Reste fournisseur', (v) => positif(total(v) - nombre(v.montant_verse))),
     champ('casiers_vides', 'Casiers rendus', 'entier'),
     champ('statut', 'Statut appro', 'statut', { options: ['Réceptionné', 'Soldé', 'Acompte', 'Commandé'] }),
@@ -283,6 +289,7 @@ const module4: DefinitionModule = {
   ],
   colonnes: ['reference_appro', 'date_appro', 'fournisseur', 'type_appro', 'quantite', 'montant_total'],
   triDefaut: { colonne: 'date_appro', sens: 'desc' },
+  dateDeSoiree: true,
   indicateurs: [
     { libelle: 'Total total achat', estMontant: true, formule: somme('montant_total') },
     { libelle: 'Reste à recouvrer', estMontant: true, formule: somme('reste_a_payer') },
@@ -295,19 +302,22 @@ const module4: DefinitionModule = {
     {
       reference_appro: 'APP-KPR-201', date_appro: '28/11/2026', fournisseur: 'Dépôt Brasseries du Congo — Plateau',
       type_appro: 'Casiers boissons', designation: '15 casiers bières assorties + 5 casiers sucreries', quantite: 20,
-      prix_unitaire: 7800, montant_verse: 156000, casiers_vides: 20, statut: 'Soldé',
+      prix_unitaire: 7800, montant_verse: 156000, mode_paiement: 'Espèces', date_paiement: '28/11/2026',
+      casiers_vides: 20, statut: 'Soldé',
       observations: '20 casiers vides échangés sur place, 0 casse, consignes à jour.',
     },
     {
       reference_appro: 'APP-KPR-202', date_appro: '28/11/2026', fournisseur: 'Mama Céleste, poissonnière du marché Total',
       type_appro: 'Poissons & Viandes', designation: 'Carton poissons frais capitaine et bar + poulets', quantite: 25,
-      prix_unitaire: 2400, montant_verse: 60000, casiers_vides: 0, statut: 'Réceptionné',
+      prix_unitaire: 2400, montant_verse: 60000, mode_paiement: 'MTN Mobile Money', date_paiement: '28/11/2026',
+      casiers_vides: 0, statut: 'Réceptionné',
       observations: 'Poissons nettoyés, écaillés et mis en marinade dès 10h pour le barbecue.',
     },
     {
       reference_appro: 'APP-KPR-203', date_appro: '27/11/2026', fournisseur: 'Fournisseur Charbon Quartier',
       type_appro: 'Charbon & Gaz', designation: 'Sacs de charbon dur spécial braise + 2 gaz', quantite: 5,
-      prix_unitaire: 6500, montant_verse: 32500, casiers_vides: 0, statut: 'Soldé',
+      prix_unitaire: 6500, montant_verse: 32500, mode_paiement: 'Espèces', date_paiement: '27/11/2026',
+      casiers_vides: 0, statut: 'Soldé',
       observations: "Stock suffisant pour tout le week-end d'affluence.",
     },
   ],
@@ -333,6 +343,7 @@ const module5: DefinitionModule = {
   ],
   colonnes: ['reference_mvt', 'date_mvt', 'type_mouvement', 'designation', 'montant_mvt', 'statut'],
   triDefaut: { colonne: 'date_mvt', sens: 'desc' },
+  dateDeSoiree: true,
   indicateurs: [
     {
       libelle: 'Total entrées',

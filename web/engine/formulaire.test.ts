@@ -24,7 +24,7 @@ describe('form layout', () => {
     ['module1', 'code_produit 22, designation 45, categorie 33 · conditionnement 33, quantite_stock 17, seuil_alerte 17, prix_unitaire 33 · valeur_stock 34, date_maj 33, statut 33 · observations 100', 'none'],
     ['module2', 'numero_ticket 20, date_vente 20, numero_table 20, client_nom 40 · code_produit 29, serveuse 29, quantite 14, prix_unitaire 28 · montant_total 34, montant_verse 33, reste_a_payer 33 · mode_reglement 50, statut 50 · observations 100', 'numero_ticket+date_vente, serveuse+quantite, mode_reglement+statut'],
     ['module3', 'code_client 20, nom_complet 40, telephone 20, preference 20 · date_visite 25, plafond_ardoise 25, montant_attendu 25, montant_verse 25 · reste_a_payer 50, statut 50 · observations 100', 'none'],
-    ['module4', 'reference_appro 22, date_appro 22, fournisseur 34, type_appro 22 · designation 45, quantite 11, prix_unitaire 22, montant_total 22 · montant_verse 29, reste_a_payer 29, casiers_vides 14, statut 28 · observations 100', 'reference_appro+date_appro, casiers_vides+statut'],
+    ['module4', 'reference_appro 22, date_appro 22, fournisseur 34, type_appro 22 · designation 45, quantite 11, prix_unitaire 22, montant_total 22 · montant_verse 25, mode_paiement 25, date_paiement 25, reste_a_payer 25 · casiers_vides 33, statut 67 · observations 100', 'reference_appro+date_appro, mode_paiement+date_paiement, casiers_vides+statut'],
     ['module5', 'reference_mvt 20, date_mvt 20, type_mouvement 20, designation 40 · responsable 40, mode_paiement 20, montant_mvt 20, statut 20 · observations 100', 'reference_mvt+date_mvt, mode_paiement+montant_mvt'],
   ])('%s: wide rows and phone pairs', (id, larges, paires) => {
     const lignes = lignesLarges(m(id).champs);

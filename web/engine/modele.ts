@@ -71,6 +71,10 @@ export interface DefinitionModule {
   reperes?: { nom: string; titre: readonly string[]; ligne: readonly string[] };
   /** What a quick entry on a phone asks first; the other fields fold away. */
   essentiels?: readonly string[];
+  /** The columns of a list document when they differ from the list's (portrait keeps the first six). */
+  colonnesDocument?: readonly string[];
+  /** Its date names the evening a record counts in: a record made after midnight shows that evening too. */
+  dateDeSoiree?: true;
   /** How document totals count records, as the indicators do: statuses left out (default "Annulée"), sign per record. */
   totaux?: { statutsExclus?: readonly string[]; signe?: (f: Valeurs) => number };
   parametres: readonly unknown[];

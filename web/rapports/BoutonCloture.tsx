@@ -7,21 +7,21 @@ import type { Structure } from '../profile/structure';
 import { texteErreur } from '../texte';
 import { tablesComptees } from '../engine/liste';
 import { lireAttente } from '../sharing/attente';
-import { descriptionCloture, nomFichierCloture, TITRE_CLOTURE } from './cloture';
+import { clotureCaisse, descriptionCloture, nomFichierCloture, TITRE_CLOTURE } from './cloture';
 import { lireJournalDuSoir, lireRegistres } from './lecture';
-import { ADDITIONS, ARTICLES, CAISSE, clotureDuSoir, HABITUES } from './soiree';
-import { coupureDe, soireeDecalee, soireeDuMoment } from './soirees';
+import { ACHATS, ADDITIONS, ARTICLES, CAISSE, HABITUES } from './soiree';
+import { coupureDe, soireeDecalee, soireeDuMoment } from '../engine/soirees';
 
 async function pdfCloture(jour: string, structure: Structure): Promise<string> {
   const coupure = coupureDe(structure);
   const [registres, journal, attente] = await Promise.all([
-    lireRegistres([ARTICLES, ADDITIONS, HABITUES, CAISSE].map((m) => m.table)),
+    lireRegistres([ARTICLES, ADDITIONS, HABITUES, ACHATS, CAISSE].map((m) => m.table)),
     lireJournalDuSoir(jour, coupure),
     lireAttente(),
   ]);
   // Records waiting for a choice count nowhere until settled, as on the home screen.
   const comptes = tablesComptees(registres, attente.fiches) as typeof registres;
-  return rapportEnBase64(descriptionCloture(clotureDuSoir(comptes, journal, jour, coupure), structure, attente.lignes));
+  return rapportEnBase64(descriptionCloture(clotureCaisse(comptes, journal, jour, coupure), structure, attente.lignes));
 }
 
 export function BoutonCloture({ structure, soiree }: { structure: Structure; soiree?: string }) {

@@ -1,5 +1,6 @@
 // The evening on the home screen: today's takings by mode with the unpaid rest, outstanding tabs,
-// stock alerts and the 14-day chart. Each figure opens the register it comes from.
+// stock alerts, the drawer, each waiter's hand-over and the 14-day chart. Each figure opens the
+// register it comes from.
 import { useEffect, useMemo, useState } from 'react';
 import { formaterMontant } from '../engine/valeurs';
 import { tablesComptees } from '../engine/liste';
@@ -8,8 +9,10 @@ import { texteErreur } from '../texte';
 import { BoutonCloture } from './BoutonCloture';
 import { GraphiqueEncaissements } from './GraphiqueEncaissements';
 import { lireRegistresAccueil } from './lecture';
-import { ADDITIONS, ARTICLES, chiffresAccueil, HABITUES, type Registres } from './soiree';
-import { coupureDe, soireeDuMoment } from './soirees';
+import { lignesRemise, remisesDuSoir } from './remises';
+import { ADDITIONS, ARTICLES, CAISSE, chiffresAccueil, HABITUES, type Registres } from './soiree';
+import { LIBELLE_ESPECES_ATTENDUES, tiroirDuSoir } from './tiroir';
+import { coupureDe, soireeDuMoment } from '../engine/soirees';
 import './rapports.css';
 
 export interface SoireeAccueilProps {
@@ -23,6 +26,8 @@ export interface SoireeAccueilProps {
   /** Owner or manager on the principal: the close-of-evening report is offered. */
   peutCloturer: boolean;
   onOuvrirModule: (moduleId: string) => void;
+  /** A waiter's phone: the names she signs in with; only her own hand-over is shown. */
+  serveuse?: readonly string[];
 }
 
 /** The principal's records, read again whenever `rafraichir` or the evening changes; a later read wins. */
@@ -62,16 +67,25 @@ export function SoireeAccueil(p: SoireeAccueilProps) {
   const { registres: lus, erreur } = useRegistres(p.tables, p.rafraichir, coupure, soiree);
   const registres = useMemo(() => (lus && p.nonSynchronisees ? tablesComptees(lus, p.nonSynchronisees) : lus), [lus, p.nonSynchronisees]);
   const horsChiffres = Object.values(p.nonSynchronisees ?? {}).reduce((n, ids) => n + ids.length, 0);
+  // A key that stays the same while the names do, for the memo below.
+  const qui = p.serveuse?.join('\n');
   const chiffres = useMemo(
-    () => (registres ? chiffresAccueil(registres, new Date(), coupure) : null),
-    [registres, coupure, soiree],
+    () =>
+      registres
+        ? {
+            ...chiffresAccueil(registres, new Date(), coupure),
+            tiroir: tiroirDuSoir(registres, soiree, coupure),
+            remises: remisesDuSoir(registres, soiree, coupure, qui?.split('\n')),
+          }
+        : null,
+    [registres, coupure, soiree, qui],
   );
   const devise = p.structure.devise;
   const m = (v: number) => formaterMontant(v, devise);
 
   if (erreur) return <p className="velmor-erreur" role="alert">{erreur}</p>;
   if (!chiffres) return <p className="velmor-soiree-attente">Calcul des chiffres du soir…</p>;
-  const { encaissements: e, ardoises, alertesStock } = chiffres;
+  const { encaissements: e, ardoises, alertesStock, tiroir, remises } = chiffres;
 
   return (
     <section className="velmor-soiree" aria-labelledby="velmor-soiree-titre">
@@ -121,6 +135,46 @@ export function SoireeAccueil(p: SoireeAccueilProps) {
             <span className="velmor-soiree-detail">À racheter pour demain</span>
           </button>
         </div>
+      </div>
+      <div className="velmor-soiree-cartes">
+        <div className="velmor-indicateur velmor-soiree-carte">
+          <button type="button" className="velmor-soiree-chiffre" onClick={() => p.onOuvrirModule(CAISSE.id)}>
+            <span className="velmor-indicateur-libelle">{LIBELLE_ESPECES_ATTENDUES}</span>
+            <strong className="velmor-indicateur-valeur" data-testid="especes-attendues">
+              {m(tiroir.especesAttendues)}
+            </strong>
+            <span className="velmor-soiree-detail" data-testid="especes-avant-achats">{`Avant achats : ${m(tiroir.especesAvantAchats)}`}</span>
+          </button>
+          <ul className="velmor-soiree-modes" aria-label="Caisse par mode de paiement">
+            {tiroir.parMode.map((l) => (
+              <li key={l.mode} className={l.entrees + l.depenses + l.achats === 0 ? 'vide' : undefined} data-testid="tiroir-mode">
+                <span>
+                  {l.mode}
+                  <span className="velmor-soiree-detail velmor-soiree-sous-ligne">{`Entrées ${m(l.entrees)} · Sorties ${m(l.depenses + l.achats)}`}</span>
+                </span>
+                <span>{m(l.net)}</span>
+              </li>
+            ))}
+          </ul>
+        </div>
+        {remises.map((x) => (
+          <section key={x.serveuse} className="velmor-indicateur velmor-soiree-carte" data-testid="remise" aria-label={`Remise de ${x.serveuse}`}>
+            <span className="velmor-indicateur-libelle">{`Remise — ${x.serveuse}`}</span>
+            <ul className="velmor-soiree-modes">
+              {lignesRemise(x, m).map(([libelle, valeur], i, toutes) => (
+                <li key={libelle} className={i === toutes.length - 1 ? 'velmor-soiree-remettre' : undefined}>
+                  <span>{libelle}</span>
+                  <span>{valeur}</span>
+                </li>
+              ))}
+            </ul>
+          </section>
+        ))}
+        {remises.length === 0 && (
+          <p className="velmor-indicateur velmor-soiree-carte velmor-soiree-detail" data-testid="remise-vide">
+            {p.serveuse ? 'Aucune addition à votre nom ce soir.' : 'Aucune addition ce soir.'}
+          </p>
+        )}
       </div>
       <div className="velmor-indicateur velmor-soiree-carte velmor-soiree-graphique">
         <GraphiqueEncaissements jours={chiffres.quatorzeJours} devise={devise} />

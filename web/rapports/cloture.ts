@@ -4,7 +4,10 @@ import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
 import { formaterMontant, nombre } from '../engine/valeurs';
 import { signeMouvement } from '../engine/catalogue';
-import { ADDITIONS, ARTICLES, CAISSE, libelle, type Cloture } from './soiree';
+import type { EntreeJournal } from '../store/base';
+import { remisesDuSoir, lignesRemise, type Remise } from './remises';
+import { ACHATS, ADDITIONS, ARTICLES, CAISSE, clotureDuSoir, COUPURE_DEFAUT, libelle, type Cloture, type Registres } from './soiree';
+import { lignesEspeces, tiroirDuSoir, type Tiroir } from './tiroir';
 
 export const TITRE_CLOTURE = 'Clôture du soir';
 
@@ -12,6 +15,25 @@ export const TITRE_CLOTURE = 'Clôture du soir';
 export function nomFichierCloture(jour: string): string {
   const [j, m, a] = jour.split('/');
   return `cloture-soir-${a}-${m}-${j}.pdf`;
+}
+
+/** The close with its drawer and each waiter's hand-over. */
+export type ClotureCaisse = Cloture & { tiroir: Tiroir; remises: Remise[] };
+
+export function clotureCaisse(r: Registres, journal: readonly EntreeJournal[], jour: string, coupure = COUPURE_DEFAUT): ClotureCaisse {
+  return { ...clotureDuSoir(r, journal, jour, coupure), tiroir: tiroirDuSoir(r, jour, coupure), remises: remisesDuSoir(r, jour, coupure) };
+}
+
+/** A two-column table of label and value rows whose last row is the total. */
+function sectionRubriques(titre: string, lignes: [string, string][]): SectionRapport {
+  return {
+    titre,
+    entetes: ['Rubrique', 'Montant'],
+    lignes: lignes.slice(0, -1),
+    ligneTotaux: lignes[lignes.length - 1],
+    alignements: ['left', 'right'],
+    largeursColonnes: ['68%', '32%'],
+  };
 }
 
 /** Local time of a journal instant, HH:MM. */
@@ -25,10 +47,11 @@ function heure(horodatage: string): string {
  * `attente`: records waiting for the owner's choice, left out of every figure below; the report
  * names them first, so a short figure says why.
  */
-export function descriptionCloture(c: Cloture, structure: Structure, attente: readonly { fiche: string; motif: string }[] = []): DescriptionRapport {
+export function descriptionCloture(c: ClotureCaisse, structure: Structure, attente: readonly { fiche: string; motif: string }[] = []): DescriptionRapport {
   const montant = (v: unknown) => formaterMontant(v, structure.devise);
   const e = c.encaissements;
   const ardoises = c.nouvellesArdoises;
+  const t = c.tiroir;
   const enAttente: SectionRapport[] = attente.length
     ? [
         {
@@ -123,16 +146,49 @@ export function descriptionCloture(c: Cloture, structure: Structure, attente: re
       vide: 'Aucun mouvement de caisse ce jour.',
     },
     {
-      titre: 'Bilan de caisse',
-      entetes: ['Rubrique', 'Montant'],
-      lignes: [
-        ['Entrées', montant(c.caisse.entrees)],
-        ['Sorties', montant(c.caisse.sorties)],
+      titre: 'Caisse par mode de paiement',
+      entetes: [libelle(ADDITIONS, 'mode_reglement'), 'Entrées', 'Dépenses caisse', 'Achats payés', 'Net'],
+      lignes: t.parMode.map((l) => [l.mode, montant(l.entrees), montant(l.depenses), montant(l.achats), montant(l.net)]),
+      ligneTotaux: [
+        'SOLDE NET',
+        montant(t.entrees),
+        montant(t.parMode.reduce((s, l) => s + l.depenses, 0)),
+        montant(t.parMode.reduce((s, l) => s + l.achats, 0)),
+        montant(t.net),
       ],
-      ligneTotaux: ['SOLDE NET', montant(c.caisse.net)],
-      alignements: ['left', 'right'],
-      largeursColonnes: ['68%', '32%'],
+      alignements: ['left', 'right', 'right', 'right', 'right'],
+      largeursColonnes: ['28%', '18%', '18%', '18%', '18%'],
     },
+    sectionRubriques('Espèces attendues en caisse', lignesEspeces(t, montant)),
+    {
+      titre: 'Achats du soir (livraisons et marché)',
+      entetes: [
+        ...['reference_appro', 'fournisseur', 'montant_total'].map((k) => libelle(ACHATS, k)),
+        'Payé ce soir',
+        libelle(ACHATS, 'mode_paiement'),
+        libelle(ACHATS, 'reste_a_payer'),
+      ],
+      lignes: t.achats.map((a) => [
+        texteOuVide(a.achat.reference_appro),
+        texteOuVide(a.achat.fournisseur),
+        montant(a.total),
+        montant(a.payeCeSoir),
+        a.payeCeSoir > 0 ? a.mode : '—',
+        montant(a.reste),
+      ]),
+      ligneTotaux: [
+        `TOTAL (${t.achats.length})`,
+        '',
+        montant(t.achats.reduce((s, a) => s + a.total, 0)),
+        montant(t.achats.reduce((s, a) => s + a.payeCeSoir, 0)),
+        '',
+        montant(t.achats.reduce((s, a) => s + a.reste, 0)),
+      ],
+      alignements: ['left', 'left', 'right', 'right', 'left', 'right'],
+      largeursColonnes: ['17%', '25%', '15%', '15%', '13%', '15%'],
+      vide: 'Aucun achat ce soir.',
+    },
+    ...c.remises.map((x) => sectionRubriques(`${libelle(ADDITIONS, 'serveuse')} : ${x.serveuse}`, lignesRemise(x, montant))),
     {
       titre: 'Alertes stock',
       entetes: ['code_produit', 'designation', 'quantite_stock', 'seuil_alerte', 'statut'].map((k) => libelle(ARTICLES, k)),

@@ -1,8 +1,8 @@
 // Reads what the evening's figures need from the principal's store.
 import type { Valeurs } from '../engine/modele';
 import { db, lireTable, type EntreeJournal } from '../store/base';
-import { ADDITIONS, ARTICLES, CAISSE, HABITUES, JOURS_GRAPHIQUE, type Registres } from './soiree';
-import { debutSoiree, soireeDecalee, soireeDuMoment } from './soirees';
+import { ACHATS, ADDITIONS, ARTICLES, CAISSE, HABITUES, JOURS_GRAPHIQUE, type Registres } from './soiree';
+import { debutSoiree, soireeDecalee, soireeDuMoment } from '../engine/soirees';
 
 export async function lireRegistres(tables: readonly string[]): Promise<Registres> {
   const lues = await Promise.all(tables.map((t) => lireTable(t) as Promise<Valeurs[]>));
@@ -14,7 +14,8 @@ export async function lireRegistres(tables: readonly string[]): Promise<Registre
  * operations dated on the chart's evenings, through the date indexes, so that a year of bills is
  * not read at every boot. A bill made after midnight carries the next calendar day, hence one day
  * beyond the running evening; settlements are dated on the evening they came in, never before the
- * bill they settle.
+ * bill they settle. Purchases are read whole: a delivery may be paid evenings after it came, and
+ * they are few.
  */
 export async function lireRegistresAccueil(maintenant: Date, coupure: number): Promise<Registres> {
   const soiree = soireeDuMoment(maintenant, coupure);
@@ -23,15 +24,17 @@ export async function lireRegistresAccueil(maintenant: Date, coupure: number): P
     const t = db.module(table);
     return (t.schema.idxByName[cle] ? t.where(cle).anyOf(jours).toArray() : t.toArray()) as Promise<Valeurs[]>;
   };
-  const [articles, habitues, bills, caisse] = await Promise.all([
+  const [articles, habitues, achats, bills, caisse] = await Promise.all([
     lireTable(ARTICLES.table),
     lireTable(HABITUES.table),
+    lireTable(ACHATS.table),
     datees(ADDITIONS.table, 'date_vente'),
     datees(CAISSE.table, 'date_mvt'),
   ]);
   return {
     [ARTICLES.table]: articles as Valeurs[],
     [HABITUES.table]: habitues as Valeurs[],
+    [ACHATS.table]: achats as Valeurs[],
     [ADDITIONS.table]: bills,
     [CAISSE.table]: caisse,
   };

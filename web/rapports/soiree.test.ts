@@ -3,14 +3,13 @@ import type { Valeurs } from '../engine/modele';
 import type { EntreeJournal } from '../store/base';
 import { definitionRapportPdf } from '../documents/pagePdf';
 import { structureParDefaut } from '../profile/structure';
-import { descriptionCloture, nomFichierCloture } from './cloture';
+import { clotureCaisse, descriptionCloture, nomFichierCloture } from './cloture';
 import { controlesRegistre, messagePlafond } from '../encaissement/controles';
 import {
   ADDITIONS,
   ARTICLES,
   CAISSE,
   chiffresAccueil,
-  clotureDuSoir,
   depassePlafond,
   encaissementsDuSoir,
   habitueAuDelaDuPlafond,
@@ -146,7 +145,7 @@ describe('ceiling of a tab', () => {
 });
 
 describe('close of the evening', () => {
-  const c = clotureDuSoir(FIXTURE, JOURNAL, JOUR);
+  const c = clotureCaisse(FIXTURE, JOURNAL, JOUR);
 
   it('gathers the day', () => {
     expect(c.nouvellesArdoises.map((a) => [a.addition.numero_ticket, a.parts.ardoise])).toEqual([['T2', 5000], ['T3', 6000], ['T8', 3000]]);
@@ -170,10 +169,11 @@ describe('close of the evening', () => {
     expect(sections['Additions encore en service'].ligneTotaux).toEqual(['TOTAL (1)', '', '', '4\u00A0000 FCFA']);
     expect(sections['Règlements encaissés (ardoises et restes)'].ligneTotaux?.[0]).toBe('TOTAL (2)');
     expect(sections['Suppressions du jour (journal d’audit)'].lignes[0]).toEqual(['22:10', 'gerante', ADDITIONS.nom, '2']);
-    expect(sections['Bilan de caisse'].ligneTotaux).toEqual(['SOLDE NET', '21\u00A0500 FCFA']);
+    // Till entries and the expense typed without a mode sit under "Non précisé", beside the takings.
+    expect(sections['Caisse par mode de paiement'].ligneTotaux).toEqual(['SOLDE NET', '59\u00A0500 FCFA', '8\u00A0000 FCFA', '0 FCFA', '51\u00A0500 FCFA']);
     expect(nomFichierCloture(JOUR)).toBe('cloture-soir-2026-11-29.pdf');
 
-    const sansRien = descriptionCloture(clotureDuSoir({}, [], '30/11/2026'), structureParDefaut());
+    const sansRien = descriptionCloture(clotureCaisse({}, [], '30/11/2026'), structureParDefaut());
     const texte = JSON.stringify(definitionRapportPdf(sansRien));
     for (const t of ['Aucune nouvelle ardoise ce jour.', 'Aucun mouvement de caisse ce jour.', 'Aucune suppression enregistrée ce jour.', 'Signature et cachet'])
       expect(texte).toContain(t);

@@ -6,7 +6,7 @@ import { normaliser } from '../engine/liste';
 import { dateAffichage, nombre } from '../engine/valeurs';
 import type { EntreeJournal } from '../store/base';
 import { texteOuVide } from '../texte';
-import { minutesFinSoiree, soireeDecalee, soireeDeFiche, soireeDuMoment, FIN_SOIREE_DEFAUT } from './soirees';
+import { minutesFinSoiree, soireeDecalee, soireeDeFiche, soireeDuMoment, FIN_SOIREE_DEFAUT } from '../engine/soirees';
 
 const registre = (id: string): DefinitionModule => {
   const m = moduleParId(id);
@@ -17,6 +17,7 @@ const registre = (id: string): DefinitionModule => {
 export const ARTICLES = registre('module1');
 export const ADDITIONS = registre('module2');
 export const HABITUES = registre('module3');
+export const ACHATS = registre('module4');
 export const CAISSE = registre('module5');
 
 /** Records per store table, as the store or a phone's shared tables hold them. */
@@ -27,7 +28,7 @@ export const MODE_INCONNU = 'Non précisé';
 export const JOURS_GRAPHIQUE = 14;
 
 /** Practice records never count in any figure. */
-function reelles(r: Registres, m: DefinitionModule): readonly Valeurs[] {
+export function reelles(r: Registres, m: DefinitionModule): readonly Valeurs[] {
   const fiches = r[m.table] ?? [];
   return fiches.some((f) => f.est_formation === true) ? fiches.filter((f) => f.est_formation !== true) : fiches;
 }
@@ -83,7 +84,7 @@ export const estReglement = (f: Valeurs) =>
   estEntree(f) && !estAnnulee(f) && texteOuVide(f.reference_mvt).startsWith(PREFIXE_REGLEMENT);
 
 /** Sums of the settlements per settled reference, all evenings together. */
-function reglementsParSource(r: Registres): Map<string, number> {
+export function reglementsParSource(r: Registres): Map<string, number> {
   const m = new Map<string, number>();
   for (const f of reelles(r, CAISSE)) {
     if (!estReglement(f)) continue;
@@ -94,7 +95,7 @@ function reglementsParSource(r: Registres): Map<string, number> {
 }
 
 /** What later settlements brought to a bill. */
-const regleSur = (regles: Map<string, number>, addition: Valeurs) => regles.get(texteOuVide(addition.numero_ticket).trim()) ?? 0;
+export const regleSur = (regles: Map<string, number>, addition: Valeurs) => regles.get(texteOuVide(addition.numero_ticket).trim()) ?? 0;
 
 // ---------- one bill ----------
 
@@ -158,7 +159,7 @@ export interface Encaissements {
 }
 
 /** One pass over bills and settlements, calling `compter` for each payment with its evening. */
-function parcourirPaiements(
+export function parcourirPaiements(
   r: Registres,
   coupure: number,
   compter: (soiree: string, mode: string, montant: number) => void,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { moduleParId } from '../engine/catalogue';
 import { chiffresAccueil } from './soiree';
-import { debutSoiree, finSoiree, minutesFinSoiree, soireeDeFiche, soireeDuMoment } from './soirees';
+import { debutSoiree, finSoiree, minutesFinSoiree, soireeDeFiche, soireeDuMoment } from '../engine/soirees';
 
 const ADDITIONS = moduleParId('module2')!;
 // Local instants, so that the cases hold wherever the tests run.

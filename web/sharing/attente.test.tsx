@@ -3,8 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, expect, it, vi } from 'vitest';
 import { ecrireMeta } from '../store/base';
 import { stockerConflits } from '../exchange/conflitsStockes';
-import { descriptionCloture } from '../rapports/cloture';
-import { clotureDuSoir } from '../rapports/soiree';
+import { clotureCaisse, descriptionCloture } from '../rapports/cloture';
 import { structureParDefaut } from '../profile/structure';
 import { baseVide } from '../test/store';
 import { lireAttente } from './attente';
@@ -31,7 +30,7 @@ it('names every record held in a stored conflict or a change set aside, a settle
   expect(a.lignes[1].motif).toBe('Modification refusée de fatou : disque plein');
 
   // The close-of-evening report names them first, so a short figure says why.
-  const d = descriptionCloture(clotureDuSoir({}, [], '30/11/2026'), structureParDefaut(), a.lignes);
+  const d = descriptionCloture(clotureCaisse({}, [], '30/11/2026'), structureParDefaut(), a.lignes);
   expect(d.sections[0].titre).toBe("Fiches en attente d'arbitrage (4), hors chiffres");
   expect(d.sections[0].lignes).toHaveLength(4);
 

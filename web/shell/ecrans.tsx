@@ -96,6 +96,10 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
             rafraichir={c.etat.comptesFiches}
             structure={c.etat.structure}
             peutCloturer={!c.etat.estSecondaire && capacitesDuRole(c.compte.role).peutVoirAudit}
+            // A waiter's phone shows her own hand-over; the owner and managers see everyone's.
+            serveuse={
+              c.etat.estSecondaire && !capacitesDuRole(c.compte.role).peutVoirAudit ? [c.compte.nom_complet, c.compte.identifiant] : undefined
+            }
             onOuvrirModule={c.ouvrirModule}
           />
         }
