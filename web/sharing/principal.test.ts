@@ -329,7 +329,7 @@ describe('pull cycle', () => {
       return { ok: true, revision: 4 };
     });
     const envoi = (commande: string) => {
-      const args = invoke.mock.calls.filter(([x]) => x === commande).at(-1)?.[1] as unknown as Record<string, string>;
+      const args = (invoke.mock.calls as unknown as [string, Record<string, string>][]).filter(([x]) => x === commande).at(-1)?.[1] ?? {};
       return JSON.parse(args[commande === 'maj_snapshot_wifi' ? 'snapshotJson' : 'changementsJson']);
     };
     const publications = () => appels.filter((x) => x.startsWith('maj_'));
