@@ -8,7 +8,8 @@ import {
   MESSAGE_TROP_ESSAIS_PIN,
   RAISON_VERROU_INACTIVITE,
   MESSAGE_EXPIRATION_INACTIVITE, MESSAGE_NON_ENREGISTRE, MESSAGE_SESSION_EXPIREE, MESSAGE_STOCKAGE, type ConflitWifi } from './clientEquipe';
-import { CLE_JETON, lireFile, type StockagesEquipe } from './stockageEquipe';
+import { CLE_JETON, lireCopie, lireFile, type StockagesEquipe } from './stockageEquipe';
+import { reserveNavigateur } from './reserveTables';
 import { FauxServeur, stockagesMemoire } from '../test/serveur';
 import { moduleParTable } from '../engine/catalogue';
 import { ecrituresReglement } from '../encaissement/reglements';
@@ -136,7 +137,7 @@ describe('offline queue', () => {
     serveur.coupe = false;
     serveur.requetes = [];
     await client.echangePeriodique();
-    expect(serveur.chemins()).toEqual(['/api/wifi/mutate', '/api/wifi/mutate', '/api/wifi/snapshot']);
+    expect(serveur.chemins()).toEqual(['/api/wifi/mutate', '/api/wifi/mutate', '/api/wifi/changements']);
     expect(ids(serveur.tables[T])).toEqual(['A', 'B', 'C']);
     expect(lireFile(stockages)).toEqual([]);
     expect(client.etat()).toMatchObject({ connecte: true, enAttente: 0 });
@@ -484,6 +485,32 @@ describe('session and polling', () => {
     expect(recharge.client.etat()).toMatchObject({ connecte: true, enAttente: 0 });
   });
 
+  it('keeps a copy too large for the session storage in the reserve, reads only what changed since it after a reload, and forgets it with the session', async () => {
+    const serveur = new FauxServeur();
+    serveur.tables[T] = Array.from({ length: 40 }, (_, i) => ({ id: `b${i}`, nom: 'Castel bien glacée '.repeat(5) }));
+    const stockages = { ...stockagesMemoire(), reserve: reserveNavigateur()! };
+    stockages.session.plafond = 2000;
+    stockages.session.setItem(CLE_JETON, 'jeton-awa');
+    await demarrer(serveur, stockages).client.reprendreSession();
+    await vi.waitFor(() => expect(lireCopie(stockages)?.enReserve).toBe(true));
+
+    // The principal away, a reload still shows the tables.
+    serveur.coupe = true;
+    const horsLigne = demarrer(serveur, stockages, 'b');
+    await horsLigne.client.reprendreSession();
+    expect(horsLigne.client.etat()).toMatchObject({ connecte: false, compte: { identifiant: 'awa' } });
+    expect(horsLigne.client.etat().tables[T]).toHaveLength(40);
+
+    serveur.coupe = false;
+    serveur.requetes = [];
+    await demarrer(serveur, stockages, 'c').client.reprendreSession();
+    expect(serveur.requetes.map((r) => r.adresse)).toEqual([`/api/wifi/changements?depuis=${serveur.revision}&epoque=e1`]);
+
+    serveur.sessions.clear();
+    await demarrer(serveur, stockages, 'd').client.reprendreSession();
+    await vi.waitFor(async () => expect(await stockages.reserve.lire()).toBeNull());
+  });
+
   it.each([
     ['revoked', (s: FauxServeur) => s.sessions.clear(), null, 'Session révoquée par le Propriétaire.'],
     ['unreachable, no copy kept', (s: FauxServeur) => (s.coupe = true), 'jeton-awa', 'Réseau Wi-Fi temporairement inaccessible.'],
@@ -498,14 +525,14 @@ describe('session and polling', () => {
     expect(stockages.session.getItem(CLE_JETON)).toBe(jetonGarde);
   });
 
-  it('polls the public info and downloads the snapshot only when the revision moved', async () => {
+  it('polls the public info and reads what changed only when the revision moved', async () => {
     const { serveur, client } = await monter();
     await client.echangePeriodique();
     expect(serveur.chemins()).toEqual(['/api/wifi/info']);
     serveur.revision++;
     serveur.requetes = [];
     await client.echangePeriodique();
-    expect(serveur.chemins()).toEqual(['/api/wifi/info', '/api/wifi/snapshot']);
+    expect(serveur.chemins()).toEqual(['/api/wifi/info', '/api/wifi/changements']);
     serveur.coupe = true;
     await client.echangePeriodique();
     expect(client.etat().connecte).toBe(false);
@@ -549,7 +576,7 @@ describe('a locked phone', () => {
     serveur.fetch = async (adresse, init = {}) => {
       if (adresse !== '/api/wifi/login') return base(adresse, init);
       const corps = JSON.parse(init.body as string) as Record<string, unknown>;
-      serveur.requetes.push({ chemin: adresse, methode: 'POST', corps, enTetes: {} });
+      serveur.requetes.push({ chemin: adresse, adresse, methode: 'POST', corps, enTetes: {} });
       if (serveur.coupe) throw new TypeError('Failed to fetch');
       const bon = corps.identifiant === 'awa' && corps.pin_hash_hex === empreintes.pin && corps.mot_de_passe_hash_hex === empreintes.mdp;
       if (!bon) return new Response(JSON.stringify({ ok: false, erreur: 'Identifiants incorrects.' }), { status: 401 });

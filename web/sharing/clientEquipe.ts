@@ -45,6 +45,7 @@ import {
   type TypeMutation,
 } from './fileHorsLigne';
 import { objet } from '../json';
+import { reserveNavigateur } from './reserveTables';
 import { valeursChoisies } from '../replication/fusionChamps';
 import { memeContenu } from '../replication/contenu';
 import { contientOp } from '../replication/lignee';
@@ -55,6 +56,7 @@ import {
   ecrireJeton,
   ecrireVerrou,
   lireCopie,
+  type CopieSession,
   type RepereCopie,
   lireDerniereConnexion,
   lireFile,
@@ -274,7 +276,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   const o = {
     ...options,
     fetch: options.fetch ?? ((a: string, i?: RequestInit) => window.fetch(a, i)),
-    stockages: options.stockages ?? stockagesNavigateur(),
+    stockages: options.stockages ?? { ...stockagesNavigateur(), reserve: reserveNavigateur() },
     maintenant: options.maintenant ?? Date.now,
     uuid: options.uuid ?? uuid,
     enLigne: options.enLigne ?? (() => typeof navigator === 'undefined' || navigator.onLine !== false),
@@ -358,9 +360,39 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     return ecrit;
   }
 
+  /** Copies kept in turn: a slow write to the reserve never lands over a newer copy. */
+  let copiesGardees = 0;
+  let reserveEnCours: Promise<unknown> = Promise.resolve();
+
   function garderCopie() {
-    if (etat.compte)
-      ecrireCopie(o.stockages, { compte: etat.compte, structure: etat.structure, tables: tablesRecues, conflits: attentePrincipal, repere: repere() });
+    if (!etat.compte) return;
+    const copie = { compte: etat.compte, structure: etat.structure, tables: tablesRecues, conflits: attentePrincipal, repere: repere() };
+    const numero = ++copiesGardees;
+    if (ecrireCopie(o.stockages, copie)) return;
+    // Too large for the session's storage: the tables go to the reserve, then the copy names it.
+    const reserve = o.stockages.reserve;
+    const ou = copie.repere;
+    if (!reserve || !ou) return;
+    const tables = tablesRecues;
+    reserveEnCours = reserveEnCours.then(async () => {
+      if (numero !== copiesGardees || !(await reserve.ecrire(ou, tables)) || numero !== copiesGardees) return;
+      ecrireCopie(o.stockages, { ...copie, tables: {}, enReserve: true });
+    });
+  }
+
+  /** The copy kept before a reload, its tables read back from the reserve when they went there. */
+  async function copieGardee(): Promise<CopieSession | null> {
+    const copie = lireCopie(o.stockages);
+    if (!copie?.enReserve || !copie.repere) return copie;
+    const r = await o.stockages.reserve?.lire();
+    const meme = r && r.repere.revision === copie.repere.revision && r.repere.epoque === copie.repere.epoque;
+    return meme ? { ...copie, tables: r.tables } : { ...copie, repere: undefined };
+  }
+
+  function oublierCopies() {
+    ++copiesGardees;
+    oublierCopie(o.stockages);
+    void o.stockages.reserve?.oublier();
   }
 
   /**
@@ -386,7 +418,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
     if (message === MESSAGE_EXPIRATION_INACTIVITE && !etat.connecte) message = messageExpirationCoupure(fileDuCompte(lireFile(o.stockages), moi).length);
     if (moi) etat = { ...etat, dernierIdentifiant: moi };
     oublierJeton(o.stockages);
-    oublierCopie(o.stockages);
+    oublierCopies();
     tablesRecues = tablesVides();
     attentePrincipal = [];
     revisionVue = null;
@@ -713,10 +745,11 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
   /** Boot with a saved token. A principal out of reach keeps the session on the last copy; a lock stays on. */
   async function reprendreSession(): Promise<void> {
     const jeton = lireJeton(o.stockages);
-    if (!jeton) return;
+    // A start without a session: tables left in the reserve by a closed tab go.
+    if (!jeton) return void o.stockages.reserve?.oublier();
     const verrou = lireVerrou(o.stockages);
     // The copy kept before the reload: only what changed since is read.
-    const gardee = lireCopie(o.stockages);
+    const gardee = await copieGardee();
     if (gardee?.repere) {
       tablesRecues = copierTables(gardee.tables);
       attentePrincipal = gardee.conflits ?? [];
@@ -728,7 +761,7 @@ export function creerClientEquipe(options: OptionsClientEquipe = {}) {
       return recevoirSnapshot(r as ReponseApi);
     }
     if (r.revoque) return fermerLocalement(r.erreur ?? '');
-    const copie = lireCopie(o.stockages);
+    const copie = gardee;
     if (!copie) return publier({ messageRejoindre: r.erreur ?? '' });
     tablesRecues = copierTables(copie.tables);
     attentePrincipal = copie.conflits ?? [];

@@ -22,6 +22,15 @@ export interface ZoneStockage {
 export interface StockagesEquipe {
   session: ZoneStockage | null;
   local: ZoneStockage | null;
+  /** Where the copy's tables go when the session's storage cannot hold them (a year of records). */
+  reserve?: ReserveTables;
+}
+
+/** A larger store for the copy's tables, kept with where they were read. */
+export interface ReserveTables {
+  lire(): Promise<{ repere: RepereCopie; tables: Tables } | null>;
+  ecrire(repere: RepereCopie, tables: Tables): Promise<boolean>;
+  oublier(): Promise<void>;
 }
 
 /** The account as the server lets it leave: no salt, no digests. */
@@ -47,6 +56,8 @@ export interface CopieSession {
   conflits?: unknown;
   /** Where the tables were read: only what changed since is fetched again. */
   repere?: RepereCopie;
+  /** The tables are in the reserve, under this same `repere`. */
+  enReserve?: boolean;
 }
 
 /** The browser's two storages; private browsing may refuse even to hand them out. */
@@ -111,16 +122,17 @@ export function lireCopie(s: StockagesEquipe): CopieSession | null {
   if (!c || !compte || typeof compte.identifiant !== 'string') return null;
   const r = objet(c.repere);
   const repere = r && typeof r.revision === 'number' && typeof r.epoque === 'string' ? { revision: r.revision, epoque: r.epoque } : undefined;
-  return { compte: compte as ComptePublic, structure: objet(c.structure), tables: (objet(c.tables) ?? {}) as Tables, conflits: c.conflits, repere };
+  return { compte: compte as ComptePublic, structure: objet(c.structure), tables: (objet(c.tables) ?? {}) as Tables, conflits: c.conflits, repere, enReserve: c.enReserve === true };
 }
 
 /**
- * A copy too large for the quota is kept without its tables (nor where they were read), so a reload
- * still resumes the session and reads everything again.
+ * Keeps the copy for a reload; false when its tables did not fit: it is then kept without them
+ * (nor where they were read), so a reload still resumes the session and reads everything again.
  */
-export function ecrireCopie(s: StockagesEquipe, copie: CopieSession): void {
-  if (!ecrire(s.session, CLE_COPIE, JSON.stringify(copie)))
-    ecrire(s.session, CLE_COPIE, JSON.stringify({ ...copie, tables: {}, repere: undefined }));
+export function ecrireCopie(s: StockagesEquipe, copie: CopieSession): boolean {
+  if (ecrire(s.session, CLE_COPIE, JSON.stringify(copie))) return true;
+  ecrire(s.session, CLE_COPIE, JSON.stringify({ ...copie, tables: {}, repere: undefined, enReserve: undefined }));
+  return false;
 }
 
 export const oublierCopie = (s: StockagesEquipe): void => effacer(s.session, CLE_COPIE);

@@ -7,11 +7,13 @@ import type { StockagesEquipe, ZoneStockage } from '../sharing/stockageEquipe';
 export class ZoneMemoire implements ZoneStockage {
   valeurs = new Map<string, string>();
   refuser = false;
+  /** Longest value taken, as a browser's quota refuses a large one. */
+  plafond = Infinity;
   getItem(cle: string) {
     return this.valeurs.get(cle) ?? null;
   }
   setItem(cle: string, valeur: string) {
-    if (this.refuser) throw new Error('QuotaExceededError');
+    if (this.refuser || valeur.length > this.plafond) throw new Error('QuotaExceededError');
     this.valeurs.set(cle, valeur);
   }
   removeItem(cle: string) {
@@ -25,6 +27,8 @@ export function stockagesMemoire(): StockagesEquipe & { session: ZoneMemoire; lo
 
 export interface Requete {
   chemin: string;
+  /** With its query. */
+  adresse: string;
   methode: string;
   corps: Record<string, unknown>;
   enTetes: Record<string, string>;
@@ -85,7 +89,7 @@ export class FauxServeur {
     const chemin = adresse.split('?')[0];
     const enTetes = (init.headers ?? {}) as Record<string, string>;
     const corps = typeof init.body === 'string' ? (JSON.parse(init.body) as Record<string, unknown>) : {};
-    this.requetes.push({ chemin, methode: init.method ?? 'GET', corps, enTetes });
+    this.requetes.push({ chemin, adresse, methode: init.method ?? 'GET', corps, enTetes });
     if (this.retenir.has(chemin)) await new Promise<void>((f) => this.attentes.push(f));
     if (this.avantCoupure !== null && this.avantCoupure-- <= 0) this.coupe = true;
     if (this.coupe) throw new TypeError('Failed to fetch');
@@ -99,7 +103,7 @@ export class FauxServeur {
       case '/api/wifi/changements':
       case '/api/wifi/snapshot':
         if (!compte) return json(401, { ok: false, erreur: this.erreurSession });
-        return json(200, { ok: true, revision: this.revision, structure: { nomOrganisme: 'Chez Awa' }, compte: { identifiant: compte, role: this.roles[compte] }, tables: structuredClone(this.tables), tombstones: [], conflits: structuredClone(this.conflits), ...this.heureMaitre() });
+        return json(200, { ok: true, revision: this.revision, epoque: 'e1', structure: { nomOrganisme: 'Chez Awa' }, compte: { identifiant: compte, role: this.roles[compte] }, tables: structuredClone(this.tables), tombstones: [], conflits: structuredClone(this.conflits), ...this.heureMaitre() });
       case '/api/wifi/logout':
         this.sessions.delete(jeton);
         return json(200, { ok: true });
