@@ -256,8 +256,8 @@ export function partagerEtInviter(session) {
 }
 
 /** A phone (Playwright page) on the join link validates Paul's code and completes his first access. */
-export async function rejoindreEtPersonnaliser(telephone) {
-  await telephone.getByRole('button', { name: "Valider le code d'invitation" }).click();
+export async function rejoindreEtPersonnaliser(telephone, { dejaValidee = false } = {}) {
+  if (!dejaValidee) await telephone.getByRole('button', { name: "Valider le code d'invitation" }).click();
   await telephone.getByText('Invitation validée pour Paul Mba. Connectez-vous et personnalisez immédiatement votre mot de passe et votre PIN.').waitFor();
   await telephone.getByLabel('Mot de passe initial (remis par le Propriétaire) *').fill('secret1');
   await telephone.getByLabel('Code PIN initial à 6 chiffres *').fill('246810');

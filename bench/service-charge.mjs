@@ -1,0 +1,188 @@
+// A busy evening on the bar's Wi-Fi: the real window shares N bills, 5 phones (the real page in
+// Chromium) are signed in, and 10 bills a minute are saved through the server, spread over the
+// phones. Prints the bytes on the Wi-Fi per minute (all phones), the bytes per saved bill per phone,
+// the window's CPU and its longest main-thread stall, beside today's full-snapshot way measured in
+// the same run: a phone that downloads the whole snapshot, uncompressed, whenever the revision moves.
+// Targets with a year of data: ≤ 20 KB per saved bill per phone, ≤ 1 MB a minute for 5 phones,
+// the window under 10 % of a core, no main-thread task over 50 ms.
+// Run under a display, after make build: xvfb-run -a node bench/service-charge.mjs [minutes] [sizes]
+// (sizes: comma-separated bill counts, default 10000,36000).
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { lancerNavigateur } from '../tests/e2e/outils.mjs';
+import { AIDES_PAGE, PREMIER_DEMARRAGE, Session, partagerEtInviter, preparerBureau, processusHote, rejoindreEtPersonnaliser } from '../tests/desktop/outils.mjs';
+
+const MINUTES = Math.max(0.5, Number(process.argv[2]) || 5);
+const TAILLES = (process.argv[3] ?? '10000,36000').split(',').map(Number).filter((n) => n > 0);
+const TELEPHONES = 5;
+const SAUVEGARDES_PAR_MINUTE = 10;
+const TICKS = 100; // clock ticks per second on Linux
+const CLE_JETON = 'velmor-wifi-secondary-token';
+const ko = (o) => `${(o / 1024).toFixed(1)} Ko`;
+
+function arbre(racines) {
+  const parents = new Map();
+  for (const nom of readdirSync('/proc')) {
+    if (!/^\d+$/.test(nom)) continue;
+    try {
+      const stat = readFileSync(`/proc/${nom}/stat`, 'utf8');
+      parents.set(Number(nom), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tous = new Set(racines);
+  for (let change = true; change; ) {
+    change = false;
+    for (const [pid, ppid] of parents) if (tous.has(ppid) && !tous.has(pid)) (tous.add(pid), (change = true));
+  }
+  return [...tous];
+}
+
+function ticksCpu(pids) {
+  let total = 0;
+  for (const pid of pids) {
+    try {
+      const champs = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const c = champs.slice(champs.lastIndexOf(')') + 2).split(' ');
+      total += Number(c[11]) + Number(c[12]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return total;
+}
+
+/** A bill of a realistic size, as the window or a phone stores it. */
+function addition(i, jour = '12/12/2026') {
+  const quantite = 1 + (i % 6);
+  return {
+    id: `bench-${i}`, op_uuid: `op-bench-${i}`, version_enregistrement: 1, cree_le: '2026-12-12T20:00:00.000Z', modifie_le: '2026-12-12T20:00:00.000Z',
+    est_exemple: false, est_formation: false, numero_ticket: `TAB-2026-${String(i).padStart(5, '0')}`, date_vente: jour,
+    numero_table: 'Table 3 — Cabaret', client_nom: `Client habitué numéro ${i % 400}`, code_produit: 'KPR-ART-004', serveuse: 'Grâce',
+    quantite, prix_unitaire: 1000, montant_total: quantite * 1000, montant_verse: quantite * 1000, reste_a_payer: 0,
+    mode_reglement: 'Espèces', statut: 'Payé', observations: 'Bières bien glacées servies en terrasse pendant le match, client satisfait.',
+  };
+}
+
+async function mesurer(n, navigateur) {
+  const bureau = await preparerBureau({ env: { VELMOR_WIFI_ECOUTE: '127.0.0.1', VELMOR_WIFI_HOTE: 'equipe.test' } });
+  const dossier = join(bureau.tmp.chemin, 'profil');
+  const principal = await Session.ouvrir(bureau.pilote, dossier);
+  const contextes = [];
+  try {
+    await principal.executerAsync(`${AIDES_PAGE}${PREMIER_DEMARRAGE}
+      const fiches = ${JSON.stringify(addition(0))};
+      const base = await new Promise((ok, ko) => { const r = indexedDB.open('velmor_com_velmor_kadro_pro'); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
+      await new Promise((ok, ko) => {
+        const t = base.transaction('tables_additions', 'readwrite');
+        const table = t.objectStore('tables_additions');
+        for (let i = 0; i < ${n}; i++)
+          table.put({ ...fiches, id: 'bench-' + i, op_uuid: 'op-bench-' + i, numero_ticket: 'TAB-2026-' + String(i).padStart(5, '0'), client_nom: 'Client habitué numéro ' + (i % 400) });
+        t.oncomplete = ok;
+        t.onerror = () => ko(t.error);
+      });
+      base.close();
+      location.reload();`).catch(() => undefined);
+    await principal.attendrePage();
+    const { code, port } = await partagerEtInviter(principal);
+
+    // The first phone joins with its invitation; the others open the page on the same session.
+    const telephones = [];
+    const premier = await navigateur.newContext({ viewport: { width: 390, height: 844 }, locale: 'fr-FR' });
+    contextes.push(premier);
+    const page1 = await premier.newPage();
+    page1.setDefaultTimeout(120000);
+    await page1.goto(`http://equipe.test:${port}/rejoindre-equipe?invite=${code}`);
+    // The invitation reaches the server with the next snapshot, which takes a moment with many
+    // records: the code is tried again until it is known (a few tries, far under the code budget).
+    const validee = page1.getByText('Invitation validée pour Paul Mba.', { exact: false });
+    for (let essai = 0; essai < 20 && !(await validee.isVisible()); essai++) {
+      await page1.getByRole('button', { name: "Valider le code d'invitation" }).click();
+      await validee.waitFor({ timeout: 5000 }).catch(() => undefined);
+    }
+    await rejoindreEtPersonnaliser(page1, { dejaValidee: true });
+    telephones.push(page1);
+    const jeton = await page1.evaluate((cle) => sessionStorage.getItem(cle), CLE_JETON);
+    for (let i = 1; i < TELEPHONES; i++) {
+      const c = await navigateur.newContext({ viewport: { width: 390, height: 844 }, locale: 'fr-FR' });
+      contextes.push(c);
+      await c.addInitScript(([cle, valeur]) => sessionStorage.getItem(cle) ?? sessionStorage.setItem(cle, valeur), [CLE_JETON, jeton]);
+      const p = await c.newPage();
+      p.setDefaultTimeout(120000);
+      await p.goto(page1.url());
+      await p.getByText(/Connecté au Wi-Fi équipe · Paul Mba/).waitFor();
+      telephones.push(p);
+    }
+    await new Promise((ok) => setTimeout(ok, 10000));
+
+    const octets = telephones.map(() => 0);
+    telephones.forEach((p, i) =>
+      p.on('requestfinished', async (r) => {
+        const t = await r.sizes().catch(() => null);
+        if (t) octets[i] += t.responseBodySize + t.responseHeadersSize;
+      }),
+    );
+    // Today's way: the whole snapshot, uncompressed, at every move of the revision.
+    let octetsAncien = 0;
+    let revisionAncienne = null;
+    let fini = false;
+    const ancien = (async () => {
+      const entetes = { Authorization: `Bearer ${jeton}`, 'Accept-Encoding': 'identity' };
+      while (!fini) {
+        const info = await fetch(`http://127.0.0.1:${port}/api/wifi/info`, { headers: entetes }).then((r) => r.json()).catch(() => null);
+        if (info && info.revision !== revisionAncienne) {
+          revisionAncienne = info.revision;
+          octetsAncien += Buffer.byteLength(await fetch(`http://127.0.0.1:${port}/api/wifi/snapshot`, { headers: entetes }).then((r) => r.text()));
+        }
+        await new Promise((ok) => setTimeout(ok, 2000));
+      }
+    })();
+    await principal.executerAsync(`
+      window.__pause = 0;
+      let t = performance.now();
+      window.__minuterie = setInterval(() => { const m = performance.now(); window.__pause = Math.max(window.__pause, m - t - 20); t = m; }, 20);
+      return true;`);
+
+    const pids = arbre(processusHote(dossier));
+    const avant = ticksCpu(pids);
+    const debut = Date.now();
+    const duree = MINUTES * 60000;
+    let sauvegardes = 0;
+    while (Date.now() - debut < duree) {
+      const i = n + sauvegardes;
+      const r = await fetch(`http://127.0.0.1:${port}/api/wifi/mutate`, {
+        method: 'POST',
+        headers: { Authorization: `Bearer ${jeton}`, 'Content-Type': 'application/json' },
+        body: JSON.stringify({ type: 'upsert', table: 'tables_additions', op_uuid: `op-service-${i}`, record: addition(i, '14/12/2026') }),
+      });
+      if (r.ok) sauvegardes++;
+      // A waiter taps now and then: no phone locks during the run.
+      await telephones[sauvegardes % TELEPHONES].mouse.move(10 + (sauvegardes % 50), 10).catch(() => undefined);
+      await new Promise((ok) => setTimeout(ok, 60000 / SAUVEGARDES_PAR_MINUTE));
+    }
+    const cpu = ((ticksCpu(pids) - avant) / TICKS / ((Date.now() - debut) / 1000)) * 100;
+    fini = true;
+    await ancien;
+    await new Promise((ok) => setTimeout(ok, 3000));
+    const pause = await principal.executerAsync('clearInterval(window.__minuterie); return window.__pause;');
+
+    const total = octets.reduce((s, x) => s + x, 0);
+    const minutes = (Date.now() - debut) / 60000;
+    console.log(`\n${n} additions, ${TELEPHONES} téléphones, ${sauvegardes} additions enregistrées en ${minutes.toFixed(1)} min`);
+    console.log(`  Wi-Fi, tous les téléphones : ${ko(total / minutes)} par minute (cible ≤ 1 024 Ko) ; à l'ancienne : ${ko((octetsAncien * TELEPHONES) / minutes)} par minute`);
+    console.log(`  par addition enregistrée et par téléphone : ${ko(total / TELEPHONES / Math.max(1, sauvegardes))} (cible ≤ 20 Ko) ; à l'ancienne : ${ko(octetsAncien / Math.max(1, sauvegardes))}`);
+    console.log(`  fenêtre (et ses processus WebKit) : ${cpu.toFixed(1)} % d'un cœur (cible < 10 %) ; plus long blocage de sa page : ${pause.toFixed(0)} ms (cible ≤ 50 ms)`);
+  } finally {
+    for (const c of contextes) await c.close().catch(() => undefined);
+    await principal.fermer().catch(() => undefined);
+    await bureau.fermer();
+  }
+}
+
+const navigateur = await lancerNavigateur(['--host-resolver-rules=MAP equipe.test 127.0.0.1']);
+try {
+  for (const n of TAILLES) await mesurer(n, navigateur);
+} finally {
+  await navigateur.close();
+}
