@@ -73,14 +73,16 @@ export function controlesRegistre(module: DefinitionModule, devise: string, coup
           }
         : {
             avertissementSaisie: {
-              tables: [HABITUES.table],
+              tables: [HABITUES.table, ADDITIONS.table],
               texte(addition, tables) {
-                const h = habitueAuDelaDuPlafond(addition, tables[HABITUES.table] ?? []);
+                const h = habitueAuDelaDuPlafond(addition, tables);
                 return h && `${alertePlafond(h, devise)} Mettre cette addition sur son ardoise l'augmente encore.`;
               },
             },
             async avertissementApresEnregistrement(addition, lire) {
-              const h = habitueAuDelaDuPlafond(addition, await lire(HABITUES.table));
+              // Read after the save: the bill just written counts in the balance.
+              const [habitues, additions] = await Promise.all([lire(HABITUES.table), lire(ADDITIONS.table)]);
+              const h = habitueAuDelaDuPlafond(addition, { [HABITUES.table]: habitues, [ADDITIONS.table]: additions });
               return h && messagePlafond(texteOuVide(h.nom_complet), h.reste_a_payer, h.plafond_ardoise, devise);
             },
             actionFiche: actionEncaissement(ADDITIONS, devise, coupure),
