@@ -254,8 +254,9 @@ const module3: DefinitionModule = {
     },
     {
       code_client: 'HAB-KPR-002', nom_complet: 'M. Armel Nkounkou', telephone: '+242 05 534 78 21',
+      // Before bill ADD-KPR-102 (12 000, 7 000 paid), on his tab: 42 000 consumed, 37 000 paid in all.
       preference: 'Poulet DG + vin rouge frais', date_visite: '28/11/2026', plafond_ardoise: 25000,
-      montant_attendu: 42000, montant_verse: 37000, statut: 'Ardoise en cours',
+      montant_attendu: 30000, montant_verse: 30000, statut: 'Ardoise en cours',
       observations: 'Règle systématiquement son ardoise en début de semaine par Mobile Money.',
     },
     {
