@@ -162,7 +162,7 @@ export function ecrituresReglement(r: Reglement, d: DonneesReglement): EcritureR
     partHabitue = Math.min(reste, ouverture);
     reste -= partHabitue;
     for (const a of h.compte.additions)
-      payerAddition(a, Math.min(reste, nombre(a.reste_a_payer)), `Règlement ardoise ${h.nom} — ${texteOuVide(a.numero_ticket)}`);
+      payerAddition(a, Math.min(reste, nombre(a.reste_a_payer)), `Règlement ardoise ${h.nom}`);
   }
   // What is left is an advance; the amount check lets it through only when asked for.
   if (reste > 0 && !h) throw new Error('Le montant dépasse ce qui est dû.');
