@@ -6,7 +6,7 @@ import { baseVide } from '../test/store';
 import type { Valeurs } from '../engine/modele';
 import { nombre } from '../engine/valeurs';
 import { ficheStockee, valeursAEcrire } from '../engine/derives';
-import { controlesRegistre, messagePlafond, notesAddition, questionAddition } from './controles';
+import { avertissementRenommage, controlesRegistre, messagePlafond, notesAddition, questionAddition } from './controles';
 import { ecrituresReglement, erreurMontantReglement, reglementPropose, situationReglement } from './reglements';
 import { ADDITIONS, ardoisesEnCours, CAISSE, encaissementsDuSoir, HABITUES, habituesAvecArdoises } from '../rapports/soiree';
 
@@ -142,6 +142,16 @@ describe('one debt: the tab bills and the regular', () => {
     // A dialog opened on the bill before it was paid is refused, not written twice.
     await expect(ecrireEnsemble(surAddition, 2800)).rejects.toThrow(MESSAGE_FICHE_MODIFIEE);
     expect(encaissementsDuSoir(await lire(), CE_SOIR).total).toBe(5000 + 2800);
+  });
+
+  it('says before the save that renaming a regular takes his tab bills off his balance', async () => {
+    const { essomba } = await soiree();
+    const tables = await registres();
+    expect(avertissementRenommage({ ...essomba, nom_complet: 'Essomba Jr' }, tables, 'FCFA')).toBe(
+      "Attention : 1 addition(s) sur l'ardoise portent le nom « Essomba » (2\u00A0800 FCFA dus) : renommé, l'habitué ne les compte plus dans son ardoise.",
+    );
+    expect(avertissementRenommage({ ...essomba, nom_complet: ' ESSOMBA ' }, tables, 'FCFA')).toBeUndefined();
+    expect(avertissementRenommage({ nom_complet: 'Nouveau' }, tables, 'FCFA')).toBeUndefined();
   });
 
   it('fires the ceiling at 13 500 against 10 000, on the list and after a tab bill', async () => {
