@@ -37,6 +37,8 @@ test('a bill typed from an article reference moves the indicators', async () => 
     await page.getByLabel('Montant encaissé (FCFA) *').fill('10000');
     assert.equal(await page.getByLabel('Total addition (FCFA)').inputValue(), montant(12000));
     assert.equal(await page.getByLabel('Reste / Ardoise (FCFA)').inputValue(), montant(2000));
+    // 2 000 still to pay: the bill stays in service, it cannot be saved "Payé".
+    await page.getByLabel('Statut addition *').selectOption('En service');
     await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
 
     await page.getByText('Enregistrement créé avec succès.').waitFor();

@@ -48,13 +48,14 @@ test('tonight on the home screen, a tab past its ceiling, and the close-of-eveni
     assert.equal(await page.getByTestId('encaisse-jour').textContent(), montant(0));
     assert.equal(await page.getByTestId('alertes-stock').textContent(), '0');
 
-    // The second sample regular now owes 33 000 against a ceiling of 25 000.
+    // The second sample regular owes 5 000: his ceiling brought down to 4 000, he is past it.
     await page.getByTestId('ardoises-en-cours').click();
     await page.getByRole('heading', { level: 1, name: 'Habitués, ardoises et réservations' }).waitFor();
     const ligne = page.locator('tr', { hasText: 'HAB-KPR-002' });
     assert.equal(await ligne.getByText('Plafond dépassé').count(), 0);
     await ligne.getByRole('button', { name: 'Modifier' }).click();
-    await page.getByLabel('Total consommé (FCFA) *').fill('70000');
+    await page.getByLabel('Plafond ardoise (FCFA) *').fill('');
+    await page.getByLabel('Plafond ardoise (FCFA) *').fill('4000');
     await page.getByRole('button', { name: 'Mettre à jour', exact: true }).click();
     await page.getByText('Modifications enregistrées.').waitFor();
     await ligne.getByText('Plafond dépassé').waitFor();
@@ -168,7 +169,8 @@ test('an evening past midnight: bills at 23:50 and 00:20, change given and a tab
     assert.match(ligneDe('Espèces'), /1\s+6 000 FCFA/);
     assert.match(ligneDe('MTN Mobile Money'), /1\s+6 000 FCFA/);
     assert.match(ligneDe('Wave'), /1\s+5 000 FCFA/);
-    assert.match(texte, /REG-HAB-KPR-002\/\d{4}\s+Règlement ardoise M\. Armel Nkounkou\s+Wave\s+5 000 FCFA/);
+    // His tab was the sample bill ADD-KPR-102's rest: the payback settles that bill.
+    assert.match(texte, /REG-ADD-KPR-102\/\d{4}\s+Règlement ardoise M\. Armel Nkounkou\s+Wave\s+5 000 FCFA/);
     assert.match(ligneDe('Monnaie rendue'), /4 000 FCFA/);
     assert.deepEqual(erreurs, []);
   } finally {

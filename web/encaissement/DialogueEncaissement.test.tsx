@@ -1,4 +1,4 @@
-import { cleanup, render, screen } from '@testing-library/react';
+import { cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { CheminEcriture } from '../engine/ecriture';
@@ -8,8 +8,8 @@ import { actionEncaissement } from './DialogueEncaissement';
 
 afterEach(cleanup);
 
-const chemin = (ecrireEnsemble?: CheminEcriture['ecrireEnsemble']): CheminEcriture => ({
-  lire: async () => [],
+const chemin = (ecrireEnsemble?: CheminEcriture['ecrireEnsemble'], tables: Record<string, Valeurs[]> = {}): CheminEcriture => ({
+  lire: async (t) => tables[t] ?? [],
   ecrire: async () => ({ ok: true }),
   supprimer: async () => ({ ok: true, n: 0 }),
   ecrireEnsemble,
@@ -30,17 +30,19 @@ describe('the sheet action that takes money in later', () => {
 });
 
 describe('the payment dialog', () => {
-  function ouvrir(ecrireEnsemble: CheminEcriture['ecrireEnsemble'], fiche = addition(7000)) {
+  async function ouvrir(ecrireEnsemble: CheminEcriture['ecrireEnsemble'], fiche = addition(7000), tables: Record<string, Valeurs[]> = {}) {
     const { Dialogue } = actionEncaissement(ADDITIONS, 'FCFA', COUPURE_DEFAUT);
     const onFait = vi.fn();
     const onFermer = vi.fn();
-    render(<Dialogue fiche={fiche} chemin={chemin(ecrireEnsemble)} utilisateur="awa" onFermer={onFermer} onFait={onFait} />);
+    render(<Dialogue fiche={fiche} chemin={chemin(ecrireEnsemble, tables)} utilisateur="awa" onFermer={onFermer} onFait={onFait} />);
+    // What is owed is read first, then proposed.
+    await screen.findByText("Reste de l'addition");
     return { onFait, onFermer, dialogue: screen.getByRole('dialog', { name: 'Encaisser le reste' }) };
   }
 
   it('refuses an amount above the rest or not whole, without writing', async () => {
     const ecrire = vi.fn(async () => []);
-    ouvrir(ecrire);
+    await ouvrir(ecrire);
     const montant = screen.getByLabelText('Montant (FCFA)');
     expect(montant).toHaveValue('5000');
     for (const [saisi, erreur] of [
@@ -56,7 +58,7 @@ describe('the payment dialog', () => {
 
   it('writes the bill and its till entry together, then hands the written bill back', async () => {
     const ecrire = vi.fn(async (e: readonly { table: string; valeurs: Valeurs }[]) => e.map((x) => ({ ...x.valeurs, ecrit: true })));
-    const { onFait } = ouvrir(ecrire);
+    const { onFait } = await ouvrir(ecrire);
     await userEvent.selectOptions(screen.getByLabelText('Mode paiement'), 'Wave');
     await userEvent.click(screen.getByRole('button', { name: 'Encaisser le reste' }));
     const [ecritures] = ecrire.mock.calls[0];
@@ -69,11 +71,32 @@ describe('the payment dialog', () => {
   });
 
   it('keeps the dialog open with the reason when the write fails', async () => {
-    const { onFait } = ouvrir(async () => Promise.reject(new Error('Version modifiée entre-temps.')));
+    const { onFait } = await ouvrir(async () => Promise.reject(new Error('Version modifiée entre-temps.')));
     await userEvent.click(screen.getByRole('button', { name: 'Encaisser le reste' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('Encaissement impossible : Version modifiée entre-temps.');
     expect(onFait).not.toHaveBeenCalled();
     expect(screen.getByRole('button', { name: 'Encaisser le reste' })).toBeEnabled();
+  });
+
+  it("names the bill's regular with his balance, and keeps more than the rest only as an advance", async () => {
+    const ecrire = vi.fn(async (e: readonly { table: string; valeurs: Valeurs }[]) => e.map((x) => x.valeurs));
+    const bill = { ...addition(0), client_nom: 'tonton', mode_reglement: 'Ardoise habitué' };
+    const { dialogue } = await ouvrir(ecrire, bill, { [HABITUES.table]: [habitue], [ADDITIONS.table]: [bill] });
+    const du = dialogue.querySelector('dl')!;
+    // 20 000 typed on the regular, 5 000 paid back, and this 12 000 bill on his tab.
+    expect(du).toHaveTextContent(/HabituéTontonArdoise due17\s000 FCFAReste de l'addition12\s000 FCFA/);
+    const montant = screen.getByLabelText('Montant (FCFA)');
+    expect(montant).toHaveValue('12000');
+    await userEvent.clear(montant);
+    await userEvent.type(montant, '15000{Enter}');
+    expect(screen.getByRole('alert')).toHaveTextContent(/^Le montant dépasse ce que doit Tonton \(12\s000 FCFA\)\. Cochez « Avance »/);
+    expect(ecrire).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByRole('checkbox', { name: 'Avance : le surplus reste au crédit de Tonton' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Encaisser le reste' }));
+    const [ecritures] = ecrire.mock.calls[0];
+    expect(ecritures.map((x) => [x.table, x.valeurs.montant_verse ?? x.valeurs.montant_mvt])).toEqual([
+      [ADDITIONS.table, 12000], [CAISSE.table, 12000], [HABITUES.table, 18000], [CAISSE.table, 3000],
+    ]);
   });
 });
 
@@ -84,9 +107,12 @@ describe("a regular's payment far above what is due", () => {
     const onFait = vi.fn();
     render(<Dialogue fiche={habitue} chemin={chemin(ecrire)} utilisateur="awa" onFermer={vi.fn()} onFait={onFait} />);
     const montant = screen.getByLabelText('Montant (FCFA)');
+    await waitFor(() => expect(montant).toHaveValue('5000'));
     await userEvent.click(montant);
     await userEvent.paste('60000');
     expect(montant).toHaveValue('60000');
+    // Above what is owed: only as an advance, and then the doubt is asked.
+    await userEvent.click(screen.getByRole('checkbox', { name: /^Avance/ }));
     await userEvent.click(screen.getByRole('button', { name: 'Encaisser un règlement' }));
     expect(screen.getByRole('alert')).toHaveTextContent(/^« Montant » \(60\s000 FCFA\) dépasse 10 fois « Reste dû » \(5\s000 FCFA\)\. Confirmez-vous ce montant \?$/);
     expect(ecrire).not.toHaveBeenCalled();

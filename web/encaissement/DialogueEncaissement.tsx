@@ -1,16 +1,21 @@
-// Money taken in later on a sheet (a tab paid back, a bill's rest): amount and payment mode, then
-// the settled record and its till entry written together.
-import { useId, useState } from 'react';
+// Money taken in later on a sheet (a tab paid back, a bill's rest): who pays and what is owed, the
+// amount and payment mode, then every record it settles and their till entries written together.
+import { useEffect, useId, useState } from 'react';
 import type { DefinitionModule } from '../engine/modele';
-import { lireNombreSaisi } from '../engine/valeurs';
+import { formaterMontant, lireNombreSaisi } from '../engine/valeurs';
 import type { ActionFiche, DialogueActionFiche } from '../registres/controles';
 import { ChampNombre } from '../registres/ChampsFormulaire';
+import { ADDITIONS, HABITUES } from '../rapports/soiree';
 import { soireeDuMoment } from '../rapports/soirees';
 import { texteErreur } from '../texte';
 import { ActionsDialogue } from '../ui/ActionsDialogue';
 import { Dialogue } from '../ui/Dialogue';
 import { ErreurDialogue } from '../ui/ErreurDialogue';
-import { confirmationReglement, ecrituresReglement, erreurMontantReglement, questionMontantDouteux, reglementPropose } from './reglements';
+import {
+  confirmationReglement, ecrituresReglement, erreurMontantReglement, questionMontantDouteux, reglementPropose, situationReglement,
+  type Reglement,
+} from './reglements';
+import './encaissement.css';
 
 interface Props extends DialogueActionFiche {
   module: DefinitionModule;
@@ -28,33 +33,57 @@ export function actionEncaissement(module: DefinitionModule, devise: string, cou
 }
 
 export function DialogueEncaissement({ module, devise, coupure, fiche, chemin, utilisateur, onFermer, onFait }: Props) {
-  // The settlement offered when the dialog opened: a later change of the record does not move it.
-  const [reglement] = useState(() => reglementPropose(module, fiche));
-  const [montant, setMontant] = useState(reglement && reglement.montantDefaut > 0 ? String(reglement.montantDefaut) : '');
-  const [mode, setMode] = useState(reglement?.modes[0] ?? '');
+  // What is owed as read when the dialog opened: a later change refuses the write rather than move it.
+  const [reglement, setReglement] = useState<Reglement | null>(null);
+  const [montant, setMontant] = useState('');
+  const [mode, setMode] = useState('');
+  const [avance, setAvance] = useState(false);
   const [erreur, setErreur] = useState('');
   const [enCours, setEnCours] = useState(false);
   // The question asked about an amount far above what is due; a second submit confirms it.
   const [question, setQuestion] = useState('');
   const idMontant = useId();
-  if (!reglement || !chemin.ecrireEnsemble) return null;
+  const libelle = reglementPropose(module, fiche)?.libelle;
+
+  useEffect(() => {
+    let actuel = true;
+    Promise.all([chemin.lire(HABITUES.table), chemin.lire(ADDITIONS.table)]).then(
+      ([habitues, additions]) => {
+        if (!actuel) return;
+        const r = situationReglement(module, fiche, { [HABITUES.table]: habitues, [ADDITIONS.table]: additions });
+        if (!r) return setErreur('Rien à encaisser sur cette fiche.');
+        setReglement(r);
+        setMontant(r.du > 0 ? String(r.du) : '');
+        setMode(r.modes[0] ?? '');
+      },
+      (e: unknown) => actuel && setErreur(`Lecture des ardoises impossible : ${texteErreur(e)}`),
+    );
+    return () => {
+      actuel = false;
+    };
+    // Read once, when the dialog opens.
+  }, []);
+
+  if (!libelle || !chemin.ecrireEnsemble) return null;
 
   async function encaisser() {
+    const r = reglement;
+    if (!r) return;
     const lu = lireNombreSaisi(montant);
     const somme = typeof lu === 'number' ? lu : NaN;
-    const refus = erreurMontantReglement(reglement!, somme, devise);
+    const refus = erreurMontantReglement(r, somme, avance, devise);
     if (refus) return setErreur(refus);
     setErreur('');
-    const doute = questionMontantDouteux({ libelle: 'Montant', montant: somme }, { libelle: 'Reste dû', montant: reglement!.montantDefaut }, devise);
+    const doute = questionMontantDouteux({ libelle: 'Montant', montant: somme }, { libelle: 'Reste dû', montant: r.du }, devise);
     if (doute && !question) return setQuestion(doute);
     setEnCours(true);
     try {
       // A phone counts the money in the principal's evening, whatever its own clock says.
       const maintenant = chemin.maintenant?.() ?? new Date();
-      const [ecrite] = await chemin.ecrireEnsemble!(
-        ecrituresReglement(module, fiche, { montant: somme, mode, responsable: utilisateur, soiree: soireeDuMoment(maintenant, coupure), maintenant }),
+      const ecrites = await chemin.ecrireEnsemble!(
+        ecrituresReglement(r, { montant: somme, mode, avance, responsable: utilisateur, soiree: soireeDuMoment(maintenant, coupure), maintenant }),
       );
-      onFait(ecrite, confirmationReglement(somme, mode, devise));
+      onFait(ecrites.find((e) => e.id === r.fiche.id) ?? r.fiche, confirmationReglement(somme, mode, devise));
     } catch (err) {
       setErreur(`Encaissement impossible : ${texteErreur(err)}`);
     } finally {
@@ -62,8 +91,10 @@ export function DialogueEncaissement({ module, devise, coupure, fiche, chemin, u
     }
   }
 
+  const m = (v: number) => formaterMontant(v, devise);
+  const h = reglement?.habitue;
   return (
-    <Dialogue titre={reglement.libelle} onFermer={onFermer}>
+    <Dialogue titre={libelle} onFermer={onFermer}>
       <form
         noValidate
         onSubmit={(e) => {
@@ -71,6 +102,25 @@ export function DialogueEncaissement({ module, devise, coupure, fiche, chemin, u
           void encaisser();
         }}
       >
+        {!reglement && !erreur && <p role="status">Lecture de ce qui est dû…</p>}
+        {reglement && (
+          <dl className="velmor-reglement-du">
+            {h && (
+              <>
+                <dt>Habitué</dt>
+                <dd>{h.nom}</dd>
+                <dt>Ardoise due</dt>
+                <dd>{m(h.solde)}</dd>
+              </>
+            )}
+            {reglement.resteAddition !== undefined && (
+              <>
+                <dt>Reste de l'addition</dt>
+                <dd>{m(reglement.resteAddition)}</dd>
+              </>
+            )}
+          </dl>
+        )}
         <div className="velmor-champ">
           <label htmlFor={idMontant}>{`Montant (${devise})`}</label>
           <ChampNombre
@@ -87,15 +137,21 @@ export function DialogueEncaissement({ module, devise, coupure, fiche, chemin, u
         <label className="velmor-champ">
           <span>Mode paiement</span>
           <select value={mode} onChange={(e) => setMode(e.target.value)}>
-            {reglement.modes.map((m) => (
-              <option key={m} value={m}>
-                {m}
+            {(reglement?.modes ?? []).map((o) => (
+              <option key={o} value={o}>
+                {o}
               </option>
             ))}
           </select>
         </label>
+        {h && (
+          <label className="velmor-case velmor-reglement-avance">
+            <input type="checkbox" checked={avance} onChange={(e) => setAvance(e.target.checked)} />
+            <span>{`Avance : le surplus reste au crédit de ${h.nom}`}</span>
+          </label>
+        )}
         <ErreurDialogue texte={erreur || question} />
-        <ActionsDialogue onAnnuler={onFermer} valider={question ? "Confirmer l'encaissement" : reglement.libelle} enCours={enCours} />
+        <ActionsDialogue onAnnuler={onFermer} valider={question ? "Confirmer l'encaissement" : libelle} enCours={enCours} />
       </form>
     </Dialogue>
   );

@@ -1,15 +1,17 @@
-// What the bill and regulars' registers check around money: the ceiling badge on regulars, the
+// What the bill and regulars' registers check around money: the ceiling badge on regulars, a
+// regular renamed away from his tab bills, the
 // warning after a bill put on the tab of a regular already past the ceiling, change to give back and
 // the mode of the part paid of a bill on tab while typing, and money taken in later on a sheet.
 import type { ControlesModule } from '../registres/controles';
 import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { formaterMontant, nombre } from '../engine/valeurs';
 import { texteOuVide } from '../texte';
+import { comptesHabitues, fichesNommees } from '../engine/catalogue';
 import { actionEncaissement } from './DialogueEncaissement';
 import { questionMontantDouteux } from './reglements';
 import {
   ADDITIONS, COUPURE_DEFAUT, depassePlafond, habitueAuDelaDuPlafond, HABITUES, MARQUE_PLAFOND, MODE_ARDOISE, modesEncaissement,
-  partsAddition, STATUT_ARDOISE,
+  partsAddition, STATUT_ARDOISE, type Registres,
 } from '../rapports/soiree';
 
 const AUCUNE: readonly string[] = [];
@@ -45,6 +47,19 @@ export function questionAddition(v: Valeurs, devise: string) {
   };
 }
 
+/**
+ * Bills name their regular: renaming one whose tab bills carry the old name takes them off his
+ * balance, so the form says so before the save.
+ */
+export function avertissementRenommage(v: Valeurs, tables: Registres, devise: string): string | undefined {
+  const avant = (tables[HABITUES.table] ?? []).find((h) => h.id !== undefined && h.id === v.id);
+  if (!avant || fichesNommees([avant], v.nom_complet).length > 0) return undefined;
+  const compte = comptesHabitues(tables[HABITUES.table] ?? [], tables[ADDITIONS.table] ?? []).get(avant);
+  if (!compte || compte.additions.length === 0) return undefined;
+  const du = compte.consomme - compte.regle;
+  return `Attention : ${compte.additions.length} addition(s) sur l'ardoise portent le nom « ${texteOuVide(avant.nom_complet)} » (${formaterMontant(du, devise)} dus) : renommé, l'habitué ne les compte plus dans son ardoise.`;
+}
+
 /** The question before saving an amount paid far above the total: `paye` and `total` are field keys. */
 function confirmationMontant(module: DefinitionModule, paye: string, total: string, devise: string) {
   const libelle = (cle: string) => module.champs.find((c) => c.cle === cle)?.libelle ?? cle;
@@ -70,17 +85,23 @@ export function controlesRegistre(module: DefinitionModule, devise: string, coup
             marques: (f) => (depassePlafond(f) ? PLAFOND : AUCUNE),
             actionFiche: actionEncaissement(HABITUES, devise, coupure),
             confirmationAvantEnregistrement: confirmationMontant(HABITUES, 'montant_verse', 'montant_attendu', devise),
+            avertissementSaisie: {
+              tables: [HABITUES.table, ADDITIONS.table],
+              texte: (v, tables) => avertissementRenommage(v, tables, devise),
+            },
           }
         : {
             avertissementSaisie: {
-              tables: [HABITUES.table],
+              tables: [HABITUES.table, ADDITIONS.table],
               texte(addition, tables) {
-                const h = habitueAuDelaDuPlafond(addition, tables[HABITUES.table] ?? []);
+                const h = habitueAuDelaDuPlafond(addition, tables);
                 return h && `${alertePlafond(h, devise)} Mettre cette addition sur son ardoise l'augmente encore.`;
               },
             },
             async avertissementApresEnregistrement(addition, lire) {
-              const h = habitueAuDelaDuPlafond(addition, await lire(HABITUES.table));
+              // Read after the save: the bill just written counts in the balance.
+              const [habitues, additions] = await Promise.all([lire(HABITUES.table), lire(ADDITIONS.table)]);
+              const h = habitueAuDelaDuPlafond(addition, { [HABITUES.table]: habitues, [ADDITIONS.table]: additions });
               return h && messagePlafond(texteOuVide(h.nom_complet), h.reste_a_payer, h.plafond_ardoise, devise);
             },
             actionFiche: actionEncaissement(ADDITIONS, devise, coupure),

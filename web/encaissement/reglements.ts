@@ -1,37 +1,86 @@
-// Money paid later: a regular paying back part of his tab, the rest of a bill. Each is the record
-// it settles with "Total réglé" / "Montant encaissé" raised, plus a till entry dated on the evening
-// the money came in, written together.
-import { estAnnulee } from '../engine/catalogue';
-import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/modele';
+// Money paid later: the rest of a bill, or a regular paying back his tab. A bill's rest and the
+// regular's balance are one debt: a payback settles the regular's opening balance, then his tab
+// bills oldest first, each with a till entry dated on the evening the money came in, all written
+// together. More than is owed is refused unless kept as an advance on the regular's tab.
+import { comptesHabitues, estAnnulee, habitueNomme, type CompteHabitue } from '../engine/catalogue';
+import { appliquerDerives } from '../engine/derives';
+import { calculerChamps, statutSelonSolde, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { formaterMontant, nombre } from '../engine/valeurs';
 import { texteOuVide } from '../texte';
-import { ADDITIONS, CAISSE, HABITUES, modesEncaissement, referenceReglement, STATUT_ARDOISE } from '../rapports/soiree';
+import { ADDITIONS, CAISSE, HABITUES, modesEncaissement, referenceReglement, type Registres } from '../rapports/soiree';
 import { champDate } from '../rapports/soirees';
 
-export interface Reglement {
-  libelle: string;
-  /** Amount proposed when the dialog opens. */
-  montantDefaut: number;
-  /** Highest amount accepted (the rest of a bill); none for a tab, which may be paid ahead. */
-  montantMax?: number;
-  modes: readonly string[];
-}
-
-/** The settlement a record offers, if any: a regular's tab, or a bill with something left. */
-export function reglementPropose(module: DefinitionModule, fiche: Valeurs): Reglement | undefined {
-  const du = nombre(calculerChamps(module, fiche).reste_a_payer);
-  if (module.id === HABITUES.id) return { libelle: 'Encaisser un règlement', montantDefaut: du, modes: modesEncaissement() };
-  if (module.id === ADDITIONS.id && du > 0 && !estAnnulee(fiche))
-    return { libelle: 'Encaisser le reste', montantDefaut: du, montantMax: du, modes: modesEncaissement() };
+/** The sheet button a record offers, if any: a regular's tab, or a bill with something left. */
+export function reglementPropose(module: DefinitionModule, fiche: Valeurs): { libelle: string } | undefined {
+  if (module.id === HABITUES.id) return { libelle: 'Encaisser un règlement' };
+  if (module.id === ADDITIONS.id && nombre(calculerChamps(module, fiche).reste_a_payer) > 0 && !estAnnulee(fiche))
+    return { libelle: 'Encaisser le reste' };
   return undefined;
 }
 
+export interface HabitueRegle {
+  /** As stored: its own figures are the opening balance. */
+  fiche: Valeurs;
+  nom: string;
+  /** What the regular owes now, his tab bills included. */
+  solde: number;
+  compte: CompteHabitue;
+}
+
+/** What a settlement works on, read when the dialog opens. */
+export interface Reglement {
+  libelle: string;
+  module: DefinitionModule;
+  /** The settled record as stored. */
+  fiche: Valeurs;
+  /** A bill's rest; undefined on a regular. */
+  resteAddition?: number;
+  /** The regular the money goes to: the regular settled, or the one a bill on his tab names. */
+  habitue?: HabitueRegle;
+  /** The most accepted without an advance. */
+  du: number;
+  modes: readonly string[];
+}
+
+function habitueRegle(stocke: Valeurs, habitues: readonly Valeurs[], additions: readonly Valeurs[]): HabitueRegle {
+  const [derive] = appliquerDerives(HABITUES, [stocke], { [ADDITIONS.table]: additions });
+  return {
+    fiche: stocke,
+    nom: texteOuVide(stocke.nom_complet),
+    solde: nombre(derive.reste_a_payer),
+    compte: comptesHabitues(habitues.includes(stocke) ? habitues : [...habitues, stocke], additions).get(stocke)!,
+  };
+}
+
+/**
+ * The settlement of `fiche` from the registers as read now (`tables` holds the bills and the
+ * regulars): undefined when the record offers none or is gone.
+ */
+export function situationReglement(module: DefinitionModule, fiche: Valeurs, tables: Registres): Reglement | undefined {
+  const libelle = reglementPropose(module, fiche)?.libelle;
+  if (!libelle) return undefined;
+  const habitues = tables[HABITUES.table] ?? [];
+  const additions = tables[ADDITIONS.table] ?? [];
+  const actuelle = (module.id === HABITUES.id ? habitues : additions).find((f) => f.id === fiche.id) ?? fiche;
+  if (module.id === HABITUES.id) {
+    const habitue = habitueRegle(actuelle, habitues, additions);
+    return { libelle, module, fiche: actuelle, habitue, du: habitue.solde, modes: modesEncaissement() };
+  }
+  const reste = nombre(calculerChamps(module, actuelle).reste_a_payer);
+  const nomme = habitueNomme(habitues, actuelle.client_nom);
+  return {
+    libelle, module, fiche: actuelle, resteAddition: reste, du: reste, modes: modesEncaissement(),
+    habitue: nomme && habitueRegle(nomme, habitues, additions),
+  };
+}
+
 /** The error of a typed amount, or "" when it is accepted. */
-export function erreurMontantReglement(r: Reglement, montant: number, devise: string): string {
+export function erreurMontantReglement(r: Reglement, montant: number, avance: boolean, devise: string): string {
   if (!Number.isFinite(montant) || montant <= 0 || !Number.isInteger(montant)) return 'Saisissez un montant entier supérieur à zéro.';
-  if (r.montantMax !== undefined && montant > r.montantMax)
-    return `Le montant dépasse le reste à payer (${formaterMontant(r.montantMax, devise)}).`;
-  return '';
+  if (montant <= r.du || (avance && r.habitue)) return '';
+  const du = formaterMontant(r.du, devise);
+  if (!r.habitue) return `Le montant dépasse le reste à payer (${du}).`;
+  return `Le montant dépasse ce que doit ${r.habitue.nom} (${du}). Cochez « Avance » pour garder le surplus à son crédit.`;
 }
 
 /** An amount paid above this many times the total is more likely a typing slip than money. */
@@ -61,33 +110,71 @@ export interface DonneesReglement {
   /** The evening it came in (JJ/MM/AAAA). */
   soiree: string;
   maintenant: Date;
+  /** Money above what is owed stays on the regular's tab as a credit. */
+  avance?: boolean;
 }
 
-/** The two writes of a settlement: the settled record, then the till entry. */
-export function ecrituresReglement(module: DefinitionModule, fiche: Valeurs, d: DonneesReglement): EcritureReglement[] {
-  // A new operation id: the stored one would make the store take the write for a replay.
-  const regle = calculerChamps(module, { ...fiche, op_uuid: undefined, montant_verse: nombre(fiche.montant_verse) + d.montant });
-  const solde = nombre(regle.reste_a_payer) === 0;
-  const addition = module.id === ADDITIONS.id;
-  if (solde && addition && texteOuVide(fiche.statut) === STATUT_ARDOISE) regle.statut = 'Payé';
-  if (solde && !addition && ['Ardoise en cours', 'À relancer'].includes(texteOuVide(fiche.statut))) regle.statut = 'À jour';
-  const source = addition ? fiche.numero_ticket : fiche.code_client;
-  const qui = addition ? `${texteOuVide(fiche.numero_ticket)} — ${texteOuVide(fiche.client_nom)}` : texteOuVide(fiche.nom_complet);
-  const entree: Valeurs = {
-    reference_mvt: referenceReglement(source, d.maintenant),
-    [champDate(CAISSE) ?? 'date_mvt']: d.soiree,
-    type_mouvement: 'Entrée',
-    designation: `${addition ? "Reste de l'addition" : 'Règlement ardoise'} ${qui}`.trim(),
-    responsable: d.responsable,
-    mode_paiement: d.mode,
-    montant_mvt: d.montant,
-    statut: 'Validé',
-    observations: '',
+const version = (f: Valeurs) => Number(f.version_enregistrement) || undefined;
+
+/** A record paid `montant` more; a new operation id, or the store would take the write for a replay. */
+function paye(module: DefinitionModule, f: Valeurs, montant: number): EcritureReglement {
+  const valeurs = statutSelonSolde(module, calculerChamps(module, { ...f, op_uuid: undefined, montant_verse: nombre(f.montant_verse) + montant }));
+  return { table: module.table, valeurs, versionBase: version(f) };
+}
+
+function entreeCaisse(source: unknown, designation: string, montant: number, d: DonneesReglement): EcritureReglement {
+  return {
+    table: CAISSE.table,
+    valeurs: {
+      reference_mvt: referenceReglement(source, d.maintenant),
+      [champDate(CAISSE) ?? 'date_mvt']: d.soiree,
+      type_mouvement: 'Entrée',
+      designation: designation.trim(),
+      responsable: d.responsable,
+      mode_paiement: d.mode,
+      montant_mvt: montant,
+      statut: 'Validé',
+      observations: '',
+    },
   };
-  return [
-    { table: module.table, valeurs: regle, versionBase: Number(fiche.version_enregistrement) || undefined },
-    { table: CAISSE.table, valeurs: entree },
-  ];
+}
+
+/**
+ * The writes of a settlement, all or nothing: each bill paid with its till entry, and the part the
+ * regular's own record takes (his opening balance, an advance) with one till entry of its own.
+ */
+export function ecrituresReglement(r: Reglement, d: DonneesReglement): EcritureReglement[] {
+  const ecritures: EcritureReglement[] = [];
+  let reste = d.montant;
+  const payerAddition = (a: Valeurs, part: number, designation: string) => {
+    if (part <= 0) return;
+    ecritures.push(paye(ADDITIONS, a, part), entreeCaisse(a.numero_ticket, designation, part, d));
+    reste -= part;
+  };
+  let partHabitue = 0;
+  const h = r.habitue;
+  if (r.module.id === ADDITIONS.id) {
+    const a = r.fiche;
+    payerAddition(a, Math.min(reste, r.resteAddition ?? 0), `Reste de l'addition ${texteOuVide(a.numero_ticket)} — ${texteOuVide(a.client_nom)}`);
+  } else if (h) {
+    // Oldest first: the balance typed on the regular's record, then his tab bills by date.
+    const ouverture = Math.max(0, nombre(h.fiche.montant_attendu) - nombre(h.fiche.montant_verse));
+    partHabitue = Math.min(reste, ouverture);
+    reste -= partHabitue;
+    for (const a of h.compte.additions)
+      payerAddition(a, Math.min(reste, nombre(a.reste_a_payer)), `Règlement ardoise ${h.nom}`);
+  }
+  // What is left is an advance; the amount check lets it through only when asked for.
+  if (reste > 0 && !h) throw new Error('Le montant dépasse ce qui est dû.');
+  partHabitue += reste;
+  if (h && partHabitue > 0) {
+    const avance = partHabitue > Math.max(0, nombre(h.fiche.montant_attendu) - nombre(h.fiche.montant_verse));
+    ecritures.push(
+      paye(HABITUES, h.fiche, partHabitue),
+      entreeCaisse(h.fiche.code_client, `${avance ? 'Avance ardoise' : 'Règlement ardoise'} ${h.nom}`, partHabitue, d),
+    );
+  }
+  return ecritures;
 }
 
 export const confirmationReglement = (montant: number, mode: string, devise: string) =>

@@ -3,10 +3,13 @@ import { catalogue, moduleParId, moduleParTable, referenceAffichage } from './ca
 import { calculerChamps, calculerIndicateurs, champStatut, estMonetaire, valeursParDefaut, type DefinitionChamp, type Valeurs } from './modele';
 import { estArgentFormulaire } from './formulaire';
 import { estArgentTelephone } from './liste';
+import { appliquerDerives } from './derives';
 
+/** The samples as the screens show them: computed, and derived from the other registers' samples. */
 const avecCalculs = (id: string) => {
   const m = moduleParId(id)!;
-  return m.exemples.map((e) => calculerChamps(m, e));
+  const sources = Object.fromEntries(catalogue.map((x) => [x.table, x.exemples]));
+  return appliquerDerives(m, m.exemples.map((e) => calculerChamps(m, e)), sources);
 };
 
 describe('catalogue', () => {

@@ -3,7 +3,8 @@
 // register model (modele.ts); no other module knows a register by name.
 
 import { texteOuVide } from '../texte';
-import type { DefinitionChamp, DefinitionDocument, DefinitionModule, TypeChamp, Valeurs } from './modele';
+import { normaliser } from './liste';
+import { calculerChamps, type DefinitionChamp, type DefinitionDocument, type DefinitionModule, type TypeChamp, type Valeurs } from './modele';
 import { aujourdhui, nombre } from './valeurs';
 
 // ---------- values read by formulas ----------
@@ -155,7 +156,8 @@ const module2: DefinitionModule = {
     champ('numero_table', 'Table / Zone', 'select', {
       options: ['Table 1 — Terrasse', 'Table 2 — Terrasse', 'Table 3 — Cabaret', 'Table 4 — VIP', 'Comptoir / Bar', 'À emporter'],
     }),
-    champ('client_nom', 'Client / Habitué', 'texte', long),
+    // Free text for a passing customer; a bill on a tab must name a regular of the register.
+    champ('client_nom', 'Client / Habitué', 'reference', { ...long, reference: 'clients_habitues', referenceExigee: (v) => surArdoise(v) }),
     champ('code_produit', 'Article principal', 'reference', { reference: 'carte_boissons' }),
     champ('serveuse', 'Serveuse / Bar', 'texte', { auteur: true }),
     champ('quantite', 'Quantité servie', 'entier'),
@@ -185,6 +187,11 @@ const module2: DefinitionModule = {
     doc('journal-ventes-soir', 'Récapitulatif des ventes du service A4'),
   ],
   totaux: { statutsExclus: STATUTS_ANNULES },
+  // A bill put on the tab is never "Payé" until its rest is paid.
+  solde: {
+    total: 'montant_total', reste: 'reste_a_payer', statut: 'Payé', exclus: STATUTS_ANNULES,
+    siReste: (v) => (texteOuVide(v.mode_reglement) === MODE_ARDOISE ? STATUT_ARDOISE : undefined),
+  },
   parametres: [],
   exemples: [
     {
@@ -222,8 +229,10 @@ const module3: DefinitionModule = {
     champ('preference', 'Plat / Boisson favori', 'texte'),
     date('date_visite', 'Dernière visite'),
     champ('plafond_ardoise', 'Plafond ardoise', 'montant'),
-    champ('montant_attendu', 'Total consommé', 'montant'),
-    champ('montant_verse', 'Total réglé', 'montant'),
+    // Stored, these are the opening figures (typed before tabs followed the bills, or at creation);
+    // shown, they add the bills on the regular's tab.
+    champ('montant_attendu', 'Total consommé', 'montant', { obligatoire: false }),
+    champ('montant_verse', 'Total réglé', 'montant', { obligatoire: false }),
     calcule('reste_a_payer', 'Ardoise due', (v) => positif(nombre(v.montant_attendu) - nombre(v.montant_verse))),
     champ('statut', 'Statut compte', 'statut', { options: ['À jour', 'Ardoise en cours', 'VIP Fidèle', 'À relancer'] }),
     notes('Table préférée et note'),
@@ -237,6 +246,7 @@ const module3: DefinitionModule = {
     { libelle: 'Total habitués', formule: compteTout },
   ],
   documents: [doc('releve-ardoises-a4', 'État des ardoises clients habitués A4')],
+  derives: { sources: ['tables_additions'], champs: ['montant_attendu', 'montant_verse'], calculer: habituesAvecArdoises },
   parametres: [],
   exemples: [
     {
@@ -247,8 +257,9 @@ const module3: DefinitionModule = {
     },
     {
       code_client: 'HAB-KPR-002', nom_complet: 'M. Armel Nkounkou', telephone: '+242 05 534 78 21',
+      // Before bill ADD-KPR-102 (12 000, 7 000 paid), on his tab: 42 000 consumed, 37 000 paid in all.
       preference: 'Poulet DG + vin rouge frais', date_visite: '28/11/2026', plafond_ardoise: 25000,
-      montant_attendu: 42000, montant_verse: 37000, statut: 'Ardoise en cours',
+      montant_attendu: 30000, montant_verse: 30000, statut: 'Ardoise en cours',
       observations: 'Règle systématiquement son ardoise en début de semaine par Mobile Money.',
     },
     {
@@ -388,6 +399,87 @@ const module5: DefinitionModule = {
     },
   ],
 };
+
+// ---------- regulars' tabs ----------
+
+export const MODE_ARDOISE = 'Ardoise habitué';
+export const STATUT_ARDOISE = 'Ardoise';
+
+/** A bill on a regular's tab: all of it (the tab as its mode), or its rest (status "Ardoise"). */
+export const surArdoise = (addition: Valeurs) =>
+  texteOuVide(addition.mode_reglement) === MODE_ARDOISE || texteOuVide(addition.statut) === STATUT_ARDOISE;
+
+const nomReplie = (t: unknown) => normaliser(texteOuVide(t)).replace(/\s+/g, ' ');
+
+/** Records whose display reference is `nom`, case, accents and spaces folded. */
+export function fichesNommees(fiches: readonly Valeurs[], nom: unknown): Valeurs[] {
+  const cherche = nomReplie(nom);
+  return cherche === '' ? [] : fiches.filter((f) => nomReplie(referenceAffichage(f)) === cherche);
+}
+
+/** The one regular a bill names; a name no regular or two regulars hold names nobody. */
+export function habitueNomme(habitues: readonly Valeurs[], nom: unknown): Valeurs | undefined {
+  const trouves = fichesNommees(habitues, nom);
+  return trouves.length === 1 ? trouves[0] : undefined;
+}
+
+/** Display date as a sortable key (AAAAMMJJ). */
+const cleDate = (d: unknown) => texteOuVide(d).split('/').reverse().join('');
+
+export interface CompteHabitue {
+  /** The bills on the regular's tab, not cancelled, oldest first, with their computed amounts. */
+  additions: Valeurs[];
+  consomme: number;
+  /** Paid on those bills, at the table or later. */
+  regle: number;
+}
+
+/** Each regular's tab bills, read from the bills: the one place that ties a bill to a regular. */
+export function comptesHabitues(habitues: readonly Valeurs[], additions: readonly Valeurs[]): Map<Valeurs, CompteHabitue> {
+  const comptes = new Map<Valeurs, CompteHabitue>(habitues.map((h) => [h, { additions: [], consomme: 0, regle: 0 }]));
+  const parNom = new Map<string, Valeurs | null>();
+  for (const h of habitues) {
+    const cle = nomReplie(referenceAffichage(h));
+    parNom.set(cle, parNom.has(cle) ? null : h);
+  }
+  const triees = additions
+    .filter((a) => !estAnnulee(a) && surArdoise(a))
+    .map((a) => calculerChamps(module2, a))
+    .sort((a, b) => cleDate(a.date_vente).localeCompare(cleDate(b.date_vente)) || texteOuVide(a.cree_le).localeCompare(texteOuVide(b.cree_le)));
+  for (const a of triees) {
+    const h = parNom.get(nomReplie(a.client_nom));
+    if (!h) continue;
+    const c = comptes.get(h)!;
+    const total = nombre(a.montant_total);
+    c.additions.push(a);
+    c.consomme += total;
+    c.regle += total - nombre(a.reste_a_payer);
+  }
+  return comptes;
+}
+
+// Statuses that say where the tab stands follow it; the owner's own ("VIP Fidèle") stay.
+const STATUTS_SELON_ARDOISE: Readonly<Record<string, (du: boolean) => string>> = {
+  'À jour': (du) => (du ? 'Ardoise en cours' : 'À jour'),
+  'Ardoise en cours': (du) => (du ? 'Ardoise en cours' : 'À jour'),
+  'À relancer': (du) => (du ? 'À relancer' : 'À jour'),
+};
+
+/** Regulars with their tab bills added to the figures stored on them (an opening balance). */
+function habituesAvecArdoises(habitues: readonly Valeurs[], sources: Readonly<Record<string, readonly Valeurs[]>>): Valeurs[] {
+  const comptes = comptesHabitues(habitues, sources[module2.table] ?? []);
+  return habitues.map((h) => {
+    const c = comptes.get(h)!;
+    const v = calculerChamps(module3, {
+      ...h,
+      montant_attendu: nombre(h.montant_attendu) + c.consomme,
+      montant_verse: nombre(h.montant_verse) + c.regle,
+    });
+    const suivre = STATUTS_SELON_ARDOISE[texteOuVide(h.statut)];
+    if (suivre) v.statut = suivre(nombre(v.reste_a_payer) > 0);
+    return v;
+  });
+}
 
 /** The registers in their visible order (menus, bottom bar, home, backup payloads). */
 export const catalogue: readonly DefinitionModule[] = [module1, module2, module3, module4, module5];

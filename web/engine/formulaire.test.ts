@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { catalogue, moduleParId } from './catalogue';
-import { calculerChamps, type Valeurs } from './modele';
+import { calculerChamps, statutSelonSolde, type Valeurs } from './modele';
 import {
   champsCreationRapide,
   changerChamp,
@@ -22,7 +22,7 @@ const champ = (id: string, cle: string) => m(id).champs.find((c) => c.cle === cl
 describe('form layout', () => {
   it.each([
     ['module1', 'code_produit 22, designation 45, categorie 33 · conditionnement 33, quantite_stock 17, seuil_alerte 17, prix_unitaire 33 · valeur_stock 34, date_maj 33, statut 33 · observations 100', 'none'],
-    ['module2', 'numero_ticket 20, date_vente 20, numero_table 20, client_nom 40 · code_produit 29, serveuse 29, quantite 14, prix_unitaire 28 · montant_total 34, montant_verse 33, reste_a_payer 33 · mode_reglement 50, statut 50 · observations 100', 'numero_ticket+date_vente, serveuse+quantite, mode_reglement+statut'],
+    ['module2', 'numero_ticket 25, date_vente 25, numero_table 25, client_nom 25 · code_produit 29, serveuse 29, quantite 14, prix_unitaire 28 · montant_total 34, montant_verse 33, reste_a_payer 33 · mode_reglement 50, statut 50 · observations 100', 'numero_ticket+date_vente, serveuse+quantite, mode_reglement+statut'],
     ['module3', 'code_client 20, nom_complet 40, telephone 20, preference 20 · date_visite 25, plafond_ardoise 25, montant_attendu 25, montant_verse 25 · reste_a_payer 50, statut 50 · observations 100', 'none'],
     ['module4', 'reference_appro 22, date_appro 22, fournisseur 34, type_appro 22 · designation 45, quantite 11, prix_unitaire 22, montant_total 22 · montant_verse 25, mode_paiement 25, date_paiement 25, reste_a_payer 25 · casiers_vides 33, statut 67 · observations 100', 'reference_appro+date_appro, mode_paiement+date_paiement, casiers_vides+statut'],
     ['module5', 'reference_mvt 20, date_mvt 20, type_mouvement 20, designation 40 · responsable 40, mode_paiement 20, montant_mvt 20, statut 20 · observations 100', 'reference_mvt+date_mvt, mode_paiement+montant_mvt'],
@@ -103,8 +103,25 @@ describe('save checks', () => {
 
   it('accepts a complete bill and checks computed values, not typed ones', () => {
     const v = { ...valeursNouvelleFiche(m('module2'), null), client_nom: 'Ya Mado', code_produit: 'Poulet DG',
-      serveuse: 'Grâce', quantite: 3, prix_unitaire: 4500, montant_verse: 0, montant_total: '' };
+      serveuse: 'Grâce', quantite: 3, prix_unitaire: 4500, montant_verse: 0, montant_total: '', statut: 'En service' };
     expect(verifierFiche(m('module2'), v)).toEqual({});
+  });
+
+  const habitues = { clients_habitues: [{ nom_complet: 'Ya Mado' }, { nom_complet: 'Papa Joe' }, { nom_complet: 'papa  JOE' }] };
+  const bill = (v: Valeurs) => ({ ...valeursNouvelleFiche(m('module2'), null), code_produit: 'Poulet DG', serveuse: 'Grâce', quantite: 1, prix_unitaire: 9000, ...v });
+  it.each([
+    ['9 000 with 5 000 paid, marked paid', { client_nom: 'X', montant_verse: 5000, mode_reglement: 'Espèces', statut: 'Payé' }, { statut: /^« Payé » est impossible tant que « Reste \/ Ardoise » n'est pas à zéro/ }, 'Payé'],
+    ['paid in full but left in service', { client_nom: 'X', montant_verse: 9000, statut: 'En service' }, {}, 'Payé'],
+    ['cancelled keeps its status', { client_nom: 'X', montant_verse: 0, statut: 'Annulé' }, {}, 'Annulé'],
+    ['on the tab of a regular, name folded', { client_nom: ' ya mado ', montant_verse: 0, mode_reglement: 'Ardoise habitué', statut: 'Payé' }, {}, 'Ardoise'],
+    ['on the tab of someone not in the register', { client_nom: 'Inconnu', montant_verse: 0, mode_reglement: 'Ardoise habitué', statut: 'Ardoise' }, { client_nom: /^« Inconnu » ne figure pas dans « Habitués »/ }, 'Ardoise'],
+    ['on the tab of a name two regulars share', { client_nom: 'Papa Joe', montant_verse: 0, statut: 'Ardoise' }, { client_nom: /^Plusieurs fiches de « Habitués »/ }, 'Ardoise'],
+    ['a passing customer paying cash names anyone', { client_nom: 'Inconnu', montant_verse: 9000, statut: 'Payé' }, {}, 'Payé'],
+  ])('status follows the amounts, tabs name a regular: %s', (_nom, v, erreurs, statut) => {
+    const e = verifierFiche(m('module2'), bill(v), habitues);
+    expect(Object.keys(e)).toEqual(Object.keys(erreurs));
+    for (const [cle, re] of Object.entries(erreurs)) expect(e[cle]).toMatch(re as RegExp);
+    expect(statutSelonSolde(m('module2'), bill(v)).statut).toBe(statut);
   });
 
   it('shows the six first fields plus a required one without default in quick create', () => {

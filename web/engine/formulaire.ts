@@ -2,11 +2,12 @@
 // checks. Components only wire state to these functions; drafts are kept by brouillons.ts.
 
 import { texteOuVide } from '../texte';
-import { moduleParTable, referenceAffichage } from './catalogue';
+import { fichesNommees, moduleParTable, referenceAffichage } from './catalogue';
 import { codeLibre } from './codes';
 import { normaliser } from './liste';
 import {
   calculerChamps,
+  erreurSolde,
   estArgentSelonMots,
   valeursParDefaut,
   type DefinitionChamp,
@@ -328,13 +329,20 @@ export function erreursApresChangement(
 export const messageObligatoire = (c: DefinitionChamp) => `Le champ « ${c.libelle} » est obligatoire.`;
 
 /** One message per failing field, in field order; empty when the record can be written. */
-export function verifierFiche(module: DefinitionModule, valeurs: Valeurs): Record<string, string> {
+export function verifierFiche(
+  module: DefinitionModule,
+  valeurs: Valeurs,
+  fichesReferencees: Readonly<Record<string, readonly Valeurs[]>> = {},
+): Record<string, string> {
   const calcule = calculerChamps(module, valeurs);
-  const erreurs: Record<string, string> = {};
+  const erreurs: Record<string, string> = { ...erreurSolde(module, calcule) };
   for (const c of module.champs) {
     const v = calcule[c.cle];
     if (c.obligatoire && vide(v)) {
       erreurs[c.cle] = messageObligatoire(c);
+    } else if (c.referenceExigee?.(calcule) && c.reference) {
+      const e = erreurReferenceExigee(c, v, fichesReferencees[c.reference] ?? []);
+      if (e) erreurs[c.cle] = e;
     } else if (c.type === 'date' && !vide(v)) {
       const r = validerDate(String(v));
       if (!r.valide) erreurs[c.cle] = r.erreur ?? '';
@@ -344,6 +352,17 @@ export function verifierFiche(module: DefinitionModule, valeurs: Valeurs): Recor
     }
   }
   return erreurs;
+}
+
+/** A value that must name exactly one record of the referenced register. */
+function erreurReferenceExigee(c: DefinitionChamp, valeur: unknown, fiches: readonly Valeurs[]): string | undefined {
+  const nom = texteOuVide(valeur).trim();
+  const registre = moduleReference(c)?.nomCourt ?? c.libelle;
+  if (nom === '') return `Choisissez « ${c.libelle} » dans « ${registre} ».`;
+  const n = fichesNommees(fiches, nom).length;
+  if (n === 0) return `« ${nom} » ne figure pas dans « ${registre} » : choisissez dans la liste ou créez-le avec « + ».`;
+  if (n > 1) return `Plusieurs fiches de « ${registre} » s'appellent « ${nom} » : renommez-en une pour les distinguer.`;
+  return undefined;
 }
 
 // ---------- quick create ----------

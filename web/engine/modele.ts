@@ -35,6 +35,8 @@ export interface DefinitionChamp {
   unique?: boolean;
   /** A new record names the signed-in person here (who served, who cashed). */
   auteur?: true;
+  /** For a reference field: when true of the record, its value must name a record of the referenced register. */
+  referenceExigee?: (v: Valeurs) => boolean;
   /** Choosing a record in this register's reference field copies that record's number of this key here. */
   copieReference?: true;
 }
@@ -50,6 +52,25 @@ export interface DefinitionDocument {
   nom: string;
   format: 'A4';
   signable: true;
+}
+
+export interface DefinitionDerives {
+  sources: readonly string[];
+  champs: readonly string[];
+  /** One record out per record in, same order; pure. */
+  calculer: (fiches: readonly Valeurs[], sources: Readonly<Record<string, readonly Valeurs[]>>) => Valeurs[];
+}
+
+export interface DefinitionSolde {
+  /** Computed fields: what the record amounts to, and what is left to pay. */
+  total: string;
+  reste: string;
+  /** The status meaning "nothing left to pay". */
+  statut: string;
+  /** Statuses the amounts never move (cancelled). */
+  exclus: readonly string[];
+  /** The status a record marked paid takes while something is left, when its values say which (a tab). */
+  siReste?: (v: Valeurs) => string | undefined;
 }
 
 export interface DefinitionModule {
@@ -75,6 +96,15 @@ export interface DefinitionModule {
   colonnesDocument?: readonly string[];
   /** Its date names the evening a record counts in: a record made after midnight shows that evening too. */
   dateDeSoiree?: true;
+  /**
+   * Figures that follow other registers' records (a regular's tab from the bills): `calculer` turns
+   * the stored records and the `sources` tables into records whose `champs` carry the derived
+   * figures. The stored values of those fields stay what was typed (an opening balance); no write
+   * on another record ever changes them.
+   */
+  derives?: DefinitionDerives;
+  /** The status a record takes from its amounts: paid off once nothing is left, never before. */
+  solde?: DefinitionSolde;
   /** How document totals count records, as the indicators do: statuses left out (default "Annulée"), sign per record. */
   totaux?: { statutsExclus?: readonly string[]; signe?: (f: Valeurs) => number };
   parametres: readonly unknown[];
@@ -133,4 +163,33 @@ export function calculerChamps(module: DefinitionModule, valeurs: Valeurs): Vale
 
 export function calculerIndicateurs(module: DefinitionModule, fiches: readonly Valeurs[]): number[] {
   return module.indicateurs.map((i) => i.formule(fiches));
+}
+
+/**
+ * The status from the amounts: a record with a total and nothing left takes the paid status
+ * (cancelled ones excepted); one marked paid with something left takes `siReste` when it says, and
+ * `erreurSolde` refuses it otherwise.
+ */
+export function statutSelonSolde(module: DefinitionModule, valeurs: Valeurs): Valeurs {
+  const s = module.solde;
+  const statut = champStatut(module);
+  if (!s || !statut) return valeurs;
+  const v = calculerChamps(module, valeurs);
+  const actuel = String(v[statut.cle] ?? '');
+  if (s.exclus.includes(actuel)) return v;
+  const reste = Number(v[s.reste]);
+  if (Number(v[s.total]) > 0 && reste === 0) v[statut.cle] = s.statut;
+  else if (actuel === s.statut && reste > 0) v[statut.cle] = s.siReste?.(v) ?? actuel;
+  return v;
+}
+
+/** The refusal of a paid status while something is left to pay, keyed by the status field. */
+export function erreurSolde(module: DefinitionModule, valeurs: Valeurs): Record<string, string> {
+  const s = module.solde;
+  const statut = champStatut(module);
+  if (!s || !statut) return {};
+  const v = statutSelonSolde(module, valeurs);
+  if (v[statut.cle] !== s.statut || !(Number(v[s.reste]) > 0)) return {};
+  const reste = champParCle(module, s.reste)?.libelle ?? s.reste;
+  return { [statut.cle]: `« ${s.statut} » est impossible tant que « ${reste} » n'est pas à zéro : choisissez un autre statut ou complétez le montant encaissé.` };
 }

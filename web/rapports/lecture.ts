@@ -10,8 +10,8 @@ export async function lireRegistres(tables: readonly string[]): Promise<Registre
 }
 
 /**
- * What the home's evening figures read: articles and regulars whole, and only the bills and till
- * operations dated on the chart's evenings, through the date indexes, so that a year of bills is
+ * What the home's evening figures read: articles and regulars whole, the bills naming a customer
+ * (for the regulars' tabs), and otherwise only the bills and till operations dated on the chart's evenings, through the date indexes, so that a year of bills is
  * not read at every boot. A bill made after midnight carries the next calendar day, hence one day
  * beyond the running evening; settlements are dated on the evening they came in, never before the
  * bill they settle. Purchases are read whole: a delivery may be paid evenings after it came, and
@@ -24,18 +24,25 @@ export async function lireRegistresAccueil(maintenant: Date, coupure: number): P
     const t = db.module(table);
     return (t.schema.idxByName[cle] ? t.where(cle).anyOf(jours).toArray() : t.toArray()) as Promise<Valeurs[]>;
   };
-  const [articles, habitues, achats, bills, caisse] = await Promise.all([
+  // Regulars' balances follow every bill naming a customer, whatever its evening.
+  const nommees = () => {
+    const t = db.module(ADDITIONS.table);
+    return (t.schema.idxByName.client_nom ? t.where('client_nom').above('').toArray() : t.toArray()) as Promise<Valeurs[]>;
+  };
+  const [articles, habitues, achats, bills, billsNommees, caisse] = await Promise.all([
     lireTable(ARTICLES.table),
     lireTable(HABITUES.table),
     lireTable(ACHATS.table),
     datees(ADDITIONS.table, 'date_vente'),
+    nommees(),
     datees(CAISSE.table, 'date_mvt'),
   ]);
+  const ids = new Set(bills.map((f) => f.id));
   return {
     [ARTICLES.table]: articles as Valeurs[],
     [HABITUES.table]: habitues as Valeurs[],
     [ACHATS.table]: achats as Valeurs[],
-    [ADDITIONS.table]: bills,
+    [ADDITIONS.table]: [...bills, ...billsNommees.filter((f) => !ids.has(f.id))],
     [CAISSE.table]: caisse,
   };
 }

@@ -14,6 +14,7 @@ import {
   encaissementsDuSoir,
   habitueAuDelaDuPlafond,
   HABITUES,
+  habituesAvecArdoises,
   type Registres,
 } from './soiree';
 
@@ -41,9 +42,10 @@ const FIXTURE: Registres = {
     addition({ numero_ticket: 'T9', prix_unitaire: 4000, mode_reglement: 'Espèces', montant_verse: 0, reste_a_payer: 4000, statut: 'En service' }),
   ],
   [HABITUES.table]: [
-    { id: 'h1', nom_complet: 'Tonton Bébert', plafond_ardoise: 25000, reste_a_payer: 25000 },
-    { id: 'h2', nom_complet: 'Marie-Claire Eboué', plafond_ardoise: 25000, reste_a_payer: 25001 },
-    { id: 'h3', nom_complet: 'Stagiaire', plafond_ardoise: 1000, reste_a_payer: 90000, est_formation: true },
+    // Opening balances typed on the records; Marie-Claire's tab bill T3 (6 000) adds to hers.
+    { id: 'h1', nom_complet: 'Tonton Bébert', plafond_ardoise: 25000, montant_attendu: 25000, montant_verse: 0 },
+    { id: 'h2', nom_complet: 'Marie-Claire Eboué', plafond_ardoise: 25000, montant_attendu: 20001, montant_verse: 1000 },
+    { id: 'h3', nom_complet: 'Stagiaire', plafond_ardoise: 1000, montant_attendu: 90000, montant_verse: 0, est_formation: true },
   ],
   [ARTICLES.table]: [
     { id: 'p1', code_produit: 'A1', designation: 'Bière', quantite_stock: 4, seuil_alerte: 6, statut: 'Disponible' },
@@ -122,7 +124,6 @@ describe('ceiling of a tab', () => {
     ['a ceiling of zero with a debt', { plafond_ardoise: 0, reste_a_payer: 1 }, true],
   ])('%s', (_nom, habitue, attendu) => expect(depassePlafond(habitue)).toBe(attendu));
 
-  const habitues = FIXTURE[HABITUES.table]!;
   it.each([
     ['tab bill, name folded (case, accents, spaces)', { mode_reglement: 'Ardoise habitué', client_nom: '  marie-claire   EBOUE ' }, 'h2'],
     ['tab bill for a regular at the ceiling', { mode_reglement: 'Ardoise habitué', client_nom: 'Tonton Bebert' }, undefined],
@@ -130,11 +131,12 @@ describe('ceiling of a tab', () => {
     ['part paid in cash, the rest on the tab', { mode_reglement: 'Espèces', statut: 'Ardoise', client_nom: 'Marie-Claire Eboué' }, 'h2'],
     ['tab bill for a practice regular', { mode_reglement: 'Ardoise habitué', client_nom: 'Stagiaire' }, undefined],
     ['tab bill for nobody known', { mode_reglement: 'Ardoise habitué', client_nom: 'Inconnu' }, undefined],
-  ])('%s', (_nom, bill, attendu) => expect(habitueAuDelaDuPlafond(bill, habitues)?.id).toBe(attendu));
+  ])('%s', (_nom, bill, attendu) => expect(habitueAuDelaDuPlafond(bill, FIXTURE)?.id).toBe(attendu));
 
   it('badges regulars only, and warns after a tab bill without blocking it', async () => {
-    expect(controlesRegistre(HABITUES, 'FCFA')?.marques?.(habitues[1])).toEqual(['Plafond dépassé']);
-    expect(controlesRegistre(HABITUES, 'FCFA')?.marques?.(habitues[0])).toEqual([]);
+    const [h1, h2] = habituesAvecArdoises(FIXTURE);
+    expect(controlesRegistre(HABITUES, 'FCFA')?.marques?.(h2)).toEqual(['Plafond dépassé']);
+    expect(controlesRegistre(HABITUES, 'FCFA')?.marques?.(h1)).toEqual([]);
     expect(controlesRegistre(ARTICLES, 'FCFA')).toBeUndefined();
     const verifier = controlesRegistre(ADDITIONS, 'FCFA')!.avertissementApresEnregistrement!;
     const lire = async (t: string) => [...(FIXTURE[t] ?? [])];

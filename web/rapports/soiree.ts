@@ -1,8 +1,10 @@
 // The evening at a glance: figures that read several registers at once. This is the one place,
 // besides the catalogue, that names register fields; labels and options still come from the catalogue.
-import { enAlerteStock, estAnnulee, estEntree, moduleParId, moduleParTable } from '../engine/catalogue';
+import {
+  enAlerteStock, estAnnulee, estEntree, habitueNomme, MODE_ARDOISE, moduleParId, moduleParTable, surArdoise,
+} from '../engine/catalogue';
+import { appliquerDerives } from '../engine/derives';
 import { champParCle, type DefinitionModule, type Valeurs } from '../engine/modele';
-import { normaliser } from '../engine/liste';
 import { dateAffichage, nombre } from '../engine/valeurs';
 import type { EntreeJournal } from '../store/base';
 import { texteOuVide } from '../texte';
@@ -23,7 +25,7 @@ export const CAISSE = registre('module5');
 /** Records per store table, as the store or a phone's shared tables hold them. */
 export type Registres = Readonly<Record<string, readonly Valeurs[] | undefined>>;
 
-export const MODE_ARDOISE = 'Ardoise habitué';
+export { habitueNomme, MODE_ARDOISE, STATUT_ARDOISE, surArdoise } from '../engine/catalogue';
 export const MODE_INCONNU = 'Non précisé';
 export const JOURS_GRAPHIQUE = 14;
 
@@ -258,11 +260,16 @@ export interface Ardoises {
   auDelaPlafond: number;
 }
 
+/** The regulars as the screens show them: their tab bills added to the figures typed on them. */
+export function habituesAvecArdoises(r: Registres): Valeurs[] {
+  return appliquerDerives(HABITUES, reelles(r, HABITUES), { [ADDITIONS.table]: reelles(r, ADDITIONS) });
+}
+
 export function ardoisesEnCours(r: Registres): Ardoises {
   let total = 0;
   let n = 0;
   let auDelaPlafond = 0;
-  for (const f of reelles(r, HABITUES)) {
+  for (const f of habituesAvecArdoises(r)) {
     const du = nombre(f.reste_a_payer);
     total += du;
     if (du > 0) n++;
@@ -271,23 +278,10 @@ export function ardoisesEnCours(r: Registres): Ardoises {
   return { total, nombre: n, auDelaPlafond };
 }
 
-/** The regular a bill names, matched on the whole name with case and accents folded. */
-export function habitueNomme(habitues: readonly Valeurs[], nom: unknown): Valeurs | undefined {
-  const cherche = normaliser(texteOuVide(nom)).replace(/\s+/g, ' ');
-  if (!cherche) return undefined;
-  return habitues.find((h) => h.est_formation !== true && normaliser(texteOuVide(h.nom_complet)).replace(/\s+/g, ' ') === cherche);
-}
-
-export const STATUT_ARDOISE = 'Ardoise';
-
-/** A bill on a regular's tab: all of it (the tab as its mode), or its rest (status "Ardoise"). */
-export const surArdoise = (addition: Valeurs) =>
-  texteOuVide(addition.mode_reglement) === MODE_ARDOISE || texteOuVide(addition.statut) === STATUT_ARDOISE;
-
-/** A bill put on the tab of a regular already past the ceiling: the regular, else nothing. */
-export function habitueAuDelaDuPlafond(addition: Valeurs, habitues: readonly Valeurs[]): Valeurs | undefined {
+/** A bill put on the tab of a regular already past the ceiling: the regular as shown, else nothing. */
+export function habitueAuDelaDuPlafond(addition: Valeurs, r: Registres): Valeurs | undefined {
   if (!surArdoise(addition)) return undefined;
-  const h = habitueNomme(habitues, addition.client_nom);
+  const h = habitueNomme(habituesAvecArdoises(r), addition.client_nom);
   return h && depassePlafond(h) ? h : undefined;
 }
 

@@ -71,6 +71,8 @@ interface ChampSaisieProps {
   complet: boolean;
   suggestions?: readonly string[];
   creationRapide?: { titre: string; onClick: () => void };
+  /** Shown, not typed: a figure derived from other records. */
+  lectureSeule?: boolean;
 }
 
 
@@ -174,7 +176,7 @@ export function ChampSaisie(p: ChampSaisieProps) {
     controle = (
       <textarea {...commun} rows={3} placeholder={placeholderChamp(c)} value={texteOuVide(p.valeur)} onChange={(e) => p.onChange(e.target.value)} />
     );
-  } else if (c.type === 'calcule') {
+  } else if (c.type === 'calcule' || p.lectureSeule) {
     const v = p.valeur;
     controle = <input {...commun} readOnly tabIndex={-1} value={typeof v === 'number' ? formaterMontant(v, p.devise) : texteOuVide(v)} />;
   } else if (c.type === 'entier' || c.type === 'montant') {

@@ -354,6 +354,28 @@ describe('record form', () => {
     await waitFor(() => expect(screen.getByText('3 éléments')).toBeInTheDocument());
   });
 
+  it("shows a regular's tab from the bills, and an edit writes back only what was typed", async () => {
+    await enregistrerFiche('clients_habitues', { code_client: 'CLI-1', nom_complet: 'Essomba', telephone: '06', preference: 'Bière', date_visite: '28/11/2026', plafond_ardoise: 10000, montant_attendu: 1000, montant_verse: 0, statut: 'À jour' }, 'gerante');
+    await enregistrerFiche('tables_additions', { numero_ticket: 'TAB-1', client_nom: 'essomba', quantite: 2, prix_unitaire: 1400, montant_verse: 0, mode_reglement: 'Ardoise habitué', statut: 'Ardoise' }, 'gerante');
+    const u = userEvent.setup({ delay: null });
+    monter(m('module3'));
+    await attendreListe();
+    const ligne = screen.getByRole('checkbox', { name: 'Sélectionner CLI-1' }).closest('tr')!;
+    // 1 000 typed before, 2 800 on the tab.
+    expect(ligne).toHaveTextContent(/3\s800\sFCFA3\s800\sFCFA/);
+    await u.click(within(ligne).getByRole('button', { name: 'Modifier' }));
+    const consomme = screen.getByLabelText(/^Total consommé/);
+    expect(consomme).toHaveValue(montant(3800));
+    expect(consomme).toHaveAttribute('readonly');
+    await u.clear(screen.getByLabelText(/^Téléphone/));
+    await u.type(screen.getByLabelText(/^Téléphone/), '06 600');
+    await u.click(screen.getByRole('button', { name: 'Mettre à jour' }));
+    expect(await screen.findByText('Modifications enregistrées.')).toBeInTheDocument();
+    const [stockee] = await lireTable('clients_habitues');
+    expect(stockee).toMatchObject({ telephone: '06 600', montant_attendu: 1000, montant_verse: 0, reste_a_payer: 1000, version_enregistrement: 2 });
+    await waitFor(() => expect(screen.getByRole('checkbox', { name: 'Sélectionner CLI-1' }).closest('tr')).toHaveTextContent(/3\s800\sFCFA3\s800\sFCFA/));
+  });
+
   it('writes practice records apart and offers practice from a new form', async () => {
     await enregistrerFiche('carte_boissons', { designation: 'Réel' }, 'gerante');
     const u = userEvent.setup({ delay: null });

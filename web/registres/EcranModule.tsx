@@ -184,7 +184,10 @@ export function EcranModule(props: EcranModuleProps) {
   const cibleRapide = creationRapide ? moduleReference(module.champs.find((c) => c.cle === creationRapide)!) : undefined;
   const titreBarre =
     vue === 'formulaire' ? `${form.edition ? 'Modifier' : 'Nouveau'} · ${module.objetCentral}` : `Fiche · ${module.objetCentral}`;
-  const fiche = vues.ficheCourante;
+  // A register with derived figures shows its record as last read when that read is as recent.
+  const lue = module.derives && vues.ficheCourante && donnees.fiches.find((f) => f.id === vues.ficheCourante!.id);
+  const fiche =
+    lue && Number(lue.version_enregistrement) >= Number(vues.ficheCourante!.version_enregistrement) ? lue : vues.ficheCourante;
   const actionFiche = props.controles?.actionFiche;
   const libelleAction = fiche && droits.peutEcrire ? actionFiche?.libelle(fiche, chemin) : undefined;
 

@@ -1,9 +1,11 @@
-// The records of a register and of the registers its reference fields point to.
+// The records of a register, with the figures it derives from other registers, and the records of
+// the registers its reference fields point to.
 import { useCallback, useRef, useState } from 'react';
 import { texteErreur } from '../texte';
 import type { DefinitionModule, Valeurs } from '../engine/modele';
 import type { CheminEcriture } from '../engine/ecriture';
 import { ordreChargement, textesRecherche } from '../engine/liste';
+import { appliquerDerives, tablesSources } from '../engine/derives';
 
 export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture, signaler: (message: string) => void) {
   const [fiches, setFiches] = useState<Valeurs[]>([]);
@@ -23,9 +25,14 @@ export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture
       return [] as Valeurs[];
     });
     const tablesReferences = [...new Set(module.champs.flatMap((c) => (c.type === 'reference' && c.reference ? [c.reference] : [])))];
-    const [lues, ...listes] = await Promise.all([principale, ...tablesReferences.map((t) => chemin.lire(t).catch(() => [] as Valeurs[]))]);
-    const refs: Record<string, Valeurs[]> = Object.fromEntries(tablesReferences.map((t, i) => [t, listes[i]]));
+    // The tables derived figures follow are read with them, so every view shows the same figures.
+    const sources = tablesSources(module).filter((t) => !tablesReferences.includes(t));
+    const autres = [...tablesReferences, ...sources];
+    const [stockees, ...listes] = await Promise.all([principale, ...autres.map((t) => chemin.lire(t).catch(() => [] as Valeurs[]))]);
+    const lus: Record<string, Valeurs[]> = Object.fromEntries(autres.map((t, i) => [t, listes[i]]));
+    const refs: Record<string, Valeurs[]> = Object.fromEntries(tablesReferences.map((t) => [t, lus[t]]));
     if (n !== lecture.current) return null;
+    const lues = appliquerDerives(module, stockees, lus);
     // Built with the read, so that the first keystroke finds every search text ready.
     textesRecherche(lues).preparer();
     setFiches(lues);

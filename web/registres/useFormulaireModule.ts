@@ -1,6 +1,7 @@
 // The record form's state machine: open new or edited, change, leave (guarded), save one at a time.
 import { useRef, useState } from 'react';
-import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { calculerChamps, statutSelonSolde, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { ficheStockee, valeursAEcrire } from '../engine/derives';
 import type { ControlesModule } from './controles';
 import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
 import { ecrireBrouillon, effacerBrouillon, lireBrouillon, texteBrouillonRepris } from '../engine/brouillons';
@@ -22,9 +23,11 @@ interface EtatFormulaire {
   sale: boolean;
   /** Said above a new form restored from a draft ("Brouillon repris du …"); empty otherwise. */
   repris: string;
+  /** The edited record as stored: its derived figures are written back unchanged. */
+  stockee: Valeurs;
 }
 
-const FORMULAIRE_VIDE: EtatFormulaire = { editionId: null, versionBase: 1, valeurs: {}, erreurs: {}, sale: false, repris: '' };
+const FORMULAIRE_VIDE: EtatFormulaire = { editionId: null, versionBase: 1, valeurs: {}, erreurs: {}, sale: false, repris: '', stockee: {} };
 
 export interface OptionsFormulaire {
   module: DefinitionModule;
@@ -96,6 +99,7 @@ export function useFormulaireModule(o: OptionsFormulaire) {
       erreurs: {},
       sale: false,
       repris: '',
+      stockee: ficheStockee(fiche),
     });
   }
 
@@ -133,14 +137,15 @@ export function useFormulaireModule(o: OptionsFormulaire) {
       o.signaler('Rôle Lecteur : enregistrement refusé (lecture seule).');
       return false;
     }
-    const erreurs = verifierFiche(module, form.valeurs);
+    const erreurs = verifierFiche(module, form.valeurs, o.references);
     if (Object.keys(erreurs).length) {
       setForm((f) => ({ ...f, erreurs }));
       setDialogueQuitter(false);
       return false;
     }
     const edition = form.editionId;
-    const fiche: Valeurs = { ...calculerChamps(module, form.valeurs), est_exemple: false };
+    const calculees = calculerChamps(module, form.valeurs);
+    const fiche: Valeurs = { ...statutSelonSolde(module, edition ? valeursAEcrire(module, calculees, form.stockee) : calculees), est_exemple: false };
     const question = confirme ? undefined : o.confirmer?.(fiche);
     if (question) {
       setDialogueQuitter(false);

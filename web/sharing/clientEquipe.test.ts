@@ -12,7 +12,7 @@ import { CLE_JETON, lireCopie, lireFile, type StockagesEquipe } from './stockage
 import { reserveNavigateur } from './reserveTables';
 import { FauxServeur, stockagesMemoire } from '../test/serveur';
 import { moduleParTable } from '../engine/catalogue';
-import { ecrituresReglement } from '../encaissement/reglements';
+import { ecrituresReglement, situationReglement } from '../encaissement/reglements';
 import { cheminEquipe } from './cheminEquipe';
 import { lignesComparaison } from '../exchange/conflits';
 
@@ -395,7 +395,7 @@ describe('a settlement taken on a phone', () => {
     const chemin = cheminEquipe(m.client, { uuid: () => `u-${Math.random()}`, maintenant: () => m.horloge.t });
     const maintenant = new Date(m.horloge.t);
     const ecrites = await chemin.ecrireEnsemble!(
-      ecrituresReglement(moduleParTable(A)!, addition, { montant: 2800, mode: 'Espèces', responsable: 'awa', soiree: '01/03/2026', maintenant }),
+      ecrituresReglement(situationReglement(moduleParTable(A)!, addition, { [A]: [addition] })!, { montant: 2800, mode: 'Espèces', responsable: 'awa', soiree: '01/03/2026', maintenant }),
     );
     return { ...m, ecrites };
   }
