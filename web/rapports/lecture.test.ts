@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { db } from '../store/base';
 import { baseVide } from '../test/store';
 import { lireRegistresAccueil } from './lecture';
-import { ADDITIONS, CAISSE, chiffresAccueil, COUPURE_DEFAUT, jourDecale } from './soiree';
+import { ADDITIONS, CAISSE, chiffresAccueil, COUPURE_DEFAUT, HABITUES, jourDecale } from './soiree';
 
 beforeEach(baseVide);
 
@@ -26,5 +26,19 @@ describe('home reading', () => {
     const tout = { ...lus, [ADDITIONS.table]: bills, [CAISSE.table]: caisse };
     expect(chiffresAccueil(lus, maintenant)).toEqual(chiffresAccueil(tout, maintenant));
     expect(chiffresAccueil(lus, maintenant).encaissements.total).toBe(1000);
+  });
+
+  it("reads a regular's tab bills from any evening, whatever their case, and leaves other customers' old bills alone", async () => {
+    const maintenant = new Date(2026, 11, 13, 21);
+    const enveloppe = { version_enregistrement: 1, cree_le: '', modifie_le: '', est_exemple: false, est_formation: false };
+    await db.module(HABITUES.table).put({ ...enveloppe, id: 'h1', op_uuid: 'oh', code_client: 'CLI-1', nom_complet: 'Tonton Bébert' });
+    const vieux = jourDecale(maintenant, -200);
+    await db.module(ADDITIONS.table).bulkPut(
+      ['Tonton Bébert', 'tonton bébert', 'Client de passage'].map((client_nom, i) => ({
+        ...enveloppe, id: `v${i}`, op_uuid: `ov${i}`, date_vente: vieux, numero_ticket: `V${i}`, client_nom, quantite: 1, prix_unitaire: 2800, montant_verse: 0, mode_reglement: 'Ardoise habitué', statut: 'Ardoise',
+      })),
+    );
+    const lus = await lireRegistresAccueil(maintenant, COUPURE_DEFAUT);
+    expect(lus[ADDITIONS.table]!.map((f) => f.id).sort()).toEqual(['v0', 'v1']);
   });
 });

@@ -1,4 +1,5 @@
 // Reads what the evening's figures need from the principal's store.
+import { referenceAffichage } from '../engine/catalogue';
 import type { Valeurs } from '../engine/modele';
 import { db, lireTable, type EntreeJournal } from '../store/base';
 import { ACHATS, ADDITIONS, ARTICLES, CAISSE, HABITUES, JOURS_GRAPHIQUE, type Registres } from './soiree';
@@ -10,9 +11,9 @@ export async function lireRegistres(tables: readonly string[]): Promise<Registre
 }
 
 /**
- * What the home's evening figures read: articles and regulars whole, the bills naming a customer
- * (for the regulars' tabs), and otherwise only the bills and till operations dated on the chart's evenings, through the date indexes, so that a year of bills is
- * not read at every boot. A bill made after midnight carries the next calendar day, hence one day
+ * What the home's evening figures read: articles and regulars whole, the bills naming a regular
+ * (for their tabs), and otherwise only the bills and till operations dated on the chart's evenings,
+ * through the indexes, so that a year of bills is not read at every boot. A bill made after midnight carries the next calendar day, hence one day
  * beyond the running evening; settlements are dated on the evening they came in, never before the
  * bill they settle. Purchases are read whole: a delivery may be paid evenings after it came, and
  * they are few.
@@ -24,17 +25,21 @@ export async function lireRegistresAccueil(maintenant: Date, coupure: number): P
     const t = db.module(table);
     return (t.schema.idxByName[cle] ? t.where(cle).anyOf(jours).toArray() : t.toArray()) as Promise<Valeurs[]>;
   };
-  // Regulars' balances follow every bill naming a customer, whatever its evening.
-  const nommees = () => {
+  // Regulars' balances follow every bill naming one of them, whatever its evening; case aside, a
+  // bill names a regular as the register spells him (the form offers the register's names).
+  const nommees = async (habitues: readonly Valeurs[]) => {
     const t = db.module(ADDITIONS.table);
-    return (t.schema.idxByName.client_nom ? t.where('client_nom').above('').toArray() : t.toArray()) as Promise<Valeurs[]>;
+    const noms = [...new Set(habitues.map(referenceAffichage).filter((n) => n.trim() !== ''))];
+    if (noms.length === 0) return [];
+    return (t.schema.idxByName.client_nom ? t.where('client_nom').anyOfIgnoreCase(noms).toArray() : t.toArray()) as Promise<Valeurs[]>;
   };
+  const lectureHabitues = lireTable(HABITUES.table) as Promise<Valeurs[]>;
   const [articles, habitues, achats, bills, billsNommees, caisse] = await Promise.all([
     lireTable(ARTICLES.table),
-    lireTable(HABITUES.table),
+    lectureHabitues,
     lireTable(ACHATS.table),
     datees(ADDITIONS.table, 'date_vente'),
-    nommees(),
+    lectureHabitues.then(nommees),
     datees(CAISSE.table, 'date_mvt'),
   ]);
   const ids = new Set(bills.map((f) => f.id));
