@@ -476,6 +476,16 @@ describe("a sheet action from the register's checks", () => {
     expect(screen.getByRole('status')).toHaveTextContent('Action faite.');
     expect(screen.getByText('Poulet DG (gerante)')).toBeInTheDocument();
   });
+
+  it("acts under the person's name as the records show it, so her settlements join her bills in the hand-over", async () => {
+    await enregistrerFiche('carte_boissons', { designation: 'Poulet DG', prix_unitaire: 500 }, 'gerante');
+    monter(m('module1'), { controles, auteur: 'Grâce Mabiala' });
+    await attendreListe();
+    await userEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Action d’essai' }));
+    await userEvent.click(within(screen.getByRole('dialog', { name: "Action d'essai" })).getByRole('button', { name: 'Valider' }));
+    expect(screen.getByText('Poulet DG (Grâce Mabiala)')).toBeInTheDocument();
+  });
 });
 
 describe('list', () => {

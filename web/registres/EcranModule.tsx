@@ -361,7 +361,7 @@ export function EcranModule(props: EcranModuleProps) {
         <actionFiche.Dialogue
           fiche={actionOuverte}
           chemin={chemin}
-          utilisateur={identifiant}
+          utilisateur={props.auteur?.trim() || identifiant}
           onFermer={() => setActionOuverte(null)}
           onFait={(ecrite, texte) => {
             setActionOuverte(null);

@@ -42,7 +42,7 @@ export interface ActionFiche {
 export interface DialogueActionFiche {
   fiche: Valeurs;
   chemin: CheminEcriture;
-  /** Who acts: the signed-in identifier. */
+  /** Who acts, named as the records name the signed-in person (a bill's "Serveuse / Bar"). */
   utilisateur: string;
   onFermer: () => void;
   /** After a write: the record as written, and the message the screen shows. */
