@@ -36,10 +36,10 @@ describe('documents in the desktop window', () => {
         cliquer('Aperçu');
         await attendre(() => bouton('Externe'), "l'aperçu");
         cliquer('Externe');
-        await attendre(() => /Fichier enregistré dans : .*module1-landscape-\\d+\\.pdf/.test(texte()), 'le message d’enregistrement');`);
+        await attendre(() => /Fichier enregistré dans : .*carte-stock-\\d{4}-\\d{2}-\\d{2}-\\d{2}h\\d{2}m\\d{2}-paysage\\.pdf/.test(texte()), 'le message d’enregistrement');`);
 
       const dossier = join(maison, 'Documents', 'VELMOR Kadro Pro');
-      const fichiers = readdirSync(dossier).filter((f) => /^module1-landscape-\d+\.pdf$/.test(f));
+      const fichiers = readdirSync(dossier).filter((f) => /^carte-stock-\d{4}-\d{2}-\d{2}-\d{2}h\d{2}m\d{2}-paysage\.pdf$/.test(f));
       assert.equal(fichiers.length, 1);
       const chemin = join(dossier, fichiers[0]);
       assert.match(execFileSync('pdfinfo', [chemin], { encoding: 'utf8' }), /Page size:\s+841\.89 x 595\.28 pts \(A4\)/);

@@ -58,7 +58,7 @@ test('a list becomes an A4 landscape PDF with its header on every page; 17 recor
 
     await page.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
     const liste = await telecharger(page, () => page.getByRole('button', { name: 'Exporter PDF sélection' }).click());
-    assert.match(liste.nom, /^module1-landscape-\d+\.pdf$/);
+    assert.match(liste.nom, /^carte-stock-\d{4}-\d{2}-\d{2}-\d{2}h\d{2}m\d{2}-paysage\.pdf$/);
     assert.match(pdfinfo(liste.chemin), /Page size:\s+841\.89 x 595\.28 pts \(A4\)/);
     const textes = pages(liste.chemin);
     assert.equal(textes.length, 2, 'deux pages');
@@ -69,7 +69,7 @@ test('a list becomes an A4 landscape PDF with its header on every page; 17 recor
     }
     assert.match(textes[1], /TOTAL \(30\)/);
     assert.match(textes[1], /Fait à Brazzaville, le/);
-    await page.getByText(/Fichier « module1-landscape-\d+\.pdf » téléchargé\. \(Paysage \(A4 horizontal\)\)/).waitFor();
+    await page.getByText(/Fichier « carte-stock-\d{4}-\d{2}-\d{2}-\d{2}h\d{2}m\d{2}-paysage\.pdf » téléchargé\. \(Paysage \(A4 horizontal\)\)/).waitFor();
     await page.getByRole('checkbox', { name: 'Tout sélectionner' }).uncheck();
 
     await page.getByRole('searchbox', { name: 'Rechercher dans Carte, plats et boissons' }).fill('grillades');
@@ -88,7 +88,7 @@ test('a list becomes an A4 landscape PDF with its header on every page; 17 recor
     assert.ok(hauteur <= 1123, `feuille de ${hauteur} px`);
 
     const etat = await telecharger(page, () => apercu.getByRole('button', { name: 'Enregistrer PDF' }).click());
-    assert.match(etat.nom, /^module1-portrait-\d+\.pdf$/);
+    assert.match(etat.nom, /^carte-stock-\d{4}-\d{2}-\d{2}-\d{2}h\d{2}m\d{2}\.pdf$/);
     assert.match(pages(etat.chemin)[0], /ÉTAT — CARTE, PLATS ET BOISSONS/);
     await apercu.getByRole('button', { name: 'Fermer le visualiseur documentaire' }).click();
 
@@ -109,7 +109,7 @@ test('a record with a very long text keeps all of it in its PDF; the selection e
     await page.getByRole('group', { name: 'Orientation du document A4 (impression et PDF)' }).getByRole('button', { name: 'Portrait' }).click();
     await page.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
     const selection = await telecharger(page, () => page.getByRole('button', { name: 'Exporter PDF sélection' }).click());
-    assert.match(selection.nom, /^module1-portrait-\d+\.pdf$/);
+    assert.match(selection.nom, /^carte-stock-\d{4}-\d{2}-\d{2}-\d{2}h\d{2}m\d{2}\.pdf$/);
     assert.match(pdfinfo(selection.chemin), /Page size:\s+595\.28 x 841\.89 pts \(A4\)/);
     assert.match(pages(selection.chemin)[0], /CARTE, PLATS ET BOISSONS — SÉLECTION/);
 

@@ -77,15 +77,15 @@ describe('the Windows host under Wine', () => {
     await page.getByText('Enregistrement créé avec succès.').first().waitFor();
     await page.getByRole('button', { name: 'Aperçu', exact: true }).click();
     await page.getByRole('button', { name: 'Externe' }).click();
-    await page.getByText(/Fichier enregistré dans : .*module1-landscape-\d+\.pdf/).first().waitFor();
+    await page.getByText(/Fichier enregistré dans : .*carte-stock-\d{4}-\d{2}-\d{2}-\d{2}h\d{2}m\d{2}-paysage\.pdf/).first().waitFor();
     const documents = join(environnementWine().HOME, 'VELMOR Kadro Pro');
-    const pdf = readdirSync(documents).filter((f) => /^module1-landscape-\d+\.pdf$/.test(f));
+    const pdf = readdirSync(documents).filter((f) => /^carte-stock-\d{4}-\d{2}-\d{2}-\d{2}h\d{2}m\d{2}-paysage\.pdf$/.test(f));
     assert.equal(pdf.length, 1);
     assert.equal(readFileSync(join(documents, pdf[0])).subarray(0, 5).toString(), '%PDF-');
     // Opened afterwards through the shell's open verb, like a WhatsApp link.
     await page.evaluate(() => window.__VELMOR_HOTE__.invoke('ouvrir_url_externe', { url: 'https://wa.me/2250700000000?text=Bonsoir' }));
     const ouvertures = await attendre(() => existsSync(trace) && readFileSync(trace, 'utf8'), 'les ouvertures');
-    assert.match(ouvertures, /module1-landscape-\d+\.pdf/);
+    assert.match(ouvertures, /carte-stock-\d{4}-\d{2}-\d{2}-\d{2}h\d{2}m\d{2}-paysage\.pdf/);
     await attendre(() => readFileSync(trace, 'utf8').includes('https://wa.me/2250700000000?text=Bonsoir'), 'le lien WhatsApp');
 
     // The sharing server started from the page; a phone joins and saves a record the page receives.

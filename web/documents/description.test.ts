@@ -4,7 +4,7 @@ import type { DefinitionChamp, DefinitionModule } from '../engine/modele';
 import { aujourdhui } from '../engine/valeurs';
 import { structureParDefaut } from '../profile/structure';
 import { preferencesParDefaut } from './alignement';
-import { colonnesListe, descriptionFiche, descriptionListe, descriptionVierge, messageDocument, nomFichierVierge } from './description';
+import { colonnesListe, descriptionFiche, descriptionListe, descriptionVierge, messageDocument, nomFichierDocument, nomFichierVierge } from './description';
 
 const s = structureParDefaut();
 const prefs = preferencesParDefaut();
@@ -141,4 +141,12 @@ it.each([
   ['vierge', { ok: true }, 'landscape', 'Fiche vierge PDF générée (Paysage (A4 horizontal)).'],
 ] as const)('status after %s', (op, r, o, attendu) => {
   expect(messageDocument(op, r, o)).toBe(attendu);
+});
+
+describe('file names', () => {
+  it('name the register and the local time, never an epoch number', () => {
+    const quand = new Date(2026, 11, 14, 21, 40, 5).getTime();
+    expect(nomFichierDocument(moduleParId('module2')!, 'portrait', quand)).toBe('additions-2026-12-14-21h40m05.pdf');
+    expect(nomFichierDocument(moduleParId('module1')!, 'landscape', quand)).toBe('carte-stock-2026-12-14-21h40m05-paysage.pdf');
+  });
 });

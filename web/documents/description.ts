@@ -3,6 +3,7 @@
 import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
 import { estAnnulee, statutsExclus } from '../engine/catalogue';
+import { normaliser } from '../engine/liste';
 import { champParCle, estMonetaire, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { champDate, coupureDe, dateAvecSoiree } from '../engine/soirees';
 import { aujourdhui, formaterMontant, nombre } from '../engine/valeurs';
@@ -254,8 +255,13 @@ export function descriptionVierge(module: DefinitionModule, structure: Structure
 export const titreListe = (module: DefinitionModule) => `État — ${module.nom}`;
 export const titreSelection = (module: DefinitionModule) => `${module.nom} — Sélection`;
 
+/** A file name a person can find again: the register and the local date and time it was made. */
 export function nomFichierDocument(module: DefinitionModule, orientation: Orientation, maintenant = Date.now()): string {
-  return `${module.id}-${orientation}-${maintenant}.pdf`;
+  const registre = normaliser(module.nomCourt).replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '');
+  const d = new Date(maintenant);
+  const n = (x: number) => String(x).padStart(2, '0');
+  const quand = `${d.getFullYear()}-${n(d.getMonth() + 1)}-${n(d.getDate())}-${n(d.getHours())}h${n(d.getMinutes())}m${n(d.getSeconds())}`;
+  return `${registre}-${quand}${orientation === 'landscape' ? '-paysage' : ''}.pdf`;
 }
 
 export const nomFichierVierge = (module: DefinitionModule, orientation: Orientation) =>

@@ -65,6 +65,9 @@ describe('catalogue', () => {
     expect(v.numero_table).toBe('Table 1 — Terrasse');
     expect(v.statut).toBe('Payé');
     expect(v.client_nom).toBe('');
+    // Who is signed in served the bill and made the till's movement.
+    expect(valeursParDefaut(moduleParId('module2')!, 'Grâce').serveuse).toBe('Grâce');
+    expect(valeursParDefaut(moduleParId('module5')!, 'Grâce').responsable).toBe('Grâce');
     expect(moduleParTable('caisse_maquis')?.id).toBe('module5');
     expect(champStatut(moduleParId('module3')!)?.cle).toBe('statut');
     for (const m of catalogue) for (const c of m.champs) if (c.type === 'calcule') expect(estMonetaire(c)).toBe(true);

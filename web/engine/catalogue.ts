@@ -346,7 +346,7 @@ const module5: DefinitionModule = {
     date('date_mvt', 'Date soirée'),
     champ('type_mouvement', 'Type mouvement', 'select', { options: ['Entrée', 'Sortie', 'Paie équipe', 'Animation / Soirée'] }),
     champ('designation', 'Libellé opération', 'texte', long),
-    champ('responsable', 'Serveuse / Gérante', 'texte'),
+    champ('responsable', 'Serveuse / Gérante', 'texte', { auteur: true }),
     champ('mode_paiement', 'Mode paiement', 'select', { options: MODES_PAIEMENT }),
     champ('montant_mvt', 'Montant', 'montant'),
     champ('statut', 'Statut caisse', 'statut', { options: ['Validé', 'Clôturé', 'En cours', 'À vérifier'] }),

@@ -101,6 +101,20 @@ describe('save checks', () => {
     });
   });
 
+  it.each([
+    ['+242 06 612 34 57', undefined],
+    ['(237) 6.99-12-34-56', undefined],
+    ['06 612 34 57 📞', 'seuls'],
+    ['appeler Mado', 'seuls'],
+    ['12', 'seuls'],
+  ])('reads the phone number %s', (telephone, erreur) => {
+    const v = { ...valeursNouvelleFiche(m('module3'), null), nom_complet: 'Ya Mado', telephone };
+    const e = verifierFiche(m('module3'), v).telephone;
+    if (erreur) expect(e).toContain(erreur);
+    else expect(e).toBeUndefined();
+    expect(verifierCreationRapide(m('module3'), v) ?? '').toContain(erreur ?? '');
+  });
+
   it('accepts a complete bill and checks computed values, not typed ones', () => {
     const v = { ...valeursNouvelleFiche(m('module2'), null), client_nom: 'Ya Mado', code_produit: 'Poulet DG',
       serveuse: 'Grâce', quantite: 3, prix_unitaire: 4500, montant_verse: 0, montant_total: '', statut: 'En service' };

@@ -14,7 +14,7 @@ import {
   type DefinitionModule,
   type Valeurs,
 } from './modele';
-import { nombre, validerDate, verifierNombre } from './valeurs';
+import { erreurTelephone, nombre, validerDate, verifierNombre } from './valeurs';
 
 // ---------- presentation ----------
 
@@ -343,15 +343,23 @@ export function verifierFiche(
     } else if (c.referenceExigee?.(calcule) && c.reference) {
       const e = erreurReferenceExigee(c, v, fichesReferencees[c.reference] ?? []);
       if (e) erreurs[c.cle] = e;
-    } else if (c.type === 'date' && !vide(v)) {
-      const r = validerDate(String(v));
-      if (!r.valide) erreurs[c.cle] = r.erreur ?? '';
-    } else if (c.type === 'entier' || c.type === 'montant') {
-      const e = verifierNombre(c.libelle, c.type, v);
+    } else {
+      const e = erreurFormat(c, v);
       if (e) erreurs[c.cle] = e;
     }
   }
   return erreurs;
+}
+
+/** What is wrong with the form of a value (a date, a number, a phone number), if anything. */
+function erreurFormat(c: DefinitionChamp, v: unknown): string | undefined {
+  if (c.type === 'date' && !vide(v)) {
+    const r = validerDate(String(v));
+    return r.valide ? undefined : r.erreur;
+  }
+  if (c.type === 'entier' || c.type === 'montant') return verifierNombre(c.libelle, c.type, v) || undefined;
+  if (c.type === 'texte' && estTelephone(c.cle) && !vide(v)) return erreurTelephone(c.libelle, v);
+  return undefined;
 }
 
 /** A value that must name exactly one record of the referenced register. */
@@ -383,14 +391,8 @@ export function verifierCreationRapide(module: DefinitionModule, valeurs: Valeur
   for (const c of module.champs) {
     const v = calcule[c.cle];
     if (c.obligatoire && vide(v)) return messageObligatoire(c);
-    if (c.type === 'date' && !vide(v)) {
-      const r = validerDate(String(v));
-      if (!r.valide) return `${c.libelle} : ${r.erreur}`;
-    }
-    if (c.type === 'entier' || c.type === 'montant') {
-      const e = verifierNombre(c.libelle, c.type, v);
-      if (e) return e;
-    }
+    const e = erreurFormat(c, v);
+    if (e) return c.type === 'date' ? `${c.libelle} : ${e}` : e;
   }
   return null;
 }

@@ -178,3 +178,10 @@ export function formaterMontant(valeur: unknown, devise?: string): string {
   const libelle = devise?.trim() || 'FCFA';
   return `${n < 0 ? '-' : ''}${grouper(Math.abs(n), ESPACE_INSECABLE)} ${libelle}`;
 }
+
+/** A phone number as people write it: digits, spaces and + ( ) - . only, with 4 digits at least. */
+export function erreurTelephone(libelle: string, valeur: unknown): string | undefined {
+  const t = texteOuVide(valeur).trim();
+  if (/^[0-9+().\s-]+$/.test(t) && (t.match(/[0-9]/g)?.length ?? 0) >= 4) return undefined;
+  return `« ${libelle} » : seuls les chiffres, les espaces et + ( ) - . sont acceptés (ex. +242 06 612 34 57).`;
+}

@@ -185,7 +185,7 @@ export function EcranParametres(p: Props) {
       </div>
 
       <div id="velmor-param-visuels" className="velmor-carte velmor-section">
-        <h2>Logo, signature et cachet client sur vos documents A4 (UNI-17)</h2>
+        <h2>Logo, signature et cachet client sur vos documents A4</h2>
         {VISUELS.map((v) => (
           <div key={v.image} className="velmor-ligne-visuel">
             <button type="button" className="velmor-bouton" onClick={() => fichiers.current[v.image]?.click()}>
