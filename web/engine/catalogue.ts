@@ -166,6 +166,13 @@ const module2: DefinitionModule = {
     champ('mode_reglement', 'Mode paiement', 'select', { options: [...MODES_PAIEMENT, 'Ardoise habitué'] }),
     champ('statut', 'Statut addition', 'statut', { options: ['Payé', 'Ardoise', 'En service', 'Annulé'] }),
     notes('Détail commande'),
+    // Last, so the columns every file already has keep their places.
+    champ('lignes', 'Lignes commande', 'lignes', {
+      obligatoire: false,
+      court: false,
+      reference: 'carte_boissons',
+      lignes: { article: 'code_produit', quantite: 'quantite', prix: 'prix_unitaire', famille: 'categorie' },
+    }),
   ],
   colonnes: ['numero_ticket', 'date_vente', 'numero_table', 'client_nom', 'montant_total', 'reste_a_payer'],
   triDefaut: { colonne: 'date_vente', sens: 'desc' },

@@ -1,10 +1,11 @@
 // CSV exchange in French spreadsheet conventions: UTF-8 with BOM, ";" separator, CR LF.
 
 import { texteOuVide } from '../texte';
-import { calculerChamps, valeursParDefaut, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
+import { calculerChamps, texteValeur, valeursParDefaut, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
 import type { CheminEcriture } from './ecriture';
 import { messageObligatoire, valeursEdition } from './formulaire';
 import { normaliser } from './liste';
+import { lireTexteLignes } from './lignes';
 import { aujourdhui, isoVersAffichage, validerDate, verifierNombre } from './valeurs';
 
 const BOM = '\uFEFF';
@@ -20,7 +21,7 @@ export function celluleCsv(v: unknown): string {
 /** The CSV text in pieces, one line each, so a long export can pause between them. */
 export function* morceauxCsv(module: DefinitionModule, fiches: readonly Valeurs[]): Generator<string, void, undefined> {
   yield BOM + module.champs.map((c) => celluleCsv(c.libelle)).join(';');
-  for (const f of fiches) yield '\r\n' + module.champs.map((c) => celluleCsv(f[c.cle])).join(';');
+  for (const f of fiches) yield '\r\n' + module.champs.map((c) => celluleCsv(texteValeur(c, f[c.cle]))).join(';');
 }
 
 export function ecrireCsv(module: DefinitionModule, fiches: readonly Valeurs[]): string {
@@ -111,6 +112,10 @@ function lireCellule(cellule: string, c: DefinitionChamp): { valeur: unknown } |
   if (c.type === 'entier' || c.type === 'montant') return lireNombreCsv(cellule, c);
   if (c.type === 'date') return dateCsv(cellule, c);
   if ((c.type === 'select' || c.type === 'statut') && c.options?.length) return choixCsv(cellule, c);
+  if (c.type === 'lignes') {
+    const lu = lireTexteLignes(cellule);
+    return 'refus' in lu ? { refus: `${c.libelle} : ${lu.refus}` } : { valeur: lu.lignes };
+  }
   return { valeur: cellule };
 }
 

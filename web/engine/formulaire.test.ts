@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { catalogue, moduleParId } from './catalogue';
-import { calculerChamps, type Valeurs } from './modele';
+import { calculerChamps, champsDeGrille, type Valeurs } from './modele';
 import {
   champsCreationRapide,
   changerChamp,
@@ -31,8 +31,8 @@ describe('form layout', () => {
     expect(lignes.map((l) => l.map((c) => `${c.cle} ${c.pourcent}`).join(', ')).join(' · ')).toBe(larges);
     const telephone = lignesTelephone(m(id).champs, 'FCFA').filter((l) => l.length === 2);
     expect(telephone.map((l) => l.join('+')).join(', ') || 'none').toBe(paires);
-    // every field appears exactly once on a phone
-    expect(lignesTelephone(m(id).champs, 'FCFA').flat()).toEqual(m(id).champs.map((c) => c.cle));
+    // every field typed in the grid appears exactly once on a phone (lines have their own panel)
+    expect(lignesTelephone(m(id).champs, 'FCFA').flat()).toEqual(champsDeGrille(m(id).champs).map((c) => c.cle));
   });
 
   it('marks compact fields for centred input', () => {

@@ -7,12 +7,14 @@ import { codeLibre } from './codes';
 import { normaliser } from './liste';
 import {
   calculerChamps,
+  champsDeGrille,
   estArgentSelonMots,
   valeursParDefaut,
   type DefinitionChamp,
   type DefinitionModule,
   type Valeurs,
 } from './modele';
+import { erreurLignes } from './lignes';
 import { nombre, validerDate, verifierNombre } from './valeurs';
 
 // ---------- presentation ----------
@@ -113,7 +115,8 @@ export interface CaseLigne {
 }
 
 /** Rows of the wide form (768 px and more) with each field's share of the row. */
-export function lignesLarges(champs: readonly DefinitionChamp[]): CaseLigne[][] {
+export function lignesLarges(tous: readonly DefinitionChamp[]): CaseLigne[][] {
+  const champs = champsDeGrille(tous);
   type C = { cle: string; poids: number; compact: boolean };
   const lignes: C[][] = [];
   let courante: C[] = [];
@@ -214,7 +217,8 @@ export function peutEtreDemi(c: DefinitionChamp, devise: string): boolean {
 }
 
 /** Rows of the phone form: pairs of half-width fields, every other field alone. */
-export function lignesTelephone(champs: readonly DefinitionChamp[], devise: string): string[][] {
+export function lignesTelephone(tous: readonly DefinitionChamp[], devise: string): string[][] {
+  const champs = champsDeGrille(tous);
   const lignes: string[][] = [];
   for (let i = 0; i < champs.length; i++) {
     const c = champs[i];
@@ -341,6 +345,9 @@ export function verifierFiche(module: DefinitionModule, valeurs: Valeurs): Recor
     } else if (c.type === 'entier' || c.type === 'montant') {
       const e = verifierNombre(c.libelle, c.type, v);
       if (e) erreurs[c.cle] = e;
+    } else if (c.type === 'lignes') {
+      const e = erreurLignes(v);
+      if (e) erreurs[c.cle] = e;
     }
   }
   return erreurs;
@@ -353,7 +360,7 @@ export function verifierFiche(module: DefinitionModule, valeurs: Valeurs): Recor
  * any later required one without a default, so that every required value can be typed.
  */
 export function champsCreationRapide(module: DefinitionModule): DefinitionChamp[] {
-  const eligibles = module.champs.filter((c) => c.type !== 'calcule' && c.type !== 'textarea');
+  const eligibles = module.champs.filter((c) => c.type !== 'calcule' && c.type !== 'textarea' && c.type !== 'lignes');
   const defaut = valeursParDefaut(module);
   return eligibles.filter((c, i) => i < 6 || (c.obligatoire && vide(defaut[c.cle])));
 }

@@ -1,7 +1,8 @@
 // The register model: what a register's definition holds, and the generic rules every screen,
 // the store, CSV and documents apply to any register. The bar's registers are in catalogue.ts.
 
-import { contientUnMot } from '../texte';
+import { contientUnMot, texteOuVide } from '../texte';
+import { principalDesLignes, texteLignes, type ChampsPrincipaux } from './lignes';
 import { aujourdhui } from './valeurs';
 
 export type TypeChamp =
@@ -13,7 +14,8 @@ export type TypeChamp =
   | 'calcule'
   | 'date'
   | 'reference'
-  | 'textarea';
+  | 'textarea'
+  | 'lignes';
 
 /** A record's values: field key → value (text, number, boolean for envelope flags). */
 export type Valeurs = Record<string, unknown>;
@@ -37,6 +39,11 @@ export interface DefinitionChamp {
   auteur?: true;
   /** Choosing a record in this register's reference field copies that record's number of this key here. */
   copieReference?: true;
+  /**
+   * Of a `lignes` field (articles of the `reference` table, quantity, unit price): the record's
+   * fields its lines fill, and the referenced register's field that groups its articles.
+   */
+  lignes?: ChampsPrincipaux & { famille: string };
 }
 
 export interface DefinitionIndicateur {
@@ -99,6 +106,7 @@ export function valeursParDefaut(module: DefinitionModule, auteur = ''): Valeurs
     else if (c.auteur && auteur.trim() !== '') v[c.cle] = auteur.trim();
     else if (c.type === 'date') v[c.cle] = aujourdhui();
     else if ((c.type === 'select' || c.type === 'statut') && c.options?.length) v[c.cle] = c.options[0];
+    else if (c.type === 'lignes') v[c.cle] = [];
     else v[c.cle] = '';
   }
   return v;
@@ -120,13 +128,29 @@ export function estMonetaire(c: DefinitionChamp): boolean {
   return estArgentSelonMots(c, MOTS_MONETAIRES);
 }
 
-/** Fills every computed field from the other values; returns a new object. */
+/** Fills the fields lines stand for, then every computed field, from the other values; returns a new object. */
 export function calculerChamps(module: DefinitionModule, valeurs: Valeurs): Valeurs {
   const v = { ...valeurs };
+  for (const c of module.champs) if (c.type === 'lignes' && c.lignes) Object.assign(v, principalDesLignes(v[c.cle], c.lignes));
   for (const c of module.champs) if (c.type === 'calcule' && c.calcule) v[c.cle] = c.calcule(v);
   return v;
 }
 
 export function calculerIndicateurs(module: DefinitionModule, fiches: readonly Valeurs[]): number[] {
   return module.indicateurs.map((i) => i.formule(fiches));
+}
+
+/** A field's value as text for lists, sheets, files and messages: lines in their readable form. */
+export function texteValeur(c: DefinitionChamp, v: unknown): string {
+  return c.type === 'lignes' ? texteLignes(v) : texteOuVide(v);
+}
+
+/** The fields typed in the form's grid: lines are taken on the order panel, not in a cell. */
+export function champsDeGrille(champs: readonly DefinitionChamp[]): DefinitionChamp[] {
+  return champs.filter((c) => c.type !== 'lignes');
+}
+
+/** A register's field that holds lines, if any. */
+export function champLignes(module: DefinitionModule): DefinitionChamp | undefined {
+  return module.champs.find((c) => c.type === 'lignes' && c.reference && c.lignes);
 }

@@ -22,7 +22,7 @@ export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture
       if (n === lecture.current) signaler(`Lecture des données locales impossible : ${texteErreur(e)}`);
       return [] as Valeurs[];
     });
-    const tablesReferences = [...new Set(module.champs.flatMap((c) => (c.type === 'reference' && c.reference ? [c.reference] : [])))];
+    const tablesReferences = [...new Set(module.champs.flatMap((c) => ((c.type === 'reference' || c.type === 'lignes') && c.reference ? [c.reference] : [])))];
     const [lues, ...listes] = await Promise.all([principale, ...tablesReferences.map((t) => chemin.lire(t).catch(() => [] as Valeurs[]))]);
     const refs: Record<string, Valeurs[]> = Object.fromEntries(tablesReferences.map((t, i) => [t, listes[i]]));
     if (n !== lecture.current) return null;
