@@ -1,7 +1,7 @@
 // CSV exchange in French spreadsheet conventions: UTF-8 with BOM, ";" separator, CR LF.
 
 import { texteOuVide } from '../texte';
-import { calculerChamps, texteValeur, valeursParDefaut, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
+import { calculerChamps, estObligatoire, texteValeur, valeursParDefaut, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
 import type { CheminEcriture } from './ecriture';
 import { messageObligatoire, valeursEdition } from './formulaire';
 import { normaliser } from './liste';
@@ -200,7 +200,7 @@ function lecteurCsv(module: DefinitionModule, lignes: readonly string[], o: Opti
       }
     }
     v = { ...calculerChamps(module, v), est_exemple: false };
-    for (const c of module.champs) if (c.obligatoire && vide(v[c.cle])) refus.push(messageObligatoire(c).replace(/\.$/, ''));
+    for (const c of module.champs) if (estObligatoire(module, c, v) && vide(v[c.cle])) refus.push(messageObligatoire(c).replace(/\.$/, ''));
     if (refus.length) return { numero, refus: refus.join(', ') };
     return stockee ? { numero, fiche: v, versionBase: Number(stockee.version_enregistrement) || 1 } : { numero, fiche: v };
   };

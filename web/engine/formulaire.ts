@@ -9,6 +9,7 @@ import {
   calculerChamps,
   champsDeGrille,
   estArgentSelonMots,
+  estObligatoire,
   valeursParDefaut,
   type DefinitionChamp,
   type DefinitionModule,
@@ -337,7 +338,7 @@ export function verifierFiche(module: DefinitionModule, valeurs: Valeurs): Recor
   const erreurs: Record<string, string> = {};
   for (const c of module.champs) {
     const v = calcule[c.cle];
-    if (c.obligatoire && vide(v)) {
+    if (estObligatoire(module, c, calcule) && vide(v)) {
       erreurs[c.cle] = messageObligatoire(c);
     } else if (c.type === 'date' && !vide(v)) {
       const r = validerDate(String(v));

@@ -2,7 +2,7 @@
 // the store, CSV and documents apply to any register. The bar's registers are in catalogue.ts.
 
 import { contientUnMot, texteOuVide } from '../texte';
-import { principalDesLignes, texteLignes, type ChampsPrincipaux } from './lignes';
+import { lireLignes, principalDesLignes, texteLignes, type ChampsPrincipaux } from './lignes';
 import { aujourdhui } from './valeurs';
 
 export type TypeChamp =
@@ -43,7 +43,11 @@ export interface DefinitionChamp {
    * Of a `lignes` field (articles of the `reference` table, quantity, unit price): the record's
    * fields its lines fill, and the referenced register's field that groups its articles.
    */
-  lignes?: ChampsPrincipaux & { famille: string };
+  lignes?: ChampsPrincipaux & {
+    famille: string;
+    /** Required fields a record with lines may leave empty (the table tells a bill apart; nothing paid yet reads 0). */
+    facultatifs?: readonly string[];
+  };
 }
 
 export interface DefinitionIndicateur {
@@ -153,4 +157,11 @@ export function champsDeGrille(champs: readonly DefinitionChamp[]): DefinitionCh
 /** A register's field that holds lines, if any. */
 export function champLignes(module: DefinitionModule): DefinitionChamp | undefined {
   return module.champs.find((c) => c.type === 'lignes' && c.reference && c.lignes);
+}
+
+/** Whether a value must be given: a required field, unless the record's lines make it optional. */
+export function estObligatoire(module: DefinitionModule, c: DefinitionChamp, valeurs: Valeurs): boolean {
+  if (!c.obligatoire) return false;
+  const l = champLignes(module);
+  return !(l?.lignes?.facultatifs?.includes(c.cle) && lireLignes(valeurs[l.cle]).length > 0);
 }

@@ -9,7 +9,7 @@ import { nombrePersonnalisations } from '../documents/alignement';
 import type { Structure } from '../profile/structure';
 import { actionsCsv } from './actionsCsv';
 import { BarreAlignement } from './BarreAlignement';
-import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { calculerChamps, champLignes, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { dispositionPour } from './ChampsFormulaire';
 import type { ControlesModule } from './controles';
 import { CreationRapide } from './CreationRapide';
@@ -187,6 +187,14 @@ export function EcranModule(props: EcranModuleProps) {
   const fiche = vues.ficheCourante;
   const actionFiche = props.controles?.actionFiche;
   const libelleAction = fiche && droits.peutEcrire ? actionFiche?.libelle(fiche, chemin) : undefined;
+  // An order is paid from where it is taken: saved first when it changed, then the payment dialog.
+  const encaissable =
+    vue === 'formulaire' && !!champLignes(module) && droits.peutEcrire && actionFiche?.libelle(valeursCalculees, chemin) !== undefined;
+  const encaisser = async () => {
+    const stockee = form.edition && !form.sale ? donnees.fiches.find((f) => f.id === form.valeurs.id) : undefined;
+    const ecrite = stockee ?? (await form.enregistrer());
+    if (ecrite) setActionOuverte(ecrite);
+  };
 
   return (
     <section className={`velmor-module${telephone ? ' velmor-module-telephone' : ''}`} aria-label={module.nom}>
@@ -295,6 +303,9 @@ export function EcranModule(props: EcranModuleProps) {
           notes={props.controles?.notesSaisie?.(form.valeurs)}
           question={props.controles?.questionSaisie?.(form.valeurs)}
           onReponse={(v) => Object.entries(v).forEach(([cle, x]) => form.changer(cle, x))}
+          fiches={donnees.fiches}
+          peutModifierPrix={droits.peutModifierPrix}
+          onEncaisser={encaissable ? () => void encaisser() : undefined}
         />
       )}
 
