@@ -192,6 +192,8 @@ export function EcranModule(props: EcranModuleProps) {
     vue === 'formulaire' && !!champLignes(module) && droits.peutEcrire && actionFiche?.libelle(valeursCalculees, chemin) !== undefined;
   const encaisser = async () => {
     const stockee = form.edition && !form.sale ? donnees.fiches.find((f) => f.id === form.valeurs.id) : undefined;
+    // The payment changes the record: the form, holding its old version, closes either way.
+    if (stockee) form.quitter(true);
     const ecrite = stockee ?? (await form.enregistrer());
     if (ecrite) setActionOuverte(ecrite);
   };
