@@ -3,7 +3,8 @@
 import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
 import { estAnnulee, statutsExclus } from '../engine/catalogue';
-import { champParCle, estMonetaire, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { champParCle, estMonetaire, texteValeur as texteChamp, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { lireLignes, montantLigne, texteLigne } from '../engine/lignes';
 import { aujourdhui, formaterMontant, nombre } from '../engine/valeurs';
 import {
   LIGNE_ENTETE,
@@ -101,7 +102,15 @@ export function referenceDocument(module: DefinitionModule, f: Valeurs): string 
 
 function texteValeur(c: DefinitionChamp | undefined, v: unknown, devise: string): string {
   if (c && estMonetaire(c)) return formaterMontant(v, devise);
-  return texteOuVide(v);
+  return c ? texteChamp(c, v) : texteOuVide(v);
+}
+
+/** A sheet's rows for a field: one per line of a line field (none without lines), else label and value. */
+function rangeesFiche(c: DefinitionChamp, v: unknown, devise: string): string[][] {
+  if (c.type === 'lignes')
+    return lireLignes(v).map((l, i) => [i === 0 ? c.libelle : '', `${texteLigne(l)} = ${formaterMontant(montantLigne(l), devise)}`]);
+  const texte = estMonetaire(c) ? formaterMontant(v, devise) : texteOuVide(v).trim();
+  return [[c.libelle, texte || '—']];
 }
 
 /** Record sheet: label/value pairs, folded into two halves in landscape. */
@@ -111,11 +120,7 @@ export function descriptionFiche(
   structure: Structure,
   orientation: Orientation,
 ): DescriptionDocument {
-  const paires = module.champs.map((c) => {
-    const v = fiche[c.cle];
-    const texte = estMonetaire(c) ? formaterMontant(v, structure.devise) : texteOuVide(v).trim();
-    return [c.libelle, texte || '—'];
-  });
+  const paires = module.champs.flatMap((c) => rangeesFiche(c, fiche[c.cle], structure.devise));
   let entetes: string[];
   let lignes: string[][];
   let largeursColonnes: string[];
@@ -152,7 +157,7 @@ export function colonnesListe(module: DefinitionModule, orientation: Orientation
   if (orientation === 'landscape') {
     for (const c of module.champs) {
       if (cles.length >= max) break;
-      if (c.type !== 'textarea' && !cles.includes(c.cle)) cles.push(c.cle);
+      if (c.type !== 'textarea' && c.type !== 'lignes' && !cles.includes(c.cle)) cles.push(c.cle);
     }
   }
   return cles.slice(0, max);
@@ -231,7 +236,7 @@ export function descriptionListe(
 
 export function descriptionVierge(module: DefinitionModule, structure: Structure, orientation: Orientation): DescriptionDocument {
   const g = geometrie(orientation);
-  const champs = module.champs.filter((c) => c.type !== 'calcule').slice(0, g.maxChampsVierge);
+  const champs = module.champs.filter((c) => c.type !== 'calcule' && c.type !== 'lignes').slice(0, g.maxChampsVierge);
   const entetes = ['Repère', ...champs.map((c) => c.libelle), 'Reporté', 'Réf. app'];
   const nombreLignes = orientation === 'portrait' ? 12 : 10;
   return {
