@@ -10,12 +10,12 @@ const carte = [
   article('POI', 'Poisson braisé', 'Grillades & Braisés', 4500),
   article('GUI', 'Guinness', 'Bières locales', 1200),
   article('NDO', 'Ndolè', ''),
-  { ...article('PRA', 'Exercice', 'Bières locales'), est_formation: true },
+  article('', 'Sans code', 'Bières locales'),
 ];
 const titres = (g: { titre: string; articles: { code: string }[] }[]) => g.map((x) => `${x.titre}: ${x.articles.map((a) => a.code).join(',')}`);
 
 describe('the menu of an order', () => {
-  it('groups by family in the menu order, unnamed last, practice records left out', () => {
+  it('groups by family in the menu order, unnamed last, articles without a code left out', () => {
     expect(titres(menuCommande(m2, carte, []))).toEqual([
       'Grillades & Braisés: POI',
       'Bières locales: CAS,GUI',

@@ -46,7 +46,8 @@ export function menuCommande(
     designation: referenceAffichage(f),
     prix: nombre(f[champ.lignes!.prix]),
   });
-  const offerts = articles.filter((f) => texteOuVide(f[cleCode]).trim() !== '' && f.est_formation !== true);
+  // The read path already chose real or practice records.
+  const offerts = articles.filter((f) => texteOuVide(f[cleCode]).trim() !== '');
 
   const q = normaliser(recherche.trim());
   if (q !== '') {
