@@ -88,9 +88,11 @@ function valeurRepliee(v: unknown): string {
   if (typeof v === 'string') return texteReplie(v);
   if (typeof v === 'number' && Number.isFinite(v)) return String(v);
   if (typeof v === 'boolean') return v ? 'true' : 'false';
-  // A bill's lines: their articles and numbers are found like any other value.
-  if (Array.isArray(v)) return v.map(valeurRepliee).join(' ');
-  if (v !== null && typeof v === 'object') return Object.values(v).map(valeurRepliee).join(' ');
+  // A bill's lines: their articles and numbers are found like any other value (String() of a
+  // plain object would read "[object Object]"); other values read as String() reads them.
+  if (Array.isArray(v)) return v.map(valeurRepliee).join(',');
+  if (v !== null && typeof v === 'object' && v.toString === Object.prototype.toString)
+    return Object.values(v).map(valeurRepliee).join(' ');
   return texteReplie(texteOuVide(v));
 }
 
