@@ -195,7 +195,8 @@ export function EcranModule(props: EcranModuleProps) {
     // The payment changes the record: the form, holding its old version, closes either way.
     if (stockee) form.quitter(true);
     const ecrite = stockee ?? (await form.enregistrer());
-    if (ecrite) setActionOuverte(ecrite);
+    // Only a record the path names can be settled: a payment on a nameless copy would make a second bill.
+    if (ecrite?.id) setActionOuverte(ecrite);
   };
 
   return (
