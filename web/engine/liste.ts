@@ -90,9 +90,16 @@ function valeurRepliee(v: unknown): string {
   if (typeof v === 'boolean') return v ? 'true' : 'false';
   // A bill's lines: their articles and numbers are found like any other value (String() of a
   // plain object would read "[object Object]"); other values read as String() reads them.
-  if (Array.isArray(v)) return v.map(valeurRepliee).join(',');
-  if (v !== null && typeof v === 'object' && v.toString === Object.prototype.toString)
-    return Object.values(v).map(valeurRepliee).join(' ');
+  if (Array.isArray(v)) {
+    let t = '';
+    for (let i = 0; i < v.length; i++) t += (i > 0 ? ',' : '') + valeurRepliee(v[i]);
+    return t;
+  }
+  if (v !== null && typeof v === 'object' && v.toString === Object.prototype.toString) {
+    let t = '';
+    for (const k in v) t += (t === '' ? '' : ' ') + valeurRepliee((v as Record<string, unknown>)[k]);
+    return t;
+  }
   return texteReplie(texteOuVide(v));
 }
 
