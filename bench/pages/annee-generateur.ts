@@ -3,6 +3,7 @@
 // entries that go with them. Writes straight into the page's database through its own store.
 import { moduleParId } from '../../web/engine/catalogue';
 import { calculerChamps, type Valeurs } from '../../web/engine/modele';
+import { totalLignes, type LigneAddition } from '../../web/engine/lignes';
 import { dateAffichage } from '../../web/engine/valeurs';
 import { db, type EntreeJournal, type Fiche } from '../../web/store/base';
 import { empreinteEntree, HASH_INITIAL } from '../../web/store/journal';
@@ -150,8 +151,16 @@ export async function ecrireAnnee(taille: TailleAnnee, graine = 2026, reference 
     const soir: Evenement[] = [];
     for (let k = parSoir(taille.additions, s); k > 0; k--, nAdd++) {
       const mode = r.pondere(MODES);
-      const quantite = 1 + r.entier(6);
-      const prix = 500 + r.entier(20) * 250;
+      let quantite = 1 + r.entier(6);
+      let prix = 500 + r.entier(20) * 250;
+      // Most bills are a table's order: one to four articles of the menu, a few of each.
+      const lignes: LigneAddition[] = [];
+      if (articles.length > 0 && r.suivant() < 0.8)
+        for (let n = 1 + r.entier(4); n > 0; n--) {
+          const a = articles[r.entier(articles.length)];
+          lignes.push({ code_produit: String(a.code_produit), quantite: 1 + r.entier(4), prix_unitaire: Number(a.prix_unitaire), designation: String(a.designation) });
+        }
+      if (lignes.length) [quantite, prix] = [1, totalLignes(lignes)];
       const total = quantite * prix;
       const annulee = r.suivant() < 0.02;
       const enService = dernier && r.suivant() < 0.3;
@@ -174,6 +183,7 @@ export async function ecrireAnnee(taille: TailleAnnee, graine = 2026, reference 
           mode_reglement: mode,
           statut,
           observations: r.suivant() < 0.15 ? `${quantite} × ${r.choix(PLATS)}, ${r.choix(['bien pimenté', 'sans oignon', 'à emporter', 'servi en terrasse'])}.` : '',
+          ...(lignes.length ? { lignes } : {}),
         }, 'additions'),
       });
     }

@@ -18,15 +18,15 @@ import {
 
 describe('roles', () => {
   it.each([
-    ['proprietaire', 'Propriétaire', [true, true, true, true, true]],
-    ['gestionnaire', 'Gestionnaire', [true, true, false, false, true]],
-    ['operateur', 'Opérateur', [true, false, false, false, false]],
-    ['lecteur', 'Lecteur', [false, false, false, false, false]],
-    ['admin', 'Lecteur', [false, false, false, false, false]],
-    [undefined, 'Lecteur', [false, false, false, false, false]],
+    ['proprietaire', 'Propriétaire', [true, true, true, true, true, true]],
+    ['gestionnaire', 'Gestionnaire', [true, true, false, false, true, true]],
+    ['operateur', 'Opérateur', [true, false, false, false, false, false]],
+    ['lecteur', 'Lecteur', [false, false, false, false, false, false]],
+    ['admin', 'Lecteur', [false, false, false, false, false, false]],
+    [undefined, 'Lecteur', [false, false, false, false, false, false]],
   ])('%s → %s', (role, libelle, attendu) => {
     const c = capacitesDuRole(role);
-    expect([c.peutEcrire, c.peutSupprimer, c.peutGererEquipe, c.peutGererParametres, c.peutVoirAudit]).toEqual(attendu);
+    expect([c.peutEcrire, c.peutSupprimer, c.peutGererEquipe, c.peutGererParametres, c.peutVoirAudit, c.peutModifierPrix]).toEqual(attendu);
     expect(libelleRole(role)).toBe(libelle);
   });
 });

@@ -28,15 +28,17 @@ export interface Capacites {
   peutGererEquipe: boolean;
   peutGererParametres: boolean;
   peutVoirAudit: boolean;
+  /** Change an article's price on a bill line (a waiter sells at the menu's price). */
+  peutModifierPrix: boolean;
 }
 
 export const ITERATIONS_EMPREINTE = 600000;
 
 const CAPACITES: Record<Role, Capacites> = {
-  proprietaire: { peutEcrire: true, peutSupprimer: true, peutGererEquipe: true, peutGererParametres: true, peutVoirAudit: true },
-  gestionnaire: { peutEcrire: true, peutSupprimer: true, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: true },
-  operateur: { peutEcrire: true, peutSupprimer: false, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: false },
-  lecteur: { peutEcrire: false, peutSupprimer: false, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: false },
+  proprietaire: { peutEcrire: true, peutSupprimer: true, peutGererEquipe: true, peutGererParametres: true, peutVoirAudit: true, peutModifierPrix: true },
+  gestionnaire: { peutEcrire: true, peutSupprimer: true, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: true, peutModifierPrix: true },
+  operateur: { peutEcrire: true, peutSupprimer: false, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: false, peutModifierPrix: false },
+  lecteur: { peutEcrire: false, peutSupprimer: false, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: false, peutModifierPrix: false },
 };
 
 const LIBELLES: Record<Role, string> = {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { moduleParId } from '../engine/catalogue';
-import type { DefinitionChamp, DefinitionModule } from '../engine/modele';
+import { calculerChamps, type DefinitionChamp, type DefinitionModule } from '../engine/modele';
+import { resumeFiche } from './whatsapp';
 import { aujourdhui } from '../engine/valeurs';
 import { structureParDefaut } from '../profile/structure';
 import { preferencesParDefaut } from './alignement';
@@ -118,6 +119,31 @@ describe('record sheets', () => {
     const valeurs = Object.fromEntries(d.lignes.map(([l, v]) => [l, nbsp(v)]));
     expect(valeurs['Plat ou boisson']).toBe('—');
     expect(valeurs['Prix de vente']).toBe('0 FCFA');
+  });
+});
+
+describe('a bill with lines', () => {
+  const lignes = [
+    { code_produit: 'CAS', quantite: 3, prix_unitaire: 1000, designation: 'Castel 65 cl' },
+    { code_produit: 'POI', quantite: 1, prix_unitaire: 4500, designation: 'Poisson braisé' },
+  ];
+  const bill = calculerChamps(m('module2'), { ...m('module2').exemples[0], id: 'b', lignes });
+
+  it('prints one row per line on its sheet, and no line row for a bill without lines', () => {
+    const rangees = descriptionFiche(m('module2'), bill, s, 'portrait').lignes.map((r) => r.map(nbsp));
+    expect(rangees.slice(-2)).toEqual([
+      ['Lignes commande', '3 × Castel 65 cl (CAS) à 1 000 = 3 000 FCFA'],
+      ['', '1 × Poisson braisé (POI) à 4 500 = 4 500 FCFA'],
+    ]);
+    expect(rangees.find(([l]) => l === 'Total addition')?.[1]).toBe('7 500 FCFA');
+    const sans = descriptionFiche(m('module2'), { ...m('module2').exemples[0], id: 'c', lignes: [] }, s, 'portrait');
+    expect(sans.lignes.map(([l]) => l)).toEqual(m('module2').champs.filter((c) => c.type !== 'lignes').map((c) => c.libelle));
+  });
+
+  it('lists each line in the WhatsApp summary', () => {
+    const t = nbsp(resumeFiche(m('module2'), bill, 'Chez Awa', 'FCFA'));
+    expect(t).toContain('- Lignes commande :\n  • 3 × Castel 65 cl : 3 000 FCFA\n  • 1 × Poisson braisé : 4 500 FCFA');
+    expect(t).not.toContain('object');
   });
 });
 

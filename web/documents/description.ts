@@ -4,7 +4,8 @@ import type { Structure } from '../profile/structure';
 import { texteOuVide } from '../texte';
 import { estAnnulee, statutsExclus } from '../engine/catalogue';
 import { normaliser } from '../engine/liste';
-import { champParCle, estMonetaire, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { champParCle, estMonetaire, texteValeur as texteChamp, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { lireLignes, montantLigne, texteLigne } from '../engine/lignes';
 import { champDate, coupureDe, dateAvecSoiree } from '../engine/soirees';
 import { aujourdhui, formaterMontant, nombre } from '../engine/valeurs';
 import {
@@ -103,7 +104,14 @@ export function referenceDocument(module: DefinitionModule, f: Valeurs): string 
 
 function texteValeur(c: DefinitionChamp | undefined, v: unknown, devise: string): string {
   if (c && estMonetaire(c)) return formaterMontant(v, devise);
-  return texteOuVide(v);
+  return c ? texteChamp(c, v) : texteOuVide(v);
+}
+
+/** A sheet's rows for a field: one per line of a line field (none without lines), else label and value. */
+function rangeesFiche(module: DefinitionModule, c: DefinitionChamp, f: Valeurs, structure: Structure): string[][] {
+  if (c.type === 'lignes')
+    return lireLignes(f[c.cle]).map((l, i) => [i === 0 ? c.libelle : '', `${texteLigne(l)} = ${formaterMontant(montantLigne(l), structure.devise)}`]);
+  return [[c.libelle, texteCellule(module, c, f, structure).trim() || '—']];
 }
 
 /** What a cell prints: the date of a record that counts in an evening names that evening too. */
@@ -119,7 +127,7 @@ export function descriptionFiche(
   structure: Structure,
   orientation: Orientation,
 ): DescriptionDocument {
-  const paires = module.champs.map((c) => [c.libelle, texteCellule(module, c, fiche, structure).trim() || '—']);
+  const paires = module.champs.flatMap((c) => rangeesFiche(module, c, fiche, structure));
   let entetes: string[];
   let lignes: string[][];
   let largeursColonnes: string[];
@@ -156,7 +164,7 @@ export function colonnesListe(module: DefinitionModule, orientation: Orientation
   if (orientation === 'landscape') {
     for (const c of module.champs) {
       if (cles.length >= max) break;
-      if (c.type !== 'textarea' && !cles.includes(c.cle)) cles.push(c.cle);
+      if (c.type !== 'textarea' && c.type !== 'lignes' && !cles.includes(c.cle)) cles.push(c.cle);
     }
   }
   return cles.slice(0, max);
@@ -235,7 +243,7 @@ export function descriptionListe(
 
 export function descriptionVierge(module: DefinitionModule, structure: Structure, orientation: Orientation): DescriptionDocument {
   const g = geometrie(orientation);
-  const champs = module.champs.filter((c) => c.type !== 'calcule').slice(0, g.maxChampsVierge);
+  const champs = module.champs.filter((c) => c.type !== 'calcule' && c.type !== 'lignes').slice(0, g.maxChampsVierge);
   const entetes = ['Repère', ...champs.map((c) => c.libelle), 'Reporté', 'Réf. app'];
   const nombreLignes = orientation === 'portrait' ? 12 : 10;
   return {

@@ -1,5 +1,6 @@
 // Every outward WhatsApp message leaves here, on WhatsApp's click-to-chat address: the host opens it,
 // else a new browser window.
+import { lireLignes, montantLigne } from '../engine/lignes';
 import { hoteCourant } from '../platform/hoteCourant';
 import { estMonetaire, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { formaterMontant } from '../engine/valeurs';
@@ -54,6 +55,12 @@ export function resumeFiche(module: DefinitionModule, fiche: Valeurs, nomOrganis
   const lignes = [`*${nomOrganisme} — ${module.objetCentral}*`];
   for (const c of module.champs) {
     const v = fiche[c.cle];
+    if (c.type === 'lignes') {
+      // What the table had, one article a line, as a receipt reads.
+      const articles = lireLignes(v);
+      if (articles.length) lignes.push(`- ${c.libelle} :`, ...articles.map((l) => `  • ${l.quantite} × ${l.designation ?? l.code_produit} : ${formaterMontant(montantLigne(l), devise)}`));
+      continue;
+    }
     if (texteOuVide(v).trim() === '') continue;
     lignes.push(`- ${c.libelle} : ${estMonetaire(c) ? formaterMontant(v, devise) : texteOuVide(v)}`);
   }

@@ -4,6 +4,7 @@
 
 import { texteOuVide } from '../texte';
 import { normaliser } from './liste';
+import { lireLignes } from './lignes';
 import { calculerChamps, type DefinitionChamp, type DefinitionDocument, type DefinitionModule, type TypeChamp, type Valeurs } from './modele';
 import { aujourdhui, nombre } from './valeurs';
 
@@ -168,6 +169,19 @@ const module2: DefinitionModule = {
     champ('mode_reglement', 'Mode paiement', 'select', { options: [...MODES_PAIEMENT, 'Ardoise habitué'] }),
     champ('statut', 'Statut addition', 'statut', { options: ['Payé', 'Ardoise', 'En service', 'Annulé'] }),
     notes('Détail commande'),
+    // Last, so the columns every file already has keep their places.
+    champ('lignes', 'Lignes commande', 'lignes', {
+      obligatoire: false,
+      court: false,
+      reference: 'carte_boissons',
+      lignes: {
+        article: 'code_produit',
+        quantite: 'quantite',
+        prix: 'prix_unitaire',
+        famille: 'categorie',
+        facultatifs: ['client_nom', 'montant_verse'],
+      },
+    }),
   ],
   colonnes: ['numero_ticket', 'date_vente', 'numero_table', 'client_nom', 'montant_total', 'reste_a_payer'],
   // On paper a bill says how much came in and by which mode, so the close can be checked against it.
@@ -190,7 +204,9 @@ const module2: DefinitionModule = {
   // A bill put on the tab is never "Payé" until its rest is paid.
   solde: {
     total: 'montant_total', reste: 'reste_a_payer', statut: 'Payé', exclus: STATUTS_ANNULES,
-    siReste: (v) => (texteOuVide(v.mode_reglement) === MODE_ARDOISE ? STATUT_ARDOISE : undefined),
+    // On a tab, a rest is the tab; a bill with lines is an order, served until it is paid. A bill
+    // typed whole as paid while something is left is refused instead: the typing is wrong.
+    siReste: (v) => (texteOuVide(v.mode_reglement) === MODE_ARDOISE ? STATUT_ARDOISE : lireLignes(v.lignes).length > 0 ? 'En service' : undefined),
   },
   parametres: [],
   exemples: [

@@ -1,10 +1,11 @@
 // CSV exchange in French spreadsheet conventions: UTF-8 with BOM, ";" separator, CR LF.
 
 import { texteOuVide } from '../texte';
-import { calculerChamps, valeursParDefaut, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
+import { calculerChamps, estObligatoire, texteValeur, valeursParDefaut, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
 import type { CheminEcriture } from './ecriture';
 import { messageObligatoire, valeursEdition } from './formulaire';
 import { normaliser } from './liste';
+import { lireTexteLignes } from './lignes';
 import { aujourdhui, isoVersAffichage, validerDate, verifierNombre } from './valeurs';
 
 const BOM = '\uFEFF';
@@ -20,7 +21,7 @@ export function celluleCsv(v: unknown): string {
 /** The CSV text in pieces, one line each, so a long export can pause between them. */
 export function* morceauxCsv(module: DefinitionModule, fiches: readonly Valeurs[]): Generator<string, void, undefined> {
   yield BOM + module.champs.map((c) => celluleCsv(c.libelle)).join(';');
-  for (const f of fiches) yield '\r\n' + module.champs.map((c) => celluleCsv(f[c.cle])).join(';');
+  for (const f of fiches) yield '\r\n' + module.champs.map((c) => celluleCsv(texteValeur(c, f[c.cle]))).join(';');
 }
 
 export function ecrireCsv(module: DefinitionModule, fiches: readonly Valeurs[]): string {
@@ -111,6 +112,10 @@ function lireCellule(cellule: string, c: DefinitionChamp): { valeur: unknown } |
   if (c.type === 'entier' || c.type === 'montant') return lireNombreCsv(cellule, c);
   if (c.type === 'date') return dateCsv(cellule, c);
   if ((c.type === 'select' || c.type === 'statut') && c.options?.length) return choixCsv(cellule, c);
+  if (c.type === 'lignes') {
+    const lu = lireTexteLignes(cellule);
+    return 'refus' in lu ? { refus: `${c.libelle} : ${lu.refus}` } : { valeur: lu.lignes };
+  }
   return { valeur: cellule };
 }
 
@@ -195,7 +200,7 @@ function lecteurCsv(module: DefinitionModule, lignes: readonly string[], o: Opti
       }
     }
     v = { ...calculerChamps(module, v), est_exemple: false };
-    for (const c of module.champs) if (c.obligatoire && vide(v[c.cle])) refus.push(messageObligatoire(c).replace(/\.$/, ''));
+    for (const c of module.champs) if (estObligatoire(module, c, v) && vide(v[c.cle])) refus.push(messageObligatoire(c).replace(/\.$/, ''));
     if (refus.length) return { numero, refus: refus.join(', ') };
     return stockee ? { numero, fiche: v, versionBase: Number(stockee.version_enregistrement) || 1 } : { numero, fiche: v };
   };

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { catalogue, moduleParId } from './catalogue';
-import { calculerChamps, statutSelonSolde, type Valeurs } from './modele';
+import { calculerChamps, champsDeGrille, statutSelonSolde, type Valeurs } from './modele';
 import {
   champsCreationRapide,
   changerChamp,
@@ -31,8 +31,8 @@ describe('form layout', () => {
     expect(lignes.map((l) => l.map((c) => `${c.cle} ${c.pourcent}`).join(', ')).join(' · ')).toBe(larges);
     const telephone = lignesTelephone(m(id).champs, 'FCFA').filter((l) => l.length === 2);
     expect(telephone.map((l) => l.join('+')).join(', ') || 'none').toBe(paires);
-    // every field appears exactly once on a phone
-    expect(lignesTelephone(m(id).champs, 'FCFA').flat()).toEqual(m(id).champs.map((c) => c.cle));
+    // every field typed in the grid appears exactly once on a phone (lines have their own panel)
+    expect(lignesTelephone(m(id).champs, 'FCFA').flat()).toEqual(champsDeGrille(m(id).champs).map((c) => c.cle));
   });
 
   it('marks compact fields for centred input', () => {
@@ -131,6 +131,9 @@ describe('save checks', () => {
     ['on the tab of someone not in the register', { client_nom: 'Inconnu', montant_verse: 0, mode_reglement: 'Ardoise habitué', statut: 'Ardoise' }, { client_nom: /^« Inconnu » ne figure pas dans « Habitués »/ }, 'Ardoise'],
     ['on the tab of a name two regulars share', { client_nom: 'Papa Joe', montant_verse: 0, statut: 'Ardoise' }, { client_nom: /^Plusieurs fiches de « Habitués »/ }, 'Ardoise'],
     ['a passing customer paying cash names anyone', { client_nom: 'Inconnu', montant_verse: 9000, statut: 'Payé' }, {}, 'Payé'],
+    ['an order sent with nothing paid is served', { lignes: [{ code_produit: 'A', quantite: 3, prix_unitaire: 1000 }], client_nom: '', montant_verse: '', statut: 'Payé' }, {}, 'En service'],
+    ['an order paid in part is still served', { lignes: [{ code_produit: 'A', quantite: 3, prix_unitaire: 1000 }], montant_verse: 1000, statut: 'Payé' }, {}, 'En service'],
+    ['an order paid in full is paid', { lignes: [{ code_produit: 'A', quantite: 3, prix_unitaire: 1000 }], montant_verse: 3000, statut: 'En service' }, {}, 'Payé'],
   ])('status follows the amounts, tabs name a regular: %s', (_nom, v, erreurs, statut) => {
     const e = verifierFiche(m('module2'), bill(v), habitues);
     expect(Object.keys(e)).toEqual(Object.keys(erreurs));

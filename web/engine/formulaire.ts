@@ -8,12 +8,15 @@ import { normaliser } from './liste';
 import {
   calculerChamps,
   erreurSolde,
+  champsDeGrille,
   estArgentSelonMots,
+  estObligatoire,
   valeursParDefaut,
   type DefinitionChamp,
   type DefinitionModule,
   type Valeurs,
 } from './modele';
+import { erreurLignes } from './lignes';
 import { erreurTelephone, nombre, validerDate, verifierNombre } from './valeurs';
 
 // ---------- presentation ----------
@@ -114,7 +117,8 @@ export interface CaseLigne {
 }
 
 /** Rows of the wide form (768 px and more) with each field's share of the row. */
-export function lignesLarges(champs: readonly DefinitionChamp[]): CaseLigne[][] {
+export function lignesLarges(tous: readonly DefinitionChamp[]): CaseLigne[][] {
+  const champs = champsDeGrille(tous);
   type C = { cle: string; poids: number; compact: boolean };
   const lignes: C[][] = [];
   let courante: C[] = [];
@@ -215,7 +219,8 @@ export function peutEtreDemi(c: DefinitionChamp, devise: string): boolean {
 }
 
 /** Rows of the phone form: pairs of half-width fields, every other field alone. */
-export function lignesTelephone(champs: readonly DefinitionChamp[], devise: string): string[][] {
+export function lignesTelephone(tous: readonly DefinitionChamp[], devise: string): string[][] {
+  const champs = champsDeGrille(tous);
   const lignes: string[][] = [];
   for (let i = 0; i < champs.length; i++) {
     const c = champs[i];
@@ -338,7 +343,7 @@ export function verifierFiche(
   const erreurs: Record<string, string> = { ...erreurSolde(module, calcule) };
   for (const c of module.champs) {
     const v = calcule[c.cle];
-    if (c.obligatoire && vide(v)) {
+    if (estObligatoire(module, c, calcule) && vide(v)) {
       erreurs[c.cle] = messageObligatoire(c);
     } else if (c.referenceExigee?.(calcule) && c.reference) {
       const e = erreurReferenceExigee(c, v, fichesReferencees[c.reference] ?? []);
@@ -359,6 +364,7 @@ function erreurFormat(c: DefinitionChamp, v: unknown): string | undefined {
   }
   if (c.type === 'entier' || c.type === 'montant') return verifierNombre(c.libelle, c.type, v) || undefined;
   if (c.type === 'texte' && estTelephone(c.cle) && !vide(v)) return erreurTelephone(c.libelle, v);
+  if (c.type === 'lignes') return erreurLignes(v) ?? undefined;
   return undefined;
 }
 
@@ -380,7 +386,7 @@ function erreurReferenceExigee(c: DefinitionChamp, valeur: unknown, fiches: read
  * any later required one without a default, so that every required value can be typed.
  */
 export function champsCreationRapide(module: DefinitionModule): DefinitionChamp[] {
-  const eligibles = module.champs.filter((c) => c.type !== 'calcule' && c.type !== 'textarea');
+  const eligibles = module.champs.filter((c) => c.type !== 'calcule' && c.type !== 'textarea' && c.type !== 'lignes');
   const defaut = valeursParDefaut(module);
   return eligibles.filter((c, i) => i < 6 || (c.obligatoire && vide(defaut[c.cle])));
 }

@@ -69,6 +69,13 @@ describe('search text and keystroke filtering', () => {
     expect(texteRecherche({ ...fiche })).toBe(normaliser(Object.values(fiche).map((v) => (v == null ? '' : String(v))).join(' ')));
   });
 
+  it("finds a bill by its lines' articles, never by the words of raw data", () => {
+    const t = texteRecherche({ id: 'b', lignes: [{ code_produit: 'KPR-ART-004', quantite: 3, prix_unitaire: 1000, designation: 'Bière Castel' }] });
+    expect(t).toContain(normaliser('Bière Castel'));
+    expect(t).toContain(normaliser('KPR-ART-004'));
+    expect(t).not.toContain('object');
+  });
+
   const fiches: Valeurs[] = [
     { id: 'a1', client_nom: 'Grâce Mabiala', statut: 'Payé', montant_total: 1000, reste_a_payer: 0 },
     { id: 'a2', client_nom: 'Gloria', statut: 'Ardoise', montant_total: 2000, reste_a_payer: 500 },

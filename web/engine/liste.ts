@@ -88,6 +88,18 @@ function valeurRepliee(v: unknown): string {
   if (typeof v === 'string') return texteReplie(v);
   if (typeof v === 'number' && Number.isFinite(v)) return String(v);
   if (typeof v === 'boolean') return v ? 'true' : 'false';
+  // A bill's lines: their articles and numbers are found like any other value (String() of a
+  // plain object would read "[object Object]"); other values read as String() reads them.
+  if (Array.isArray(v)) {
+    let t = '';
+    for (let i = 0; i < v.length; i++) t += (i > 0 ? ',' : '') + valeurRepliee(v[i]);
+    return t;
+  }
+  if (v !== null && typeof v === 'object' && v.toString === Object.prototype.toString) {
+    let t = '';
+    for (const k in v) t += (t === '' ? '' : ' ') + valeurRepliee((v as Record<string, unknown>)[k]);
+    return t;
+  }
   return texteReplie(texteOuVide(v));
 }
 

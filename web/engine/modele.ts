@@ -1,7 +1,8 @@
 // The register model: what a register's definition holds, and the generic rules every screen,
 // the store, CSV and documents apply to any register. The bar's registers are in catalogue.ts.
 
-import { contientUnMot } from '../texte';
+import { contientUnMot, texteOuVide } from '../texte';
+import { lireLignes, principalDesLignes, texteLignes, type ChampsPrincipaux } from './lignes';
 import { aujourdhui } from './valeurs';
 
 export type TypeChamp =
@@ -13,7 +14,8 @@ export type TypeChamp =
   | 'calcule'
   | 'date'
   | 'reference'
-  | 'textarea';
+  | 'textarea'
+  | 'lignes';
 
 /** A record's values: field key → value (text, number, boolean for envelope flags). */
 export type Valeurs = Record<string, unknown>;
@@ -39,6 +41,15 @@ export interface DefinitionChamp {
   referenceExigee?: (v: Valeurs) => boolean;
   /** Choosing a record in this register's reference field copies that record's number of this key here. */
   copieReference?: true;
+  /**
+   * Of a `lignes` field (articles of the `reference` table, quantity, unit price): the record's
+   * fields its lines fill, and the referenced register's field that groups its articles.
+   */
+  lignes?: ChampsPrincipaux & {
+    famille: string;
+    /** Required fields a record with lines may leave empty (the table tells a bill apart; nothing paid yet reads 0). */
+    facultatifs?: readonly string[];
+  };
 }
 
 export interface DefinitionIndicateur {
@@ -133,6 +144,7 @@ export function valeursParDefaut(module: DefinitionModule, auteur = ''): Valeurs
     else if (c.auteur && auteur.trim() !== '') v[c.cle] = auteur.trim();
     else if (c.type === 'date') v[c.cle] = aujourdhui();
     else if ((c.type === 'select' || c.type === 'statut') && c.options?.length) v[c.cle] = c.options[0];
+    else if (c.type === 'lignes') v[c.cle] = [];
     else v[c.cle] = '';
   }
   return v;
@@ -154,9 +166,10 @@ export function estMonetaire(c: DefinitionChamp): boolean {
   return estArgentSelonMots(c, MOTS_MONETAIRES);
 }
 
-/** Fills every computed field from the other values; returns a new object. */
+/** Fills the fields lines stand for, then every computed field, from the other values; returns a new object. */
 export function calculerChamps(module: DefinitionModule, valeurs: Valeurs): Valeurs {
   const v = { ...valeurs };
+  for (const c of module.champs) if (c.type === 'lignes' && c.lignes) Object.assign(v, principalDesLignes(v[c.cle], c.lignes));
   for (const c of module.champs) if (c.type === 'calcule' && c.calcule) v[c.cle] = c.calcule(v);
   return v;
 }
@@ -192,4 +205,26 @@ export function erreurSolde(module: DefinitionModule, valeurs: Valeurs): Record<
   if (v[statut.cle] !== s.statut || !(Number(v[s.reste]) > 0)) return {};
   const reste = champParCle(module, s.reste)?.libelle ?? s.reste;
   return { [statut.cle]: `« ${s.statut} » est impossible tant que « ${reste} » n'est pas à zéro : choisissez un autre statut ou complétez le montant encaissé.` };
+}
+
+/** A field's value as text for lists, sheets, files and messages: lines in their readable form. */
+export function texteValeur(c: DefinitionChamp, v: unknown): string {
+  return c.type === 'lignes' ? texteLignes(v) : texteOuVide(v);
+}
+
+/** The fields typed in the form's grid: lines are taken on the order panel, not in a cell. */
+export function champsDeGrille(champs: readonly DefinitionChamp[]): DefinitionChamp[] {
+  return champs.filter((c) => c.type !== 'lignes');
+}
+
+/** A register's field that holds lines, if any. */
+export function champLignes(module: DefinitionModule): DefinitionChamp | undefined {
+  return module.champs.find((c) => c.type === 'lignes' && c.reference && c.lignes);
+}
+
+/** Whether a value must be given: a required field, unless the record's lines make it optional. */
+export function estObligatoire(module: DefinitionModule, c: DefinitionChamp, valeurs: Valeurs): boolean {
+  if (!c.obligatoire) return false;
+  const l = champLignes(module);
+  return !(l?.lignes?.facultatifs?.includes(c.cle) && lireLignes(valeurs[l.cle]).length > 0);
 }

@@ -1,7 +1,7 @@
 // A quick entry on a phone: what the register names as essential comes first, the rest folds under
 // "Plus de détails". A required field that nothing fills stays in view, so a quick save can succeed.
 import { texteOuVide } from '../texte';
-import { valeursParDefaut, type DefinitionChamp, type DefinitionModule } from './modele';
+import { champsDeGrille, valeursParDefaut, type DefinitionChamp, type DefinitionModule } from './modele';
 import { rempliParReference } from './formulaire';
 
 export interface SaisieRapide {
@@ -18,7 +18,7 @@ export function partagerSaisieRapide(module: DefinitionModule, auteur = ''): Sai
     cles.includes(c.cle) ||
     (c.obligatoire && c.type !== 'calcule' && texteOuVide(defaut[c.cle]).trim() === '' && !rempliParReference(module, c));
   return {
-    essentiels: module.champs.filter(essentiel),
-    details: module.champs.filter((c) => !essentiel(c)),
+    essentiels: champsDeGrille(module.champs).filter(essentiel),
+    details: champsDeGrille(module.champs).filter((c) => !essentiel(c)),
   };
 }

@@ -173,10 +173,15 @@ export function nombre(valeur: unknown): number {
 
 /** Amount text: rounded half up, U+00A0 between groups, a space, then the currency label. */
 export function formaterMontant(valeur: unknown, devise?: string): string {
+  const libelle = devise?.trim() || 'FCFA';
+  return `${grouperNombre(valeur)} ${libelle}`;
+}
+
+/** A number rounded half up with U+00A0 between groups, without currency ("1 000"). */
+export function grouperNombre(valeur: unknown): string {
   // Math.round sends halves towards +∞ (2.5 → 3, −2.5 → −2), as amounts require.
   const n = Math.round(nombre(valeur));
-  const libelle = devise?.trim() || 'FCFA';
-  return `${n < 0 ? '-' : ''}${grouper(Math.abs(n), ESPACE_INSECABLE)} ${libelle}`;
+  return `${n < 0 ? '-' : ''}${grouper(Math.abs(n), ESPACE_INSECABLE)}`;
 }
 
 /** A phone number as people write it: digits, spaces and + ( ) - . only, with 4 digits at least. */

@@ -2,7 +2,7 @@
 // feed the list today; Wi-Fi write refusals from the sharing server feed the same list.
 import { moduleParTable } from '../engine/catalogue';
 import { nomFicheRegistre } from '../engine/reperes';
-import { champParCle, type Valeurs } from '../engine/modele';
+import { champParCle, texteValeur as texteChamp, type Valeurs } from '../engine/modele';
 import { CHAMPS_TECHNIQUES } from '../replication/contenu';
 import { champsDisputes } from '../replication/fusionChamps';
 
@@ -99,9 +99,12 @@ export function lignesComparaison(c: Conflit): LigneComparaison[] {
     (k) => !CHAMPS_TECHNIQUES.includes(k) && (!disputes || disputes.includes(k)),
   );
   return cles.map((cle) => {
-    const local = texteValeur(c.local[cle]);
-    const distant = texteValeur(c.distant[cle]);
-    const libelle = (module && champParCle(module, cle)?.libelle) || cle;
+    const champ = module && champParCle(module, cle);
+    // A bill's lines read as a receipt does, not as raw data.
+    const texte = (v: unknown) => (champ?.type === 'lignes' ? texteChamp(champ, v) : texteValeur(v));
+    const local = texte(c.local[cle]);
+    const distant = texte(c.distant[cle]);
+    const libelle = champ?.libelle || cle;
     return { cle, libelle, local, distant, differe: local !== distant };
   });
 }

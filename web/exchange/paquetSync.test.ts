@@ -7,6 +7,8 @@ import { construirePaquet, exporterPaquetSync, importerTextePaquet as importerOu
 import { resoudreConflit } from './resolution';
 import { travailleurFictif } from '../test/travailleur';
 import { FICHES_PAR_TRANCHE } from './fusion';
+import { moduleParTable } from '../engine/catalogue';
+import { calculerChamps } from '../engine/modele';
 
 async function importerTextePaquet(contenu: string | Blob, utilisateur: string) {
   const r = await importerOuRefuser(contenu, utilisateur);
@@ -74,6 +76,19 @@ describe('package import', () => {
     expect(messageImport(r)).toBe('Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
     expect(await lireFiche(T, 'f1')).toEqual(f);
     expect(await journal()).toEqual([]);
+  });
+
+  it("carries a bill's lines from one device's package to another's store unchanged", async () => {
+    const lignes = [
+      { code_produit: 'CAS', quantite: 3, prix_unitaire: 1000, designation: 'Castel' },
+      { code_produit: 'POI', quantite: 1, prix_unitaire: 4500, designation: 'Poisson braisé' },
+    ];
+    const bill = calculerChamps(moduleParTable('tables_additions')!, { id: 'b1', numero_table: 'Table 3 — Cabaret', lignes });
+    await enregistrerFiche('tables_additions', bill, 'awa');
+    const texte = JSON.stringify(await construirePaquet(), null, 2);
+    await baseVide();
+    await importerTextePaquet(texte, 'paul');
+    expect(await lireFiche('tables_additions', 'b1')).toMatchObject({ lignes, montant_total: 7500, quantite: 4, code_produit: 'POI' });
   });
 
   it('the later of a write and a deletion wins, on either side, and a tombstone never outlives a record the package carries', async () => {

@@ -133,6 +133,18 @@ describe('restoring a backup file', () => {
     expect(await lireTable('caisse_maquis')).toEqual([]);
   });
 
+  it("brings a bill's lines back whole", async () => {
+    const lignes = [
+      { code_produit: 'CAS', quantite: 3, prix_unitaire: 1000, designation: 'Castel' },
+      { code_produit: 'POI', quantite: 1, prix_unitaire: 4500, designation: 'Poisson « braisé »; 1/2' },
+    ];
+    await enregistrerFiche('tables_additions', { id: 'b1', lignes }, 'awa');
+    const texte = await fichier(await construirePayload({ nomOrganisme: 'X' }));
+    await baseVide();
+    await restaurerDepuisTexte(texte, PHRASE, 'awa');
+    expect((await lireTable('tables_additions'))[0].lignes).toEqual(lignes);
+  });
+
   const damages: [string, (texte: string) => string][] = [
     ['another passphrase', (t) => t],
     ['one integer of donnees changed', (t) => enveloppeModifiee(t, (e) => ((e.donnees as number[])[5] ^= 1))],

@@ -83,7 +83,7 @@ interface ChampSaisieProps {
  * replaces the selection, or the whole value while nothing was typed since the focus.
  */
 export function ChampNombre(p: {
-  commun: { id: string; 'aria-invalid'?: true; 'aria-describedby'?: string };
+  commun: { id: string; 'aria-invalid'?: true; 'aria-describedby'?: string; 'aria-label'?: string };
   type: string;
   placeholder: string;
   valeur: unknown;

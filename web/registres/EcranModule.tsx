@@ -9,7 +9,7 @@ import { nombrePersonnalisations } from '../documents/alignement';
 import type { Structure } from '../profile/structure';
 import { actionsCsv } from './actionsCsv';
 import { BarreAlignement } from './BarreAlignement';
-import { calculerChamps, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { calculerChamps, champLignes, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { dispositionPour } from './ChampsFormulaire';
 import type { ControlesModule } from './controles';
 import { CreationRapide } from './CreationRapide';
@@ -190,6 +190,17 @@ export function EcranModule(props: EcranModuleProps) {
     lue && Number(lue.version_enregistrement) >= Number(vues.ficheCourante!.version_enregistrement) ? lue : vues.ficheCourante;
   const actionFiche = props.controles?.actionFiche;
   const libelleAction = fiche && droits.peutEcrire ? actionFiche?.libelle(fiche, chemin) : undefined;
+  // An order is paid from where it is taken: saved first when it changed, then the payment dialog.
+  const encaissable =
+    vue === 'formulaire' && !!champLignes(module) && droits.peutEcrire && actionFiche?.libelle(valeursCalculees, chemin) !== undefined;
+  const encaisser = async () => {
+    const stockee = form.edition && !form.sale ? donnees.fiches.find((f) => f.id === form.valeurs.id) : undefined;
+    // The payment changes the record: the form, holding its old version, closes either way.
+    if (stockee) form.quitter(true);
+    const ecrite = stockee ?? (await form.enregistrer());
+    // Only a record the path names can be settled: a payment on a nameless copy would make a second bill.
+    if (ecrite?.id) setActionOuverte(ecrite);
+  };
 
   return (
     <section className={`velmor-module${telephone ? ' velmor-module-telephone' : ''}`} aria-label={module.nom}>
@@ -298,6 +309,9 @@ export function EcranModule(props: EcranModuleProps) {
           notes={props.controles?.notesSaisie?.(form.valeurs)}
           question={props.controles?.questionSaisie?.(form.valeurs)}
           onReponse={(v) => Object.entries(v).forEach(([cle, x]) => form.changer(cle, x))}
+          fiches={donnees.fiches}
+          peutModifierPrix={droits.peutModifierPrix}
+          onEncaisser={encaissable ? () => void encaisser() : undefined}
         />
       )}
 

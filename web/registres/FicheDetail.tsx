@@ -2,7 +2,7 @@
 import { texteOuVide } from '../texte';
 import type { Orientation } from '../documents/orientation';
 import { SelecteurOrientation } from '../documents/SelecteurOrientation';
-import { champStatut, estMonetaire, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { champStatut, estMonetaire, texteValeur, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { libellePresentation } from '../engine/formulaire';
 import { couleurBadge, MARQUE_NON_SYNCHRONISEE } from '../engine/liste';
 import { formaterMontant } from '../engine/valeurs';
@@ -73,7 +73,7 @@ export function FicheDetail({
       <dl className="velmor-fiche-grille">
         {module.champs.map((c) => {
           const v = fiche[c.cle];
-          const texte = texteOuVide(v);
+          const texte = texteValeur(c, v);
           const montre = texte === '' ? '—' : estMonetaire(c) ? formaterMontant(v, devise) : texte;
           const plein = c.type === 'textarea' || montre.length > 26;
           return (

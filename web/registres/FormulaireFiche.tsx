@@ -1,7 +1,10 @@
 // The form view: one block per field, laid out by the row grid. On a phone, a register that names
 // its essential fields asks them first and folds the rest under "Plus de détails".
 import { useEffect, useId, useMemo, useState, type CSSProperties } from 'react';
-import type { DefinitionChamp, DefinitionModule, Valeurs } from '../engine/modele';
+import { champLignes, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../engine/modele';
+import { lireLignes, totalLignes } from '../engine/lignes';
+import { formaterMontant, nombre } from '../engine/valeurs';
+import { PriseCommande } from './PriseCommande';
 import { ChampSaisie, GrilleChamps, type Disposition } from './ChampsFormulaire';
 import type { QuestionSaisie } from './controles';
 import { referenceAffichage } from '../engine/catalogue';
@@ -37,6 +40,12 @@ export interface FormulaireFicheProps {
   /** A question the register's checks ask on the values typed; answering changes them. */
   question?: QuestionSaisie;
   onReponse?: (valeurs: Valeurs) => void;
+  /** The register's own records: an order panel puts the articles they sold last first. */
+  fiches?: readonly Valeurs[];
+  /** Whether this role may change a line's unit price. */
+  peutModifierPrix?: boolean;
+  /** Saves, then takes money on the record; absent when this record or path offers no payment. */
+  onEncaisser?: () => void;
 }
 
 export function FormulaireFiche(p: FormulaireFicheProps) {
@@ -47,6 +56,21 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
   );
   const [details, setDetails] = useState(false);
   const idDetails = useId();
+  // A register with lines opens on its order panel; the fields the lines fill leave the grid while
+  // there are lines, and the fields that tell records apart (the table) sit above the menu.
+  const champCommande = champLignes(module);
+  const lignes = champCommande ? lireLignes(p.valeurs[champCommande.cle]) : [];
+  const [depuis] = useState(() => (p.edition ? lignes.length : 0));
+  const enTete = champCommande ? module.champs.filter((c) => module.reperes?.titre.includes(c.cle)) : [];
+  const caches = new Set([
+    ...enTete.map((c) => c.cle),
+    ...(champCommande?.lignes && lignes.length > 0 ? [champCommande.lignes.article, champCommande.lignes.quantite, champCommande.lignes.prix] : []),
+  ]);
+  // Without lines, the bill's total is its principal article's, as it always was.
+  const principal = champCommande?.lignes;
+  const totalCommande =
+    lignes.length > 0 || !principal ? totalLignes(lignes) : Math.max(0, nombre(p.valeurs[principal.quantite]) * nombre(p.valeurs[principal.prix]));
+  const visibles = (champs: readonly DefinitionChamp[]) => champs.filter((c) => !caches.has(c.cle));
   // A folded field that refuses the save opens the fold, so its message is seen.
   const erreurRepliee = !!rapide?.details.some((c) => p.erreurs[c.cle]);
   useEffect(() => {
@@ -102,7 +126,24 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
           {p.repris}
         </p>
       )}
-      <GrilleChamps champs={rapide ? rapide.essentiels : module.champs} disposition={p.disposition} devise={p.devise} rendre={rendre} />
+      {champCommande && (
+        <>
+          <GrilleChamps champs={enTete} disposition={p.disposition} devise={p.devise} rendre={rendre} />
+          <PriseCommande
+            module={module}
+            champ={champCommande}
+            valeurs={p.valeurs}
+            depuis={depuis}
+            articles={p.fichesReferencees[champCommande.reference ?? ''] ?? []}
+            ventes={p.fiches ?? []}
+            devise={p.devise}
+            peutModifierPrix={!!p.peutModifierPrix}
+            erreur={p.erreurs[champCommande.cle]}
+            onChange={(l) => p.onChange(champCommande.cle, l)}
+          />
+        </>
+      )}
+      <GrilleChamps champs={visibles(rapide ? rapide.essentiels : module.champs)} disposition={p.disposition} devise={p.devise} rendre={rendre} />
       {rapide && rapide.details.length > 0 && (
         <>
           <button
@@ -116,7 +157,7 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
             <span aria-hidden="true">{details ? '▴' : '▾'}</span>
           </button>
           <div id={idDetails} hidden={!details}>
-            {details && <GrilleChamps champs={rapide.details} disposition={p.disposition} devise={p.devise} rendre={rendre} />}
+            {details && <GrilleChamps champs={visibles(rapide.details)} disposition={p.disposition} devise={p.devise} rendre={rendre} />}
           </div>
         </>
       )}
@@ -147,12 +188,20 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
           {p.avertissement}
         </p>
       )}
-      <div className="velmor-formulaire-actions">
+      <div className={`velmor-formulaire-actions${champCommande ? ' velmor-commande-barre' : ''}`}>
+        {champCommande && (
+          <strong className="velmor-commande-total" aria-live="polite">{`Total : ${formaterMontant(totalCommande, p.devise)}`}</strong>
+        )}
         <button type="button" className="velmor-bouton" onClick={p.onAnnuler}>
           Annuler
         </button>
+        {p.onEncaisser && (
+          <button type="button" className="velmor-bouton" disabled={p.enregistrementEnCours} onClick={p.onEncaisser}>
+            Encaisser
+          </button>
+        )}
         <button type="submit" className="velmor-bouton primaire" disabled={p.enregistrementEnCours}>
-          {p.edition ? 'Mettre à jour' : 'Enregistrer'}
+          {lignes.length > 0 ? 'Envoyer' : p.edition ? 'Mettre à jour' : 'Enregistrer'}
         </button>
       </div>
     </form>

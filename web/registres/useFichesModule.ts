@@ -24,7 +24,7 @@ export function useFichesModule(module: DefinitionModule, chemin: CheminEcriture
       if (n === lecture.current) signaler(`Lecture des données locales impossible : ${texteErreur(e)}`);
       return [] as Valeurs[];
     });
-    const tablesReferences = [...new Set(module.champs.flatMap((c) => (c.type === 'reference' && c.reference ? [c.reference] : [])))];
+    const tablesReferences = [...new Set(module.champs.flatMap((c) => ((c.type === 'reference' || c.type === 'lignes') && c.reference ? [c.reference] : [])))];
     // The tables derived figures follow are read with them, so every view shows the same figures.
     const sources = tablesSources(module).filter((t) => !tablesReferences.includes(t));
     const autres = [...tablesReferences, ...sources];

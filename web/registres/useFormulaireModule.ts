@@ -128,20 +128,20 @@ export function useFormulaireModule(o: OptionsFormulaire) {
     fermer();
   }
 
-  /** `confirme`: the question asked before the save was answered yes. */
-  async function enregistrer(confirme = false): Promise<boolean> {
-    if (enregistrementEnCours.current) return false;
+  /** `confirme`: the question asked before the save was answered yes. The record written, or null. */
+  async function enregistrer(confirme = false): Promise<Valeurs | null> {
+    if (enregistrementEnCours.current) return null;
     const numero = nouvelleAction();
     setConfirmation('');
     if (!o.peutEcrire) {
       o.signaler('Rôle Lecteur : enregistrement refusé (lecture seule).');
-      return false;
+      return null;
     }
     const erreurs = verifierFiche(module, form.valeurs, o.references);
     if (Object.keys(erreurs).length) {
       setForm((f) => ({ ...f, erreurs }));
       setDialogueQuitter(false);
-      return false;
+      return null;
     }
     const edition = form.editionId;
     const calculees = calculerChamps(module, form.valeurs);
@@ -150,7 +150,7 @@ export function useFormulaireModule(o: OptionsFormulaire) {
     if (question) {
       setDialogueQuitter(false);
       setConfirmation(question);
-      return false;
+      return null;
     }
     if (edition) fiche.id = edition;
     else delete fiche.id;
@@ -169,7 +169,7 @@ export function useFormulaireModule(o: OptionsFormulaire) {
       o.signaler(r.message || 'Enregistrement non appliqué.');
       setDialogueQuitter(false);
       if (r.conflit) fermer();
-      return false;
+      return null;
     }
     if (!edition) effacerBrouillon(module, formation);
     const succes = r.message || (edition ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.');
@@ -186,7 +186,7 @@ export function useFormulaireModule(o: OptionsFormulaire) {
     vues.setFicheCourante(r.record ?? null);
     o.apresEnregistrement();
     vues.retourListe();
-    return true;
+    return r.record ?? fiche;
   }
 
   return {

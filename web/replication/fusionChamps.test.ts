@@ -31,6 +31,21 @@ describe('merging two versions field by field against the one they share', () =>
     expect(f.fusion).toMatchObject({ quantite: 4, montant_total: 4000, montant_verse: 5000, reste_a_payer: 0, statut: 'Payé' });
   });
 
+  it("takes a bill's lines as one value: a round on one side and a payment on the other both stay", () => {
+    const castel = { code_produit: 'CAS', quantite: 2, prix_unitaire: 1000, designation: 'Castel' };
+    const avec = { ...base, lignes: [castel] };
+    const round = { ...avec, lignes: [castel, { ...castel, quantite: 1 }] };
+    const paye = { ...avec, montant_verse: 2000, reste_a_payer: 0, statut: 'Payé' };
+    const f = fusionnerChamps(T, avec, round, paye);
+    expect(f.disputes).toEqual([]);
+    expect(f.fusion).toMatchObject({ lignes: round.lignes, quantite: 3, montant_total: 3000, montant_verse: 2000, reste_a_payer: 1000 });
+    // The same lines with their members in another order are no change; two different rounds are asked.
+    const reordonnee = { ...avec, lignes: [{ designation: 'Castel', prix_unitaire: 1000, quantite: 2, code_produit: 'CAS' }] };
+    expect(fusionnerChamps(T, avec, reordonnee, paye).disputes).toEqual([]);
+    const autre = { ...avec, lignes: [castel, { ...castel, code_produit: 'GUI', designation: 'Guinness' }] };
+    expect(fusionnerChamps(T, avec, round, autre).disputes).toEqual(['lignes']);
+  });
+
   it('a choice keeps the merge and settles only the disputed fields; without a common version it keeps one side whole', () => {
     const v = { table: T, base, local: { ...base, quantite: 4, statut: 'Ardoise' }, distant: { ...base, montant_verse: 1000, statut: 'Payé' } };
     expect(champsDisputes(v)).toEqual(['statut']);

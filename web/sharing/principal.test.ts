@@ -110,6 +110,15 @@ describe('pull cycle', () => {
     expect((await journal()).at(-1)).toEqual(['paul', 'MUTATION_WIFI_REFUSEE', 'carte_boissons:b']);
   });
 
+  it("stores a phone's bill with its lines and publishes them to the phones as they came", async () => {
+    const lignes = [{ code_produit: 'CAS', quantite: 3, prix_unitaire: 1000, designation: 'Castel' }];
+    const { invoke } = hote([[{ op_uuid: 'op-l', type: 'upsert', table: 'tables_additions', record: { id: 'l', op_uuid: 'op-l', version_enregistrement: 1, lignes }, utilisateur: 'paul' }]]);
+    await cycle().c.executer();
+    expect((await lireFiche('tables_additions', 'l'))?.lignes).toEqual(lignes);
+    const publie = invoke.mock.calls.filter(([commande]) => commande === 'maj_snapshot_wifi').at(-1) as unknown as [string, { snapshotJson: string }];
+    expect(JSON.parse(publie[1].snapshotJson).tables.tables_additions[0].lignes).toEqual(lignes);
+  });
+
   it('confirms the changes it stored at the next pull, and takes a change handed over again only once', async () => {
     const m = { op_uuid: 'op-a', type: 'upsert', table: 'carte_boissons', record: article('a', { version_enregistrement: 1 }), utilisateur: 'paul' };
     const confirmes: unknown[] = [];
