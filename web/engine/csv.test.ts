@@ -126,6 +126,18 @@ describe('CSV import', () => {
     expect(nouvelle.id).toBeUndefined();
   });
 
+  it("keeps a regular's typed opening figures when his exported row, bills included, comes back", async () => {
+    const m3 = moduleParId('module3')!;
+    const t = 'Code habitué;Nom / Surnom;Total consommé;Total réglé\r\nCLI-1;Tonton Bébert;3800;1000';
+    const stocke = { id: 'h1', code_client: 'CLI-1', nom_complet: 'Tonton', telephone: '06 612 34 57', preference: 'Bière', date_visite: '01/12/2026',
+      plafond_ardoise: 10000, montant_attendu: 1000, montant_verse: 1000, statut: 'À jour', version_enregistrement: 2 };
+    const ecrire = vi.fn(async () => ({ ok: true }));
+    const r = await importerCsv(m3, t, { lire: async () => [stocke], ecrire }, undefined, 'mettreAJour');
+    expect(r.message).toContain('1 fiche(s) mise(s) à jour');
+    const [[, maj]] = ecrire.mock.calls as unknown as [string, Valeurs][];
+    expect(maj).toMatchObject({ nom_complet: 'Tonton Bébert', montant_attendu: 1000, montant_verse: 1000 });
+  });
+
   it('reads a Windows-1252 file, where bytes are not UTF-8, with its accents', () => {
     const texte = 'Plat ou boisson;Prix de vente\r\nJus de foléré;1 000 FCFA\r\nBœuf — maison;1500';
     const hautes: Record<string, number> = { '—': 0x97, œ: 0x9c };

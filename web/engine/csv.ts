@@ -1,6 +1,7 @@
 // CSV exchange in French spreadsheet conventions: UTF-8 with BOM, ";" separator, CR LF.
 
 import { texteOuVide } from '../texte';
+import { valeursAEcrire } from './derives';
 import { calculerChamps, estObligatoire, texteValeur, valeursParDefaut, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
 import type { CheminEcriture } from './ecriture';
 import { messageObligatoire, valeursEdition } from './formulaire';
@@ -191,6 +192,9 @@ function lecteurCsv(module: DefinitionModule, lignes: readonly string[], o: Opti
     if (stockee) {
       // An update changes what the file says and keeps the rest; an empty cell keeps the stored value.
       v = { ...valeursEdition(module, stockee), ...Object.fromEntries(Object.entries(lues).filter(([, x]) => !vide(x))) };
+      // A figure derived from other records comes back as the file shows it (the regular's bills
+      // included): the stored, typed one stays, or the bills would count twice.
+      v = valeursAEcrire(module, v, stockee);
     } else {
       const defaut = valeursParDefaut(module);
       v = {};
