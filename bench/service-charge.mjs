@@ -123,56 +123,66 @@ async function mesurer(n, navigateur) {
         if (t) octets[i] += t.responseBodySize + t.responseHeadersSize;
       }),
     );
-    // Today's way: the whole snapshot, uncompressed, at every move of the revision.
+    const pids = arbre(processusHote(dossier));
+
+    /** Saves 10 bills a minute for the run's length while `pendant` plays; the window's figures. */
+    async function service(premier, pendant) {
+      await principal.executerAsync(`
+        window.__pause = 0;
+        let t = performance.now();
+        window.__minuterie = setInterval(() => { const m = performance.now(); window.__pause = Math.max(window.__pause, m - t - 20); t = m; }, 20);
+        return true;`);
+      const avant = ticksCpu(pids);
+      const debut = Date.now();
+      let sauvegardes = 0;
+      let fini = false;
+      const fond = pendant(() => fini);
+      for (let k = 0; Date.now() - debut < MINUTES * 60000; k++) {
+        // Saves keep their pace whatever an answer takes.
+        await new Promise((ok) => setTimeout(ok, Math.max(0, debut + (k * 60000) / SAUVEGARDES_PAR_MINUTE - Date.now())));
+        const i = premier + k;
+        const r = await fetch(`http://127.0.0.1:${port}/api/wifi/mutate`, {
+          method: 'POST',
+          headers: { Authorization: `Bearer ${jeton}`, 'Content-Type': 'application/json' },
+          body: JSON.stringify({ type: 'upsert', table: 'tables_additions', op_uuid: `op-service-${i}`, record: addition(i, '14/12/2026') }),
+        });
+        if (r.ok) sauvegardes++;
+        // A waiter taps now and then: no phone locks during the run.
+        await telephones[k % TELEPHONES].mouse.move(10 + (k % 50), 10).catch(() => undefined);
+      }
+      const minutes = (Date.now() - debut) / 60000;
+      const cpu = ((ticksCpu(pids) - avant) / TICKS / (minutes * 60)) * 100;
+      fini = true;
+      await fond;
+      await new Promise((ok) => setTimeout(ok, 3000));
+      const pause = await principal.executerAsync('clearInterval(window.__minuterie); return window.__pause;');
+      return { sauvegardes, minutes, cpu, pause };
+    }
+
+    // Today's way, alone: each phone reads the whole snapshot, uncompressed, at every move of the revision.
     let octetsAncien = 0;
-    let revisionAncienne = null;
-    let fini = false;
-    const ancien = (async () => {
+    const neuf = await service(n, () => Promise.resolve());
+    for (const c of contextes) await c.close().catch(() => undefined);
+    const ancien = await service(n + 100000, async (fini) => {
       const entetes = { Authorization: `Bearer ${jeton}`, 'Accept-Encoding': 'identity' };
-      while (!fini) {
+      let revision = (await fetch(`http://127.0.0.1:${port}/api/wifi/info`, { headers: entetes }).then((r) => r.json())).revision;
+      while (!fini()) {
         const info = await fetch(`http://127.0.0.1:${port}/api/wifi/info`, { headers: entetes }).then((r) => r.json()).catch(() => null);
-        if (info && info.revision !== revisionAncienne) {
-          revisionAncienne = info.revision;
-          octetsAncien += Buffer.byteLength(await fetch(`http://127.0.0.1:${port}/api/wifi/snapshot`, { headers: entetes }).then((r) => r.text()));
+        if (info && info.revision !== revision) {
+          revision = info.revision;
+          const texte = await fetch(`http://127.0.0.1:${port}/api/wifi/snapshot`, { headers: entetes }).then((r) => r.text());
+          octetsAncien += TELEPHONES * Buffer.byteLength(texte);
         }
         await new Promise((ok) => setTimeout(ok, 2000));
       }
-    })();
-    await principal.executerAsync(`
-      window.__pause = 0;
-      let t = performance.now();
-      window.__minuterie = setInterval(() => { const m = performance.now(); window.__pause = Math.max(window.__pause, m - t - 20); t = m; }, 20);
-      return true;`);
-
-    const pids = arbre(processusHote(dossier));
-    const avant = ticksCpu(pids);
-    const debut = Date.now();
-    const duree = MINUTES * 60000;
-    let sauvegardes = 0;
-    while (Date.now() - debut < duree) {
-      const i = n + sauvegardes;
-      const r = await fetch(`http://127.0.0.1:${port}/api/wifi/mutate`, {
-        method: 'POST',
-        headers: { Authorization: `Bearer ${jeton}`, 'Content-Type': 'application/json' },
-        body: JSON.stringify({ type: 'upsert', table: 'tables_additions', op_uuid: `op-service-${i}`, record: addition(i, '14/12/2026') }),
-      });
-      if (r.ok) sauvegardes++;
-      // A waiter taps now and then: no phone locks during the run.
-      await telephones[sauvegardes % TELEPHONES].mouse.move(10 + (sauvegardes % 50), 10).catch(() => undefined);
-      await new Promise((ok) => setTimeout(ok, 60000 / SAUVEGARDES_PAR_MINUTE));
-    }
-    const cpu = ((ticksCpu(pids) - avant) / TICKS / ((Date.now() - debut) / 1000)) * 100;
-    fini = true;
-    await ancien;
-    await new Promise((ok) => setTimeout(ok, 3000));
-    const pause = await principal.executerAsync('clearInterval(window.__minuterie); return window.__pause;');
+    });
 
     const total = octets.reduce((s, x) => s + x, 0);
-    const minutes = (Date.now() - debut) / 60000;
-    console.log(`\n${n} additions, ${TELEPHONES} téléphones, ${sauvegardes} additions enregistrées en ${minutes.toFixed(1)} min`);
-    console.log(`  Wi-Fi, tous les téléphones : ${ko(total / minutes)} par minute (cible ≤ 1 024 Ko) ; à l'ancienne : ${ko((octetsAncien * TELEPHONES) / minutes)} par minute`);
-    console.log(`  par addition enregistrée et par téléphone : ${ko(total / TELEPHONES / Math.max(1, sauvegardes))} (cible ≤ 20 Ko) ; à l'ancienne : ${ko(octetsAncien / Math.max(1, sauvegardes))}`);
-    console.log(`  fenêtre (et ses processus WebKit) : ${cpu.toFixed(1)} % d'un cœur (cible < 10 %) ; plus long blocage de sa page : ${pause.toFixed(0)} ms (cible ≤ 50 ms)`);
+    const parBill = (o, r) => ko(o / TELEPHONES / Math.max(1, r.sauvegardes));
+    console.log(`\n${n} additions, ${TELEPHONES} téléphones, ${neuf.sauvegardes} additions enregistrées en ${neuf.minutes.toFixed(1)} min (à l'ancienne : ${ancien.sauvegardes} en ${ancien.minutes.toFixed(1)} min)`);
+    console.log(`  Wi-Fi, tous les téléphones : ${ko(total / neuf.minutes)} par minute (cible ≤ 1 024 Ko) ; à l'ancienne : ${ko(octetsAncien / ancien.minutes)} par minute`);
+    console.log(`  par addition enregistrée et par téléphone : ${parBill(total, neuf)} (cible ≤ 20 Ko) ; à l'ancienne : ${parBill(octetsAncien, ancien)}`);
+    console.log(`  fenêtre (et ses processus WebKit) : ${neuf.cpu.toFixed(1)} % d'un cœur (cible < 10 %), à l'ancienne ${ancien.cpu.toFixed(1)} % ; plus long blocage de sa page : ${neuf.pause.toFixed(0)} ms (cible ≤ 50 ms), à l'ancienne ${ancien.pause.toFixed(0)} ms`);
   } finally {
     for (const c of contextes) await c.close().catch(() => undefined);
     await principal.fermer().catch(() => undefined);
