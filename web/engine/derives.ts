@@ -1,6 +1,7 @@
 // Figures a register derives from other registers' records (a regular's tab from the bills): the
 // screens show them, while the stored record keeps what was typed, so that no write on another
 // record ever changes them and two devices never write the same figure.
+import { texteOuVide } from '../texte';
 import { calculerChamps, type DefinitionModule, type Valeurs } from './modele';
 
 export type Sources = Readonly<Record<string, readonly Valeurs[] | undefined>>;
@@ -35,14 +36,39 @@ export function estDerive(module: DefinitionModule, cle: string): boolean {
   return module.derives?.champs.includes(cle) ?? false;
 }
 
+/** Whether a derived figure may still be typed, as a count. */
+export function estReleve(module: DefinitionModule, cle: string): boolean {
+  return module.derives?.releve?.champs.includes(cle) ?? false;
+}
+
+/** When a record's typed base was counted: its stamp, else when it was last written. */
+export function instantReleve(fiche: Valeurs, le: string): string {
+  return texteOuVide(fiche[le]) || texteOuVide(fiche.modifie_le) || texteOuVide(fiche.cree_le);
+}
+
+const memeTexte = (a: unknown, b: unknown) => texteOuVide(a).trim() === texteOuVide(b).trim();
+
 /**
  * What an edit writes: the values shown, except the derived figures, which go back to the stored
- * ones, so an edit never turns a derived figure into a typed one.
+ * ones, so an edit never turns a derived figure into a typed one. A figure that may be counted and
+ * differs from the one `affichee` showed is a count: it is written as typed and stamped at
+ * `instant`; otherwise the count's stamp is kept, so the figure goes on following from it.
  */
-export function valeursAEcrire(module: DefinitionModule, valeurs: Valeurs, stockee: Valeurs): Valeurs {
+export function valeursAEcrire(module: DefinitionModule, valeurs: Valeurs, stockee: Valeurs, affichee?: Valeurs, instant = new Date()): Valeurs {
   const d = module.derives;
   if (!d) return valeurs;
   const v = { ...valeurs };
-  for (const cle of d.champs) v[cle] = stockee[cle] ?? '';
+  let compte = false;
+  for (const cle of d.champs) {
+    if (affichee && estReleve(module, cle) && !memeTexte(valeurs[cle], affichee[cle])) compte = true;
+    else v[cle] = stockee[cle] ?? '';
+  }
+  if (d.releve) v[d.releve.le] = compte ? instant.toISOString() : instantReleve(stockee, d.releve.le);
   return calculerChamps(module, v);
+}
+
+/** A new record's typed figures are its first count. */
+export function valeursACreer(module: DefinitionModule, valeurs: Valeurs, instant = new Date()): Valeurs {
+  const le = module.derives?.releve?.le;
+  return le ? { ...valeurs, [le]: instant.toISOString() } : valeurs;
 }

@@ -59,6 +59,12 @@ export interface DefinitionDerives {
   champs: readonly string[];
   /** One record out per record in, same order; pure. */
   calculer: (fiches: readonly Valeurs[], sources: Readonly<Record<string, readonly Valeurs[]>>) => Valeurs[];
+  /**
+   * Derived figures the owner may still type, as a count: the form leaves them editable, and a
+   * typed one becomes the stored base from which the figure follows again, the instant of the
+   * count stamped in `le`. A record without that stamp was counted when it was last written.
+   */
+  releve?: { champs: readonly string[]; le: string };
 }
 
 export interface DefinitionSolde {

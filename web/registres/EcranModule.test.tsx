@@ -439,7 +439,8 @@ describe('rights', () => {
 });
 
 describe("a sheet action from the register's checks", () => {
-  // Stands for the payment: it writes the record and hands it back with a message.
+  // Stands for the payment: it writes the record and hands it back with a message. The till's
+  // register derives nothing, so the sheet shows the record handed back.
   function DialogueEssai({ fiche, utilisateur, onFait }: DialogueActionFiche) {
     return (
       <div role="dialog" aria-label="Action d'essai">
@@ -458,16 +459,16 @@ describe("a sheet action from the register's checks", () => {
     ['not offered on a record it does not name', 'proprietaire', 'Cacahuètes', false],
     ['not offered to a reader', 'lecteur', 'Poulet DG', false],
   ])('is %s', async (_nom, role, designation, offerte) => {
-    await enregistrerFiche('carte_boissons', { designation, prix_unitaire: 500 }, 'gerante');
-    monter(m('module1'), { role, controles });
+    await enregistrerFiche('caisse_maquis', { designation, montant_mvt: 500 }, 'gerante');
+    monter(m('module5'), { role, controles });
     await attendreListe();
     await userEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
     expect(screen.queryByRole('button', { name: 'Action d’essai' }) !== null).toBe(offerte);
   });
 
   it('shows the record its dialog hands back, with its message', async () => {
-    await enregistrerFiche('carte_boissons', { designation: 'Poulet DG', prix_unitaire: 500 }, 'gerante');
-    monter(m('module1'), { controles });
+    await enregistrerFiche('caisse_maquis', { designation: 'Poulet DG', montant_mvt: 500 }, 'gerante');
+    monter(m('module5'), { controles });
     await attendreListe();
     await userEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
     await userEvent.click(screen.getByRole('button', { name: 'Action d’essai' }));

@@ -5,7 +5,7 @@ import type { DefinitionChamp, DefinitionModule, Valeurs } from '../engine/model
 import { ChampSaisie, GrilleChamps, type Disposition } from './ChampsFormulaire';
 import type { QuestionSaisie } from './controles';
 import { referenceAffichage } from '../engine/catalogue';
-import { estDerive } from '../engine/derives';
+import { estDerive, estReleve } from '../engine/derives';
 import { moduleReference } from '../engine/formulaire';
 import { partagerSaisieRapide } from '../engine/saisieRapide';
 
@@ -67,7 +67,7 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
         compact={compact}
         complet
         onChange={(v) => p.onChange(c.cle, v)}
-        lectureSeule={p.edition && estDerive(module, c.cle)}
+        lectureSeule={p.edition && estDerive(module, c.cle) && !estReleve(module, c.cle)}
         suggestions={
           c.type === 'reference' ? (p.fichesReferencees[c.reference ?? ''] ?? []).map(referenceAffichage) : undefined
         }
