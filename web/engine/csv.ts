@@ -3,6 +3,7 @@
 import { texteOuVide } from '../texte';
 import { calculerChamps, valeursParDefaut, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
 import type { CheminEcriture } from './ecriture';
+import { releveImporte, valeursACreer } from './derives';
 import { messageObligatoire, valeursEdition } from './formulaire';
 import { normaliser } from './liste';
 import { aujourdhui, isoVersAffichage, validerDate, verifierNombre } from './valeurs';
@@ -194,7 +195,8 @@ function lecteurCsv(module: DefinitionModule, lignes: readonly string[], o: Opti
         v[c.cle] = vide(lues[c.cle]) ? (nombre ? 0 : defaut[c.cle]) : lues[c.cle];
       }
     }
-    v = { ...calculerChamps(module, v), est_exemple: false };
+    // A stock in a file is a count made at the import.
+    v = { ...calculerChamps(module, stockee ? releveImporte(module, v, stockee) : valeursACreer(module, v)), est_exemple: false };
     for (const c of module.champs) if (c.obligatoire && vide(v[c.cle])) refus.push(messageObligatoire(c).replace(/\.$/, ''));
     if (refus.length) return { numero, refus: refus.join(', ') };
     return stockee ? { numero, fiche: v, versionBase: Number(stockee.version_enregistrement) || 1 } : { numero, fiche: v };

@@ -67,6 +67,14 @@ export function valeursAEcrire(module: DefinitionModule, valeurs: Valeurs, stock
   return calculerChamps(module, v);
 }
 
+/** A row imported over a stored record: a countable figure it changes is a count made at `instant`. */
+export function releveImporte(module: DefinitionModule, valeurs: Valeurs, stockee: Valeurs, instant = new Date()): Valeurs {
+  const r = module.derives?.releve;
+  if (!r) return valeurs;
+  const compte = r.champs.some((cle) => !memeTexte(valeurs[cle], stockee[cle]));
+  return { ...valeurs, [r.le]: compte ? instant.toISOString() : instantReleve(stockee, r.le) };
+}
+
 /** A new record's typed figures are its first count. */
 export function valeursACreer(module: DefinitionModule, valeurs: Valeurs, instant = new Date()): Valeurs {
   const le = module.derives?.releve?.le;
