@@ -83,6 +83,8 @@ export function enAlerteStock(article: Valeurs): boolean {
 
 /** Stamped on an article when its stock is typed (a count); an older article was counted when last written. */
 export const CLE_COMPTE = 'compte_le';
+/** Beside it, the stock the article was expected to hold then: the difference is what went missing. */
+export const CLE_ATTENDU = 'stock_attendu';
 
 const module1: DefinitionModule = {
   id: 'module1',
@@ -128,7 +130,7 @@ const module1: DefinitionModule = {
     sources: ['tables_additions', 'appro_casiers'],
     champs: ['quantite_stock'],
     calculer: articlesAvecStock,
-    releve: { champs: ['quantite_stock'], le: CLE_COMPTE },
+    releve: { champ: 'quantite_stock', le: CLE_COMPTE, attendu: CLE_ATTENDU },
   },
   parametres: [],
   exemples: [

@@ -38,7 +38,7 @@ export function estDerive(module: DefinitionModule, cle: string): boolean {
 
 /** Whether a derived figure may still be typed, as a count. */
 export function estReleve(module: DefinitionModule, cle: string): boolean {
-  return module.derives?.releve?.champs.includes(cle) ?? false;
+  return module.derives?.releve?.champ === cle;
 }
 
 /** When a record's typed base was counted: its stamp, else when it was last written. */
@@ -58,25 +58,35 @@ export function valeursAEcrire(module: DefinitionModule, valeurs: Valeurs, stock
   const d = module.derives;
   if (!d) return valeurs;
   const v = { ...valeurs };
-  let compte = false;
-  for (const cle of d.champs) {
-    if (affichee && estReleve(module, cle) && !memeTexte(valeurs[cle], affichee[cle])) compte = true;
-    else v[cle] = stockee[cle] ?? '';
-  }
-  if (d.releve) v[d.releve.le] = compte ? instant.toISOString() : instantReleve(stockee, d.releve.le);
+  const r = d.releve;
+  const compte = r !== undefined && affichee !== undefined && !memeTexte(valeurs[r.champ], affichee[r.champ]);
+  for (const cle of d.champs) if (!(compte && cle === r?.champ)) v[cle] = stockee[cle] ?? '';
+  if (r && compte) return calculerChamps(module, releveFait(module, v, affichee![r.champ], instant));
+  if (r) v[r.le] = instantReleve(stockee, r.le);
   return calculerChamps(module, v);
 }
 
-/** A row imported over a stored record: a countable figure it changes is a count made at `instant`. */
+/**
+ * A count: the values with the counted figure they hold, stamped at `instant` beside the figure
+ * `attendu` expected then (empty when nobody knows it).
+ */
+export function releveFait(module: DefinitionModule, valeurs: Valeurs, attendu: unknown, instant: Date): Valeurs {
+  const r = module.derives?.releve;
+  return r ? { ...valeurs, [r.le]: instant.toISOString(), [r.attendu]: attendu } : valeurs;
+}
+
+/**
+ * A row imported over a stored record: a countable figure it changes is a count made at `instant`
+ * (what was expected unknown, the file's figure being possibly older than the sales since).
+ */
 export function releveImporte(module: DefinitionModule, valeurs: Valeurs, stockee: Valeurs, instant = new Date()): Valeurs {
   const r = module.derives?.releve;
   if (!r) return valeurs;
-  const compte = r.champs.some((cle) => !memeTexte(valeurs[cle], stockee[cle]));
-  return { ...valeurs, [r.le]: compte ? instant.toISOString() : instantReleve(stockee, r.le) };
+  if (!memeTexte(valeurs[r.champ], stockee[r.champ])) return releveFait(module, valeurs, '', instant);
+  return { ...valeurs, [r.le]: instantReleve(stockee, r.le) };
 }
 
 /** A new record's typed figures are its first count. */
 export function valeursACreer(module: DefinitionModule, valeurs: Valeurs, instant = new Date()): Valeurs {
-  const le = module.derives?.releve?.le;
-  return le ? { ...valeurs, [le]: instant.toISOString() } : valeurs;
+  return releveFait(module, valeurs, '', instant);
 }

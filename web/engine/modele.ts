@@ -60,11 +60,12 @@ export interface DefinitionDerives {
   /** One record out per record in, same order; pure. */
   calculer: (fiches: readonly Valeurs[], sources: Readonly<Record<string, readonly Valeurs[]>>) => Valeurs[];
   /**
-   * Derived figures the owner may still type, as a count: the form leaves them editable, and a
+   * A derived figure the owner may still type, as a count: the form leaves it editable, and a
    * typed one becomes the stored base from which the figure follows again, the instant of the
-   * count stamped in `le`. A record without that stamp was counted when it was last written.
+   * count stamped in `le` and the figure shown then kept in `attendu` (what went missing is the
+   * difference). A record without that stamp was counted when it was last written.
    */
-  releve?: { champs: readonly string[]; le: string };
+  releve?: { champ: string; le: string; attendu: string };
 }
 
 export interface DefinitionSolde {

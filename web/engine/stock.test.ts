@@ -80,7 +80,7 @@ describe('stock that follows the sales and deliveries', () => {
 
     // 40 on the shelf: the count is stamped, the earlier sale is in it, a later one moves it.
     const compte = valeursAEcrire(ARTICLES, { ...vue, quantite_stock: '40' }, stockee, vue, new Date(apres(15)));
-    expect(compte).toMatchObject({ quantite_stock: '40', compte_le: apres(15) });
+    expect(compte).toMatchObject({ quantite_stock: '40', compte_le: apres(15), stock_attendu: 41 });
     expect(stocks([{ ...stockee, ...compte }], [...additions, vente('PRD-CASTEL', 1, apres(16))])[0].quantite_stock).toBe(39);
 
     // An older article edited without a count keeps reading from when it was last written.
