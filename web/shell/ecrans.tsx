@@ -141,7 +141,7 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
     ...cadre,
     // The owner and managers count on the window, where the store is.
     capacite: 'peutVoirAudit',
-    menu: { icone: 'inventaire', tiroir: 'Inventaire', plus: 'Inventaire' },
+    menu: { icone: 'inventaire', tiroir: 'Inventaire', plus: 'Inventaire', laterale: 'Inventaire' },
     dessiner: (c) => (
       <EcranInventaire
         identifiant={c.compte.identifiant}

@@ -23,7 +23,7 @@ describe('menus', () => {
   });
 
   it.each([
-    ['gestionnaire', false, ['Accueil', 'Audit', 'Formation', 'Aide', 'À propos']],
+    ['gestionnaire', false, ['Accueil', 'Inventaire', 'Audit', 'Formation', 'Aide', 'À propos']],
     ['operateur', false, ['Accueil', 'Formation', 'Aide', 'À propos']],
     ['proprietaire', true, ['Accueil', 'Formation', 'Aide', 'À propos']],
   ])('side bar of a %s (secondary: %s) offers only what it may open', (role, estSecondaire, ecrans) => {
