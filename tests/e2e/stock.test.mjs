@@ -3,14 +3,21 @@
 // checked against a hand count of what was entered.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { environnement, ouvrirModule, premierDemarrage } from './outils.mjs';
 
 let env;
+let dossier;
 before(async () => {
   env = await environnement();
+  dossier = mkdtempSync(join(tmpdir(), 'velmor-stock-'));
 });
 after(async () => {
   await env?.fermer();
+  rmSync(dossier, { recursive: true, force: true });
 });
 
 const BIERE = 'Bière locale glacée 65 cl';
@@ -52,7 +59,7 @@ async function stockListe(page) {
 }
 
 test('sales and a delivery move the stock and its alert, a sale past it shows red, a count resets it', async () => {
-  const { contexte, page, erreurs } = await env.ouvrirPage();
+  const { contexte, page, erreurs } = await env.ouvrirPage({ acceptDownloads: true });
   try {
     await premierDemarrage(page);
     await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
@@ -100,7 +107,19 @@ test('sales and a delivery move the stock and its alert, a sale past it shows re
     assert.equal(await page.getByTestId('ecart-KPR-ART-004').textContent(), '+43 (43\u00A0000 FCFA)');
     await page.getByRole('button', { name: "Enregistrer l'inventaire" }).click();
     await page.getByText(/^Inventaire enregistré : 1 article\(s\) compté\(s\)/).waitFor();
-    await page.getByRole('button', { name: "Écarts d'inventaire (PDF)" }).waitFor();
+    const [telechargement] = await Promise.all([
+      page.waitForEvent('download', { timeout: 30000 }),
+      page.getByRole('button', { name: "Écarts d'inventaire (PDF)" }).click(),
+    ]);
+    assert.match(telechargement.suggestedFilename(), /^ecarts-inventaire-\d{4}-\d{2}-\d{2}-\d{4}\.pdf$/);
+    const chemin = join(dossier, 'ecarts.pdf');
+    await telechargement.saveAs(chemin);
+    assert.match(execFileSync('pdfinfo', [chemin], { encoding: 'utf8' }), /A4/);
+    const texte = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' }).replace(/\u00A0/g, ' ');
+    const ligneDe = (debut) => texte.split('\n').find((l) => l.trim().startsWith(debut)) ?? '';
+    assert.match(texte, /ÉCARTS D'INVENTAIRE — /i);
+    assert.match(ligneDe('KPR-ART-004'), /-3\s+40\s+\+43\s+\+43 000 FCFA/);
+    assert.match(ligneDe('TOTAL'), /-3\s+40\s+\+43\s+\+43 000 FCFA/);
     assert.equal(await stockListe(page), '40');
     assert.deepEqual(erreurs, []);
   } finally {
