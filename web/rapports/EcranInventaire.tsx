@@ -71,14 +71,17 @@ export function EcranInventaire(p: Props) {
     const r = inventaire(articles, saisies, chemin.maintenant?.() ?? new Date());
     setEnCours(true);
     try {
-      // All counts or none: an article changed meanwhile asks for a new count.
-      await chemin.ecrireEnsemble!(r.ecritures);
+      // All counts or none: an article changed meanwhile stops the save. The store's path always offers it.
+      if (!chemin.ecrireEnsemble) throw new Error("Écriture groupée indisponible.");
+      await chemin.ecrireEnsemble(r.ecritures);
       setSaisies({});
       setMessage(`Inventaire enregistré : ${r.ecarts.length} article(s) compté(s), écart total ${montant(r.ecarts.reduce((s, e) => s + e.valeur, 0))}.`);
       p.onEnregistre();
       await charger();
     } catch (e) {
       setMessage(`Inventaire non enregistré : ${texteErreur(e)}`);
+      // Read again (the counts typed stay), so a second try goes over the articles as they now are.
+      await charger().catch(() => undefined);
     } finally {
       setEnCours(false);
     }
