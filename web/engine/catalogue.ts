@@ -4,7 +4,8 @@
 
 import { texteOuVide } from '../texte';
 import { normaliser } from './liste';
-import { lireLignes } from './lignes';
+import { instantReleve } from './derives';
+import { lignesDeVente, lireLignes } from './lignes';
 import { calculerChamps, type DefinitionChamp, type DefinitionDocument, type DefinitionModule, type TypeChamp, type Valeurs } from './modele';
 import { aujourdhui, nombre } from './valeurs';
 
@@ -80,6 +81,11 @@ export function enAlerteStock(article: Valeurs): boolean {
   return article.statut === 'Stock bas' || nombre(article.quantite_stock) <= nombre(article.seuil_alerte);
 }
 
+/** Stamped on an article when its stock is typed (a count); an older article was counted when last written. */
+export const CLE_COMPTE = 'compte_le';
+/** Beside it, the stock the article was expected to hold then: the difference is what went missing. */
+export const CLE_ATTENDU = 'stock_attendu';
+
 const module1: DefinitionModule = {
   id: 'module1',
   nom: 'Carte, plats et boissons',
@@ -96,6 +102,7 @@ const module1: DefinitionModule = {
     champ('conditionnement', 'Portion / Format', 'select', {
       options: ['Assiette', 'Plat partagé', 'Bouteille 65 cl', 'Bouteille 33 cl', 'Casier 12', 'Casier 24', 'Carafe / Verre'],
     }),
+    // Stored, this is the last count (typed by hand); shown, it follows the sales and deliveries since.
     champ('quantite_stock', 'Stock disponible', 'entier'),
     champ('seuil_alerte', 'Seuil alerte', 'entier'),
     champ('prix_unitaire', 'Prix de vente', 'montant'),
@@ -119,6 +126,12 @@ const module1: DefinitionModule = {
     doc('carte-tarifs-a4', 'Carte officielle des plats et boissons A4'),
     doc('inventaire-bar-a4', 'Inventaire bar et cuisine A4'),
   ],
+  derives: {
+    sources: ['tables_additions', 'appro_casiers'],
+    champs: ['quantite_stock'],
+    calculer: articlesAvecStock,
+    releve: { champ: 'quantite_stock', le: CLE_COMPTE, attendu: CLE_ATTENDU },
+  },
   parametres: [],
   exemples: [
     {
@@ -303,6 +316,9 @@ const module4: DefinitionModule = {
     }),
     champ('designation', 'Détail livraison', 'texte', long),
     champ('quantite', 'Quantité / Casiers', 'entier'),
+    // The article a delivery restocks, and how many units it brings (crates turned into bottles when empty).
+    champ('code_produit', 'Article reçu', 'reference', { reference: 'carte_boissons', obligatoire: false }),
+    champ('unites_recues', 'Unités reçues', 'entier', { obligatoire: false }),
     champ('prix_unitaire', 'Prix achat', 'montant'),
     calcule('montant_total', 'Total achat', total),
     champ('montant_verse', 'Montant payé', 'montant'),
@@ -495,6 +511,82 @@ function habituesAvecArdoises(habitues: readonly Valeurs[], sources: Readonly<Re
     if (suivre) v.statut = suivre(nombre(v.reste_a_payer) > 0);
     return v;
   });
+}
+
+// ---------- stock that follows the sales and deliveries ----------
+
+/** A delivery ordered but not received yet brings nothing to the shelf. */
+const STATUT_COMMANDE = 'Commandé';
+const TYPE_CASIERS = 'Casiers boissons';
+
+/** Bottles in one crate of an article's format; an article sold by the crate counts crates. */
+const BOUTEILLES_PAR_CASIER: Readonly<Record<string, number>> = { 'Bouteille 65 cl': 12, 'Bouteille 33 cl': 24 };
+
+/**
+ * The units a delivery brings to its article: "Unités reçues" when typed; else, for crates of
+ * drinks, its crates times the bottles of the article's format; else its quantity.
+ */
+export function unitesLivrees(appro: Valeurs, article: Valeurs): number {
+  if (texteOuVide(appro.unites_recues).trim() !== '') return nombre(appro.unites_recues);
+  const par = appro.type_appro === TYPE_CASIERS ? (BOUTEILLES_PAR_CASIER[texteOuVide(article.conditionnement)] ?? 1) : 1;
+  return nombre(appro.quantite) * par;
+}
+
+/** Finds the article a bill or delivery names: by its code, else by its name when one article holds it. */
+export function trouveurArticles(articles: readonly Valeurs[]): (nom: unknown) => Valeurs | undefined {
+  const parCode = new Map<string, Valeurs>();
+  for (const a of articles) {
+    const code = texteOuVide(a.code_produit).trim();
+    if (code !== '' && !parCode.has(code)) parCode.set(code, a);
+  }
+  return (nom) => parCode.get(texteOuVide(nom).trim()) ?? habitueNomme(articles, nom);
+}
+
+export interface MouvementStock {
+  article: Valeurs;
+  /** The instant it was recorded (the bill's or delivery's creation). */
+  le: string;
+  /** Units in (a delivery) or out (negative, a sale). */
+  quantite: number;
+  source: Valeurs;
+}
+
+/**
+ * What moved the articles' stock: each sold line of a bill not cancelled takes its quantity out,
+ * each delivery received that names an article brings its units in. A cancelled bill, a removed
+ * line or a deleted record simply stops counting.
+ */
+export function mouvementsStock(articles: readonly Valeurs[], additions: readonly Valeurs[], appros: readonly Valeurs[]): MouvementStock[] {
+  const trouver = trouveurArticles(articles);
+  const mouvements: MouvementStock[] = [];
+  for (const a of additions) {
+    if (estAnnulee(a)) continue;
+    for (const l of lignesDeVente(a)) {
+      const article = trouver(l.code_produit);
+      if (article) mouvements.push({ article, le: texteOuVide(a.cree_le), quantite: -l.quantite, source: a });
+    }
+  }
+  for (const p of appros) {
+    if (p.statut === STATUT_COMMANDE || texteOuVide(p.code_produit).trim() === '') continue;
+    const article = trouver(p.code_produit);
+    if (article) mouvements.push({ article, le: texteOuVide(p.cree_le), quantite: unitesLivrees(p, article), source: p });
+  }
+  return mouvements;
+}
+
+/** When an article's stock was last counted. */
+export const instantCompte = (article: Valeurs) => instantReleve(article, CLE_COMPTE);
+
+/** Whether a movement came after its article's last count (and so moves the stock shown). */
+export const apresCompte = (m: MouvementStock) => m.le !== '' && m.le >= instantCompte(m.article);
+
+/** Articles with their last count moved by the sales and deliveries since; nothing is written to them. */
+function articlesAvecStock(articles: readonly Valeurs[], sources: Readonly<Record<string, readonly Valeurs[]>>): Valeurs[] {
+  const depuis = new Map<Valeurs, number>();
+  for (const m of mouvementsStock(articles, sources[module2.table] ?? [], sources[module4.table] ?? [])) {
+    if (apresCompte(m)) depuis.set(m.article, (depuis.get(m.article) ?? 0) + m.quantite);
+  }
+  return articles.map((a) => ({ ...a, quantite_stock: nombre(a.quantite_stock) + (depuis.get(a) ?? 0) }));
 }
 
 /** The registers in their visible order (menus, bottom bar, home, backup payloads). */

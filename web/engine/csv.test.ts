@@ -138,6 +138,21 @@ describe('CSV import', () => {
     expect(maj).toMatchObject({ nom_complet: 'Tonton Bébert', montant_attendu: 1000, montant_verse: 1000 });
   });
 
+  it('reads a stock in the file as a count made at the import, and a stock left as stored as the last count', async () => {
+    const compte = '2026-12-01T10:00:00.000Z';
+    const article = (code: string, id: string) => ({ id, code_produit: code, designation: code, categorie: 'Bières locales', conditionnement: 'Bouteille 65 cl',
+      quantite_stock: 4, seuil_alerte: 1, prix_unitaire: 1000, date_maj: '01/12/2026', statut: 'Disponible', version_enregistrement: 1, compte_le: compte });
+    const t = 'Code article;Stock disponible;Plat ou boisson\r\nPRD-1;9;\r\nPRD-2;4;\r\n;3;Jus';
+    const ecrire = vi.fn(async () => ({ ok: true }));
+    const avant = new Date().toISOString();
+    await importerCsv(m1, t, { lire: async () => [article('PRD-1', 'f1'), article('PRD-2', 'f2')], ecrire }, undefined, 'mettreAJour');
+    const [[, compte1], [, garde], [, nouvel]] = ecrire.mock.calls as unknown as [string, Valeurs][];
+    expect(compte1.quantite_stock).toBe(9);
+    expect(String(compte1.compte_le) >= avant).toBe(true);
+    expect(garde).toMatchObject({ quantite_stock: 4, compte_le: compte });
+    expect(String(nouvel.compte_le) >= avant).toBe(true);
+  });
+
   it('reads a Windows-1252 file, where bytes are not UTF-8, with its accents', () => {
     const texte = 'Plat ou boisson;Prix de vente\r\nJus de foléré;1 000 FCFA\r\nBœuf — maison;1500';
     const hautes: Record<string, number> = { '—': 0x97, œ: 0x9c };

@@ -1,9 +1,9 @@
 // CSV exchange in French spreadsheet conventions: UTF-8 with BOM, ";" separator, CR LF.
 
 import { texteOuVide } from '../texte';
-import { valeursAEcrire } from './derives';
 import { calculerChamps, estObligatoire, texteValeur, valeursParDefaut, type DefinitionChamp, type DefinitionModule, type Valeurs } from './modele';
 import type { CheminEcriture } from './ecriture';
+import { releveImporte, valeursACreer, valeursAEcrire } from './derives';
 import { messageObligatoire, valeursEdition } from './formulaire';
 import { normaliser } from './liste';
 import { lireTexteLignes } from './lignes';
@@ -193,8 +193,10 @@ function lecteurCsv(module: DefinitionModule, lignes: readonly string[], o: Opti
       // An update changes what the file says and keeps the rest; an empty cell keeps the stored value.
       v = { ...valeursEdition(module, stockee), ...Object.fromEntries(Object.entries(lues).filter(([, x]) => !vide(x))) };
       // A figure derived from other records comes back as the file shows it (the regular's bills
-      // included): the stored, typed one stays, or the bills would count twice.
-      v = valeursAEcrire(module, v, stockee);
+      // included): the stored, typed one stays, or the bills would count twice. A stock is the
+      // exception: the file counts it.
+      const releve = module.derives?.releve?.champ;
+      v = { ...valeursAEcrire(module, v, stockee), ...(releve ? { [releve]: v[releve] } : {}) };
     } else {
       const defaut = valeursParDefaut(module);
       v = {};
@@ -203,7 +205,8 @@ function lecteurCsv(module: DefinitionModule, lignes: readonly string[], o: Opti
         v[c.cle] = vide(lues[c.cle]) ? (nombre ? 0 : defaut[c.cle]) : lues[c.cle];
       }
     }
-    v = { ...calculerChamps(module, v), est_exemple: false };
+    // A stock in a file is a count made at the import.
+    v = { ...calculerChamps(module, stockee ? releveImporte(module, v, stockee) : valeursACreer(module, v)), est_exemple: false };
     for (const c of module.champs) if (estObligatoire(module, c, v) && vide(v[c.cle])) refus.push(messageObligatoire(c).replace(/\.$/, ''));
     if (refus.length) return { numero, refus: refus.join(', ') };
     return stockee ? { numero, fiche: v, versionBase: Number(stockee.version_enregistrement) || 1 } : { numero, fiche: v };

@@ -70,6 +70,13 @@ export interface DefinitionDerives {
   champs: readonly string[];
   /** One record out per record in, same order; pure. */
   calculer: (fiches: readonly Valeurs[], sources: Readonly<Record<string, readonly Valeurs[]>>) => Valeurs[];
+  /**
+   * A derived figure the owner may still type, as a count: the form leaves it editable, and a
+   * typed one becomes the stored base from which the figure follows again, the instant of the
+   * count stamped in `le` and the figure shown then kept in `attendu` (what went missing is the
+   * difference). A record without that stamp was counted when it was last written.
+   */
+  releve?: { champ: string; le: string; attendu: string };
 }
 
 export interface DefinitionSolde {

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { db } from '../store/base';
 import { baseVide } from '../test/store';
 import { lireRegistresAccueil } from './lecture';
-import { ADDITIONS, CAISSE, chiffresAccueil, COUPURE_DEFAUT, HABITUES, jourDecale } from './soiree';
+import { ADDITIONS, ARTICLES, CAISSE, chiffresAccueil, COUPURE_DEFAUT, HABITUES, jourDecale } from './soiree';
 
 beforeEach(baseVide);
 
@@ -40,5 +40,24 @@ describe('home reading', () => {
     );
     const lus = await lireRegistresAccueil(maintenant, COUPURE_DEFAUT);
     expect(lus[ADDITIONS.table]!.map((f) => f.id).sort()).toEqual(['v0', 'v1']);
+  });
+
+  it('reads every bill since the oldest count, so the stock alerts equal those over all bills', async () => {
+    const maintenant = new Date(2026, 11, 13, 21);
+    const le = (jours: number) => new Date(2026, 11, 13 + jours, 20).toISOString();
+    const enveloppe = { version_enregistrement: 1, est_exemple: false, est_formation: false };
+    await db.module(ARTICLES.table).bulkPut([
+      { ...enveloppe, id: 'a1', op_uuid: 'oa1', code_produit: 'A1', quantite_stock: 30, seuil_alerte: 10, compte_le: le(-40), cree_le: le(-90), modifie_le: le(-40) },
+    ]);
+    // Sold a month ago, after the count, and before it: only the first moves the stock.
+    const bills = [[-30, -30, 25], [-50, -50, 100]].map(([jour, cree, quantite], i) => ({
+      ...enveloppe, id: `b${i}`, op_uuid: `o${i}`, date_vente: jourDecale(maintenant, jour), cree_le: le(cree), modifie_le: le(cree),
+      code_produit: 'A1', quantite, prix_unitaire: 1000, montant_verse: 0, statut: 'Payé',
+    }));
+    await db.module(ADDITIONS.table).bulkPut(bills);
+    const lus = await lireRegistresAccueil(maintenant, COUPURE_DEFAUT);
+    expect(lus[ADDITIONS.table]!.map((f) => f.id)).toEqual(['b0']);
+    expect(chiffresAccueil(lus, maintenant).alertesStock).toBe(1);
+    expect(chiffresAccueil(lus, maintenant)).toEqual(chiffresAccueil({ ...lus, [ADDITIONS.table]: bills }, maintenant));
   });
 });

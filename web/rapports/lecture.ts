@@ -4,6 +4,7 @@ import type { Valeurs } from '../engine/modele';
 import { db, lireTable, type EntreeJournal } from '../store/base';
 import { ACHATS, ADDITIONS, ARTICLES, CAISSE, HABITUES, JOURS_GRAPHIQUE, type Registres } from './soiree';
 import { debutSoiree, soireeDecalee, soireeDuMoment } from '../engine/soirees';
+import { instantCompte } from '../engine/catalogue';
 
 export async function lireRegistres(tables: readonly string[]): Promise<Registres> {
   const lues = await Promise.all(tables.map((t) => lireTable(t) as Promise<Valeurs[]>));
@@ -16,7 +17,7 @@ export async function lireRegistres(tables: readonly string[]): Promise<Registre
  * through the indexes, so that a year of bills is not read at every boot. A bill made after midnight carries the next calendar day, hence one day
  * beyond the running evening; settlements are dated on the evening they came in, never before the
  * bill they settle. Purchases are read whole: a delivery may be paid evenings after it came, and
- * they are few.
+ * they are few. The stock follows every bill since the oldest count, so those are read too.
  */
 export async function lireRegistresAccueil(maintenant: Date, coupure: number): Promise<Registres> {
   const soiree = soireeDuMoment(maintenant, coupure);
@@ -33,21 +34,29 @@ export async function lireRegistresAccueil(maintenant: Date, coupure: number): P
     if (noms.length === 0) return [];
     return (t.schema.idxByName.client_nom ? t.where('client_nom').anyOfIgnoreCase(noms).toArray() : t.toArray()) as Promise<Valeurs[]>;
   };
+  const articles = (await lireTable(ARTICLES.table)) as Valeurs[];
+  // Stock follows every sale since the article's last count.
+  const depuisCompte = () => {
+    const t = db.module(ADDITIONS.table);
+    const depuis = articles.reduce((min, a) => (instantCompte(a) < min ? instantCompte(a) : min), '\uffff');
+    if (articles.length === 0) return Promise.resolve([] as Valeurs[]);
+    return (depuis !== '' && t.schema.idxByName.cree_le ? t.where('cree_le').aboveOrEqual(depuis).toArray() : t.toArray()) as Promise<Valeurs[]>;
+  };
   const lectureHabitues = lireTable(HABITUES.table) as Promise<Valeurs[]>;
-  const [articles, habitues, achats, bills, billsNommees, caisse] = await Promise.all([
-    lireTable(ARTICLES.table),
+  const [habitues, achats, bills, billsNommees, billsStock, caisse] = await Promise.all([
     lectureHabitues,
     lireTable(ACHATS.table),
     datees(ADDITIONS.table, 'date_vente'),
     lectureHabitues.then(nommees),
+    depuisCompte(),
     datees(CAISSE.table, 'date_mvt'),
   ]);
-  const ids = new Set(bills.map((f) => f.id));
+  const parId = new Map([...bills, ...billsNommees, ...billsStock].map((f) => [f.id, f]));
   return {
-    [ARTICLES.table]: articles as Valeurs[],
+    [ARTICLES.table]: articles,
     [HABITUES.table]: habitues as Valeurs[],
     [ACHATS.table]: achats as Valeurs[],
-    [ADDITIONS.table]: [...bills, ...billsNommees.filter((f) => !ids.has(f.id))],
+    [ADDITIONS.table]: [...parId.values()],
     [CAISSE.table]: caisse,
   };
 }

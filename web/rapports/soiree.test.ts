@@ -7,7 +7,9 @@ import { clotureCaisse, descriptionCloture, nomFichierCloture } from './cloture'
 import { controlesRegistre, messagePlafond } from '../encaissement/controles';
 import {
   ADDITIONS,
+  ACHATS,
   ARTICLES,
+  articlesEnAlerte,
   CAISSE,
   chiffresAccueil,
   depassePlafond,
@@ -110,6 +112,24 @@ describe('figures of the evening', () => {
     ['an evening with no bills: rest', vide.reste + vide.nombreAdditions + vide.nombreAnnulees, 0],
     ['an evening with no bills: every mode listed', vide.parMode.length, 5],
   ])('%s', (_nom, obtenu, attendu) => expect(obtenu).toBe(attendu));
+
+  it('reads stock alerts on the stock that follows sales and deliveries, practice records left out', () => {
+    const compte = '2026-12-01T10:00:00.000Z';
+    const soir = '2026-12-01T20:00:00.000Z';
+    const r: Registres = {
+      [ARTICLES.table]: [
+        { id: 'p1', code_produit: 'A1', quantite_stock: 10, seuil_alerte: 4, statut: 'Disponible', compte_le: compte },
+        { id: 'p2', code_produit: 'A2', quantite_stock: 3, seuil_alerte: 4, statut: 'Disponible', compte_le: compte },
+      ],
+      [ADDITIONS.table]: [
+        { code_produit: 'A1', quantite: 6, statut: 'Payé', cree_le: soir },
+        { code_produit: 'A2', quantite: 9, statut: 'Payé', cree_le: soir, est_formation: true },
+      ],
+      [ACHATS.table]: [{ code_produit: 'A2', type_appro: 'Poissons & Viandes', quantite: 5, statut: 'Réceptionné', cree_le: soir }],
+    };
+    expect(articlesEnAlerte(r).map((f) => [f.code_produit, f.quantite_stock])).toEqual([['A1', 4]]);
+    expect(chiffresAccueil(r, MAINTENANT).alertesStock).toBe(1);
+  });
 
   it('dates the chart from the oldest day to today', () => {
     expect([soir.quatorzeJours[0].jour, soir.quatorzeJours[13].jour]).toEqual(['16/11/2026', JOUR]);

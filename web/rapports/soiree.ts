@@ -3,7 +3,7 @@
 import {
   enAlerteStock, estAnnulee, estEntree, habitueNomme, MODE_ARDOISE, moduleParId, moduleParTable, surArdoise,
 } from '../engine/catalogue';
-import { appliquerDerives } from '../engine/derives';
+import { appliquerDerives, tablesSources } from '../engine/derives';
 import { champParCle, type DefinitionModule, type Valeurs } from '../engine/modele';
 import { dateAffichage, nombre } from '../engine/valeurs';
 import type { EntreeJournal } from '../store/base';
@@ -260,9 +260,18 @@ export interface Ardoises {
   auDelaPlafond: number;
 }
 
+/** A register's records as the screens show them, with the figures it derives from the others. */
+export function derivees(r: Registres, m: DefinitionModule): Valeurs[] {
+  const sources = Object.fromEntries(tablesSources(m).map((t) => {
+    const source = moduleParTable(t);
+    return [t, source ? reelles(r, source) : []];
+  }));
+  return appliquerDerives(m, reelles(r, m), sources);
+}
+
 /** The regulars as the screens show them: their tab bills added to the figures typed on them. */
 export function habituesAvecArdoises(r: Registres): Valeurs[] {
-  return appliquerDerives(HABITUES, reelles(r, HABITUES), { [ADDITIONS.table]: reelles(r, ADDITIONS) });
+  return derivees(r, HABITUES);
 }
 
 export function ardoisesEnCours(r: Registres): Ardoises {
@@ -287,9 +296,9 @@ export function habitueAuDelaDuPlafond(addition: Valeurs, r: Registres): Valeurs
 
 // ---------- stock ----------
 
-
+/** Articles to restock, read on the stock that follows the sales and deliveries. */
 export function articlesEnAlerte(r: Registres): Valeurs[] {
-  return reelles(r, ARTICLES).filter(enAlerteStock);
+  return derivees(r, ARTICLES).filter(enAlerteStock);
 }
 
 // ---------- home ----------

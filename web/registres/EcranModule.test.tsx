@@ -376,6 +376,33 @@ describe('record form', () => {
     await waitFor(() => expect(screen.getByRole('checkbox', { name: 'Sélectionner CLI-1' }).closest('tr')).toHaveTextContent(/3\s800\sFCFA3\s800\sFCFA/));
   });
 
+  it('shows the stock left after the sales; a price edit keeps the last count, a typed stock is a new one', async () => {
+    await enregistrerFiche('carte_boissons', { code_produit: 'PRD-1', designation: 'Castel', categorie: 'Bières locales', conditionnement: 'Bouteille 65 cl', quantite_stock: 3, seuil_alerte: 1, prix_unitaire: 1000, date_maj: '01/12/2026', statut: 'Disponible' }, 'gerante');
+    await enregistrerFiche('tables_additions', { numero_ticket: 'TAB-1', code_produit: 'castel', quantite: 5, prix_unitaire: 1000, montant_verse: 5000, statut: 'Payé' }, 'gerante');
+    const u = userEvent.setup({ delay: null });
+    monter(m('module1'));
+    await attendreListe();
+    const ligne = () => screen.getByRole('checkbox', { name: 'Sélectionner PRD-1' }).closest('tr')!;
+    // 3 counted, 5 sold: 2 short, in red.
+    expect(within(ligne()).getByText('-2')).toHaveClass('velmor-negatif');
+    await u.click(within(ligne()).getByRole('button', { name: 'Modifier' }));
+    expect(screen.getByLabelText(/^Stock disponible/)).not.toHaveAttribute('readonly');
+    await u.clear(screen.getByLabelText(/^Prix de vente/));
+    await u.type(screen.getByLabelText(/^Prix de vente/), '1100');
+    await u.click(screen.getByRole('button', { name: 'Mettre à jour' }));
+    expect(await screen.findByText('Modifications enregistrées.')).toBeInTheDocument();
+    expect((await lireTable('carte_boissons'))[0]).toMatchObject({ quantite_stock: 3, prix_unitaire: 1100 });
+    await waitFor(() => expect(within(ligne()).getByText('-2')).toBeInTheDocument());
+
+    await u.click(within(ligne()).getByRole('button', { name: 'Modifier' }));
+    await u.clear(screen.getByLabelText(/^Stock disponible/));
+    await u.type(screen.getByLabelText(/^Stock disponible/), '4');
+    await u.click(screen.getByRole('button', { name: 'Mettre à jour' }));
+    expect(await screen.findByText('Modifications enregistrées.')).toBeInTheDocument();
+    expect((await lireTable('carte_boissons'))[0]).toMatchObject({ quantite_stock: 4, stock_attendu: -2 });
+    await waitFor(() => expect(ligne()).toHaveTextContent(/Castel.*Bières locales4/));
+  });
+
   it('writes practice records apart and offers practice from a new form', async () => {
     await enregistrerFiche('carte_boissons', { designation: 'Réel' }, 'gerante');
     const u = userEvent.setup({ delay: null });
@@ -439,7 +466,8 @@ describe('rights', () => {
 });
 
 describe("a sheet action from the register's checks", () => {
-  // Stands for the payment: it writes the record and hands it back with a message.
+  // Stands for the payment: it writes the record and hands it back with a message. The till's
+  // register derives nothing, so the sheet shows the record handed back.
   function DialogueEssai({ fiche, utilisateur, onFait }: DialogueActionFiche) {
     return (
       <div role="dialog" aria-label="Action d'essai">
@@ -458,16 +486,16 @@ describe("a sheet action from the register's checks", () => {
     ['not offered on a record it does not name', 'proprietaire', 'Cacahuètes', false],
     ['not offered to a reader', 'lecteur', 'Poulet DG', false],
   ])('is %s', async (_nom, role, designation, offerte) => {
-    await enregistrerFiche('carte_boissons', { designation, prix_unitaire: 500 }, 'gerante');
-    monter(m('module1'), { role, controles });
+    await enregistrerFiche('caisse_maquis', { designation, montant_mvt: 500 }, 'gerante');
+    monter(m('module5'), { role, controles });
     await attendreListe();
     await userEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
     expect(screen.queryByRole('button', { name: 'Action d’essai' }) !== null).toBe(offerte);
   });
 
   it('shows the record its dialog hands back, with its message', async () => {
-    await enregistrerFiche('carte_boissons', { designation: 'Poulet DG', prix_unitaire: 500 }, 'gerante');
-    monter(m('module1'), { controles });
+    await enregistrerFiche('caisse_maquis', { designation: 'Poulet DG', montant_mvt: 500 }, 'gerante');
+    monter(m('module5'), { controles });
     await attendreListe();
     await userEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
     await userEvent.click(screen.getByRole('button', { name: 'Action d’essai' }));
@@ -478,8 +506,8 @@ describe("a sheet action from the register's checks", () => {
   });
 
   it("acts under the person's name as the records show it, so her settlements join her bills in the hand-over", async () => {
-    await enregistrerFiche('carte_boissons', { designation: 'Poulet DG', prix_unitaire: 500 }, 'gerante');
-    monter(m('module1'), { controles, auteur: 'Grâce Mabiala' });
+    await enregistrerFiche('caisse_maquis', { designation: 'Poulet DG', montant_mvt: 500 }, 'gerante');
+    monter(m('module5'), { controles, auteur: 'Grâce Mabiala' });
     await attendreListe();
     await userEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
     await userEvent.click(screen.getByRole('button', { name: 'Action d’essai' }));

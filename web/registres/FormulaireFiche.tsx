@@ -8,7 +8,7 @@ import { PriseCommande } from './PriseCommande';
 import { ChampSaisie, GrilleChamps, type Disposition } from './ChampsFormulaire';
 import type { QuestionSaisie } from './controles';
 import { referenceAffichage } from '../engine/catalogue';
-import { estDerive } from '../engine/derives';
+import { estDerive, estReleve } from '../engine/derives';
 import { moduleReference } from '../engine/formulaire';
 import { partagerSaisieRapide } from '../engine/saisieRapide';
 
@@ -91,7 +91,7 @@ export function FormulaireFiche(p: FormulaireFicheProps) {
         compact={compact}
         complet
         onChange={(v) => p.onChange(c.cle, v)}
-        lectureSeule={p.edition && estDerive(module, c.cle)}
+        lectureSeule={p.edition && estDerive(module, c.cle) && !estReleve(module, c.cle)}
         suggestions={
           c.type === 'reference' ? (p.fichesReferencees[c.reference ?? ''] ?? []).map(referenceAffichage) : undefined
         }

@@ -22,7 +22,7 @@ import {
   type Sens,
 } from '../engine/liste';
 import { dispositionTelephone, lignesIdentite, titreFiche } from '../engine/reperes';
-import { formaterMontant } from '../engine/valeurs';
+import { formaterMontant, nombre } from '../engine/valeurs';
 import { LIGNE_ENTETE, PADDING_CSS, resoudreAlignement, type PreferencesTableau } from '../documents/alignement';
 import type { CibleAlignement } from './useDocumentsModule';
 
@@ -68,9 +68,12 @@ function contenuCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: stri
   const v = f[c?.cle ?? ''];
   if (!c) return texteOuVide(v);
   if (c.type === 'statut') return v === undefined || v === null || v === '' ? '' : <Badge statut={v} />;
-  if (estMonetaire(c)) return formaterMontant(v, devise);
-  return texteOuVide(v);
+  const texte = estMonetaire(c) ? formaterMontant(v, devise) : texteOuVide(v);
+  // A figure below zero (a stock sold past the last count) stands out.
+  return estNombre(c) && nombre(v) < 0 ? <span className="velmor-negatif">{texte}</span> : texte;
 }
+
+const estNombre = (c: DefinitionChamp) => c.type === 'entier' || c.type === 'montant' || c.type === 'calcule';
 
 /** Full text of a cell, offered as a tooltip when the column is too narrow. */
 function texteCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string): string {

@@ -1,7 +1,7 @@
 // The record form's state machine: open new or edited, change, leave (guarded), save one at a time.
 import { useRef, useState } from 'react';
 import { calculerChamps, statutSelonSolde, type DefinitionModule, type Valeurs } from '../engine/modele';
-import { ficheStockee, valeursAEcrire } from '../engine/derives';
+import { ficheStockee, valeursACreer, valeursAEcrire } from '../engine/derives';
 import type { ControlesModule } from './controles';
 import type { CheminEcriture, ResultatEcriture } from '../engine/ecriture';
 import { ecrireBrouillon, effacerBrouillon, lireBrouillon, texteBrouillonRepris } from '../engine/brouillons';
@@ -25,9 +25,11 @@ interface EtatFormulaire {
   repris: string;
   /** The edited record as stored: its derived figures are written back unchanged. */
   stockee: Valeurs;
+  /** The edited record as shown: a countable figure typed away from it is a count. */
+  affichee: Valeurs;
 }
 
-const FORMULAIRE_VIDE: EtatFormulaire = { editionId: null, versionBase: 1, valeurs: {}, erreurs: {}, sale: false, repris: '', stockee: {} };
+const FORMULAIRE_VIDE: EtatFormulaire = { editionId: null, versionBase: 1, valeurs: {}, erreurs: {}, sale: false, repris: '', stockee: {}, affichee: {} };
 
 export interface OptionsFormulaire {
   module: DefinitionModule;
@@ -100,6 +102,7 @@ export function useFormulaireModule(o: OptionsFormulaire) {
       sale: false,
       repris: '',
       stockee: ficheStockee(fiche),
+      affichee: fiche,
     });
   }
 
@@ -137,15 +140,18 @@ export function useFormulaireModule(o: OptionsFormulaire) {
       o.signaler('Rôle Lecteur : enregistrement refusé (lecture seule).');
       return null;
     }
-    const erreurs = verifierFiche(module, form.valeurs, o.references);
+    const edition = form.editionId;
+    const instant = o.chemin.maintenant?.() ?? new Date();
+    const calculees = calculerChamps(module, form.valeurs);
+    const aEcrire = edition ? valeursAEcrire(module, calculees, form.stockee, form.affichee, instant) : valeursACreer(module, calculees, instant);
+    // What is written is checked: a derived figure left as shown (a stock sold below zero) is not.
+    const erreurs = verifierFiche(module, aEcrire, o.references);
     if (Object.keys(erreurs).length) {
       setForm((f) => ({ ...f, erreurs }));
       setDialogueQuitter(false);
       return null;
     }
-    const edition = form.editionId;
-    const calculees = calculerChamps(module, form.valeurs);
-    const fiche: Valeurs = { ...statutSelonSolde(module, edition ? valeursAEcrire(module, calculees, form.stockee) : calculees), est_exemple: false };
+    const fiche: Valeurs = { ...statutSelonSolde(module, aEcrire), est_exemple: false };
     const question = confirme ? undefined : o.confirmer?.(fiche);
     if (question) {
       setDialogueQuitter(false);

@@ -20,6 +20,7 @@ import { EcranParametres } from './EcranParametres';
 import { controlesRegistre } from '../encaissement/controles';
 import { coupureDe } from '../rapports/soirees';
 import { SoireeAccueil } from '../rapports/SoireeAccueil';
+import { EcranInventaire } from '../rapports/EcranInventaire';
 import type { Action, EtatShell, IdEcran } from './typesEtat';
 import type { AffichageFormulaire } from './preferences';
 import type { Structure } from '../profile/structure';
@@ -129,6 +130,24 @@ export const ECRANS: Readonly<Record<IdEcran, DescripteurEcran>> = {
         onSousVueChange={(sousVue) => c.envoyer({ type: 'sousVue', sousVue })}
         onFormationDemandee={(moduleId) => c.envoyer({ type: 'formation', active: true, moduleId })}
         onDonneesChangees={() => {
+          void c.recompter().catch(() => undefined);
+          c.partage.synchroniser();
+        }}
+      />
+    ),
+  },
+  inventaire: {
+    titreDefaut: 'Inventaire',
+    ...cadre,
+    // The owner and managers count on the window, where the store is.
+    capacite: 'peutVoirAudit',
+    menu: { icone: 'inventaire', tiroir: 'Inventaire', plus: 'Inventaire', laterale: 'Inventaire' },
+    dessiner: (c) => (
+      <EcranInventaire
+        identifiant={c.compte.identifiant}
+        formation={c.etat.formation}
+        structure={c.etat.structure}
+        onEnregistre={() => {
           void c.recompter().catch(() => undefined);
           c.partage.synchroniser();
         }}

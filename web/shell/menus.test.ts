@@ -12,18 +12,18 @@ describe('menus', () => {
     expect(libelles('tiroir', etat('proprietaire'), 'telephone')).toEqual([
       ['Navigation', ['Tableau de bord']],
       ['Modules métier', catalogue.map((m) => m.nom)],
-      ['Administration & Outils', ['Paramètres', 'Équipe & Wi-Fi', 'Journal SHA-256', 'Formation', 'Aide interactive', 'À propos']],
+      ['Administration & Outils', ['Inventaire', 'Paramètres', 'Équipe & Wi-Fi', 'Journal SHA-256', 'Formation', 'Aide interactive', 'À propos']],
       ['Session & Affichage', ['Mode sombre', 'Verrouiller la session']],
     ]);
     expect(libelles('plus', etat('proprietaire', { theme: 'sombre' }), 'telephone')).toEqual([
       ['Autres modules', [catalogue[3].nom, catalogue[4].nom]],
-      ['Administration & Outils', ['Tableau de bord', 'Paramètres', 'Équipe & Wi-Fi', 'Audit SHA-256', 'Formation', 'Aide', 'À propos']],
+      ['Administration & Outils', ['Tableau de bord', 'Inventaire', 'Paramètres', 'Équipe & Wi-Fi', 'Audit SHA-256', 'Formation', 'Aide', 'À propos']],
       ['Affichage & Session', ['Mode clair', 'Verrouiller']],
     ]);
   });
 
   it.each([
-    ['gestionnaire', false, ['Accueil', 'Audit', 'Formation', 'Aide', 'À propos']],
+    ['gestionnaire', false, ['Accueil', 'Inventaire', 'Audit', 'Formation', 'Aide', 'À propos']],
     ['operateur', false, ['Accueil', 'Formation', 'Aide', 'À propos']],
     ['proprietaire', true, ['Accueil', 'Formation', 'Aide', 'À propos']],
   ])('side bar of a %s (secondary: %s) offers only what it may open', (role, estSecondaire, ecrans) => {

@@ -13,7 +13,7 @@ import type { SousVue } from '../registres/useVueModule';
 
 export type { SousVue };
 
-export type IdEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
+export type IdEcran = 'accueil' | 'module' | 'inventaire' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
 
 export interface Position {
   ecran: IdEcran;
