@@ -166,7 +166,9 @@ void appliquer_changements(WifiState& etat, const json& changements) {
   for (const json& mutation : etat.mutations) rejouer_mutation(partiel, mutation);
 
   ++etat.revision;
-  for (const auto& [table, id] : touchees) {
+  for (const auto& cle : touchees) {
+    const std::string& table = cle.first;
+    const std::string& id = cle.second;
     json& lignes = etat.tables[table];
     if (!lignes.is_array()) lignes = json::array();
     const json* nouvelle = nullptr;

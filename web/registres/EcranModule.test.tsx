@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { lireTable } from '../store/base';
+import { db, lireTable } from '../store/base';
 import { enregistrerFiche, genererExemples } from '../store/fiches';
 import { baseVide } from '../test/store';
 import { moduleParId } from '../engine/catalogue';
@@ -517,6 +517,17 @@ describe("a sheet action from the register's checks", () => {
 });
 
 describe('list', () => {
+  it('shows beside its date the evening a bill made after midnight counts in', async () => {
+    const apresMinuit = new Date(2026, 11, 14, 0, 20).toISOString();
+    await db.module('tables_additions').bulkPut([
+      { id: 'b1', op_uuid: 'o1', version_enregistrement: 1, cree_le: apresMinuit, modifie_le: apresMinuit, est_exemple: false, est_formation: false,
+        numero_ticket: 'TAB-2026-0020', date_vente: '14/12/2026', numero_table: 'Table 3 — Cabaret', quantite: 1, prix_unitaire: 1000, montant_verse: 1000, statut: 'Payé' },
+    ]);
+    monter(m('module2'));
+    await attendreListe();
+    expect(screen.getByText('14/12/2026 (soirée du 13/12/2026)')).toBeInTheDocument();
+  });
+
   it('deletes hidden selected records too', async () => {
     await genererExemples('gerante');
     const u = userEvent.setup({ delay: null });

@@ -25,6 +25,7 @@ import { FormulaireFiche } from './FormulaireFiche';
 import { MARQUE_NON_SYNCHRONISEE, texteEnTete } from '../engine/liste';
 import { ListeFiches } from './ListeFiches';
 import { titreFiche } from '../engine/reperes';
+import { coupureDe } from '../engine/soirees';
 import { useFichesModule } from './useFichesModule';
 import { useFormulaireModule } from './useFormulaireModule';
 import { useDocumentsModule } from './useDocumentsModule';
@@ -252,6 +253,7 @@ export function EcranModule(props: EcranModuleProps) {
         <ListeFiches
           module={module}
           devise={devise}
+          coupure={coupureDe(props.structure)}
           telephone={telephone}
           chargement={donnees.chargement}
           total={donnees.fiches.length}

@@ -23,12 +23,15 @@ import {
 } from '../engine/liste';
 import { dispositionTelephone, lignesIdentite, titreFiche } from '../engine/reperes';
 import { formaterMontant, nombre } from '../engine/valeurs';
+import { champDate, dateAvecSoiree } from '../engine/soirees';
 import { LIGNE_ENTETE, PADDING_CSS, resoudreAlignement, type PreferencesTableau } from '../documents/alignement';
 import type { CibleAlignement } from './useDocumentsModule';
 
 export interface ListeFichesProps {
   module: DefinitionModule;
   devise: string;
+  /** The "Fin de soirée" cut-off: a record made after midnight shows the evening it counts in. */
+  coupure?: number;
   telephone: boolean;
   chargement: boolean;
   total: number;
@@ -64,11 +67,23 @@ export interface ListeFichesProps {
   nonSynchronisees: ReadonlySet<string>;
 }
 
-function contenuCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string): ReactNode {
+/** A date cell's text that names the evening a record made after midnight counts in. */
+interface TexteSoiree {
+  cle: string;
+  texte: (f: Valeurs) => string;
+}
+
+/** For a register whose date names an evening, once the cut-off is known. */
+function texteSoiree(module: DefinitionModule, coupure: number | undefined): TexteSoiree | undefined {
+  const cle = champDate(module);
+  return module.dateDeSoiree && cle && coupure !== undefined ? { cle, texte: (f) => dateAvecSoiree(module, f, coupure) } : undefined;
+}
+
+function contenuCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string, soiree?: TexteSoiree): ReactNode {
   const v = f[c?.cle ?? ''];
   if (!c) return texteOuVide(v);
   if (c.type === 'statut') return v === undefined || v === null || v === '' ? '' : <Badge statut={v} />;
-  const texte = estMonetaire(c) ? formaterMontant(v, devise) : texteOuVide(v);
+  const texte = texteCellule(c, f, devise, soiree);
   // A figure below zero (a stock sold past the last count) stands out.
   return estNombre(c) && nombre(v) < 0 ? <span className="velmor-negatif">{texte}</span> : texte;
 }
@@ -76,8 +91,9 @@ function contenuCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: stri
 const estNombre = (c: DefinitionChamp) => c.type === 'entier' || c.type === 'montant' || c.type === 'calcule';
 
 /** Full text of a cell, offered as a tooltip when the column is too narrow. */
-function texteCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string): string {
+function texteCellule(c: DefinitionChamp | undefined, f: Valeurs, devise: string, soiree?: TexteSoiree): string {
   const v = f[c?.cle ?? ''];
+  if (soiree && c?.cle === soiree.cle) return soiree.texte(f);
   return c && estMonetaire(c) ? formaterMontant(v, devise) : texteOuVide(v);
 }
 
@@ -295,6 +311,7 @@ const estCible = (p: TableProps, ligne: string, cle: string) =>
 
 function TableLarge(p: TableProps) {
   const { module } = p;
+  const soiree = texteSoiree(module, p.coupure);
   const colonnes = module.colonnes.slice(0, 6).map((k) => ({ cle: k, champ: champParCle(module, k) }));
   const nb = colonnes.length + 2;
   return (
@@ -334,7 +351,7 @@ function TableLarge(p: TableProps) {
             {colonnes.map(({ cle, champ }, j) => (
               <td
                 key={cle}
-                title={texteCellule(champ, f, p.devise)}
+                title={texteCellule(champ, f, p.devise, soiree)}
                 style={styleAligne(p, String(f.id), cle, champ)}
                 className={estCible(p, String(f.id), cle) ? 'velmor-cible-alignement' : undefined}
                 onClick={() => p.modeAlignement && p.onCibler(f, cle, rang + 1, false)}
@@ -342,10 +359,10 @@ function TableLarge(p: TableProps) {
               >
                 {j === 0 ? (
                   <PremiereCellule p={p} f={f} exemple="EXEMPLE">
-                    {contenuCellule(champ, f, p.devise)}
+                    {contenuCellule(champ, f, p.devise, soiree)}
                   </PremiereCellule>
                 ) : (
-                  contenuCellule(champ, f, p.devise)
+                  contenuCellule(champ, f, p.devise, soiree)
                 )}
               </td>
             ))}
@@ -382,6 +399,7 @@ function Identite({ p, f, sousLigne }: { p: TableProps; f: Valeurs; sousLigne: r
 
 function TableTelephone(p: TableProps) {
   const { module } = p;
+  const soiree = texteSoiree(module, p.coupure);
   const { colonnes, sousLigne } = useMemo(() => dispositionTelephone(module), [module]);
   const comptees = useMemo(() => fichesComptees(p.affichees, p.nonSynchronisees), [p.affichees, p.nonSynchronisees]);
   const totaux = useMemo(() => totauxColonnes(colonnes, comptees), [colonnes, comptees]);
@@ -416,16 +434,16 @@ function TableTelephone(p: TableProps) {
             {colonnes.map((c, j) => (
               <td
                 key={c.cle}
-                title={texteCellule(champParCle(module, c.cle), f, p.devise)}
+                title={texteCellule(champParCle(module, c.cle), f, p.devise, soiree)}
                 className={`velmor-al-${c.alignement} velmor-cellule-ouvrir`}
                 onClick={() => p.onOuvrir(f)}
               >
                 {j === 0 ? (
                   <PremiereCellule p={p} f={f} exemple={identite ? undefined : 'EX'}>
-                    {identite ? <Identite p={p} f={f} sousLigne={sousLigne} /> : contenuCellule(champParCle(module, c.cle), f, p.devise)}
+                    {identite ? <Identite p={p} f={f} sousLigne={sousLigne} /> : contenuCellule(champParCle(module, c.cle), f, p.devise, soiree)}
                   </PremiereCellule>
                 ) : (
-                  contenuCellule(champParCle(module, c.cle), f, p.devise)
+                  contenuCellule(champParCle(module, c.cle), f, p.devise, soiree)
                 )}
               </td>
             ))}
