@@ -3,48 +3,13 @@
 // window idle without sharing, and the bytes the phone downloads per minute (target: info requests
 // only) beside what one snapshot weighs.
 // Run under a display: xvfb-run -a node bench/partage.mjs (after make build).
-import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { lancerNavigateur } from '../tests/e2e/outils.mjs';
+import { TICKS, arbre, ticksCpu } from './processus.mjs';
 import { AIDES_PAGE, PREMIER_DEMARRAGE, Session, partagerEtInviter, preparerBureau, processusHote, rejoindreEtPersonnaliser } from '../tests/desktop/outils.mjs';
 
 const N = 10000;
 const DUREE_MS = 60000;
-const TICKS = 100; // clock ticks per second on Linux
-
-/** Every process below the host: the window, then WebKit's web and network processes. */
-function arbre(racines) {
-  const parents = new Map();
-  for (const nom of readdirSync('/proc')) {
-    if (!/^\d+$/.test(nom)) continue;
-    try {
-      const stat = readFileSync(`/proc/${nom}/stat`, 'utf8');
-      parents.set(Number(nom), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tous = new Set(racines);
-  for (let change = true; change; ) {
-    change = false;
-    for (const [pid, ppid] of parents) if (tous.has(ppid) && !tous.has(pid)) (tous.add(pid), (change = true));
-  }
-  return [...tous];
-}
-
-function ticksCpu(pids) {
-  let total = 0;
-  for (const pid of pids) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const champs = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      total += Number(champs[11]) + Number(champs[12]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return total;
-}
 
 async function cpuPendant(dossier, ms) {
   const pids = arbre(processusHote(dossier));

@@ -7,51 +7,17 @@
 // the window under 10 % of a core, no main-thread task over 50 ms.
 // Run under a display, after make build: xvfb-run -a node bench/service-charge.mjs [minutes] [sizes]
 // (sizes: comma-separated bill counts, default 10000,36000).
-import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { lancerNavigateur } from '../tests/e2e/outils.mjs';
+import { TICKS, arbre, ticksCpu } from './processus.mjs';
 import { AIDES_PAGE, PREMIER_DEMARRAGE, Session, partagerEtInviter, preparerBureau, processusHote, rejoindreEtPersonnaliser } from '../tests/desktop/outils.mjs';
 
 const MINUTES = Math.max(0.5, Number(process.argv[2]) || 5);
 const TAILLES = (process.argv[3] ?? '10000,36000').split(',').map(Number).filter((n) => n > 0);
 const TELEPHONES = 5;
 const SAUVEGARDES_PAR_MINUTE = 10;
-const TICKS = 100; // clock ticks per second on Linux
 const CLE_JETON = 'velmor-wifi-secondary-token';
 const ko = (o) => `${(o / 1024).toFixed(1)} Ko`;
-
-function arbre(racines) {
-  const parents = new Map();
-  for (const nom of readdirSync('/proc')) {
-    if (!/^\d+$/.test(nom)) continue;
-    try {
-      const stat = readFileSync(`/proc/${nom}/stat`, 'utf8');
-      parents.set(Number(nom), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tous = new Set(racines);
-  for (let change = true; change; ) {
-    change = false;
-    for (const [pid, ppid] of parents) if (tous.has(ppid) && !tous.has(pid)) (tous.add(pid), (change = true));
-  }
-  return [...tous];
-}
-
-function ticksCpu(pids) {
-  let total = 0;
-  for (const pid of pids) {
-    try {
-      const champs = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const c = champs.slice(champs.lastIndexOf(')') + 2).split(' ');
-      total += Number(c[11]) + Number(c[12]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return total;
-}
 
 /** A bill of a realistic size, as the window or a phone stores it. */
 function addition(i, jour = '12/12/2026') {

@@ -3,7 +3,7 @@
 // ceiling passed; every balance is checked against a hand count of what was entered.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { environnement, ouvrirModule, premierDemarrage } from './outils.mjs';
+import { accueil, environnement, ouvrirModule, premierDemarrage, remplir } from './outils.mjs';
 
 let env;
 before(async () => {
@@ -15,17 +15,6 @@ after(async () => {
 
 const montant = (n) => `${String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\u00A0')} FCFA`;
 const montantRe = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\\s');
-
-async function accueil(page) {
-  await page.getByRole('button', { name: 'Accueil', exact: true }).first().click();
-  await page.getByRole('heading', { name: /^Soirée du / }).waitFor();
-}
-
-async function remplir(page, libelle, valeur) {
-  const champ = page.getByLabel(libelle, { exact: true });
-  await champ.fill('');
-  await champ.fill(String(valeur));
-}
 
 /** A bill of beers at `prix` each; `client` typed (a regular's name) unless a new regular is made with "+". */
 async function addition(page, { client, nouveau, quantite, prix, encaisse = 0, mode = 'Ardoise habitué', statut = 'Ardoise' }) {

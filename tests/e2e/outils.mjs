@@ -145,3 +145,16 @@ cle = PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=bytes(e["sel"]), ite
 clair = AESGCM(cle).decrypt(bytes(e["iv"]), bytes(e["donnees"]), None)
 print(clair.decode("utf-8"))
 `;
+
+/** Back to the home screen, once its evening block is drawn. */
+export async function accueil(page) {
+  await page.getByRole('button', { name: 'Accueil', exact: true }).first().click();
+  await page.getByRole('heading', { name: /^Soirée du / }).waitFor();
+}
+
+/** Replaces a form field's value (a number or a text), as a person selecting it and typing does. */
+export async function remplir(page, libelle, valeur) {
+  const champ = page.getByLabel(libelle, { exact: true });
+  await champ.fill('');
+  await champ.fill(String(valeur));
+}

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { environnement, ouvrirModule, premierDemarrage } from './outils.mjs';
+import { accueil, environnement, ouvrirModule, premierDemarrage } from './outils.mjs';
 
 let env;
 let dossier;
@@ -20,11 +20,6 @@ after(async () => {
 });
 
 const montant = (n) => `${String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '\u00A0')} FCFA`;
-
-async function accueil(page) {
-  await page.getByRole('button', { name: 'Accueil', exact: true }).first().click();
-  await page.getByRole('heading', { name: /^Soirée du / }).waitFor();
-}
 
 async function nouvelleAddition(page, { client, quantite, encaisse, mode, statut, article = 'Poulet DG maison spécial maquis', serveuse = 'Grâce' }) {
   await page.getByRole('button', { name: 'Ajouter Addition table' }).click();

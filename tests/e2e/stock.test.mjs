@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { environnement, ouvrirModule, premierDemarrage } from './outils.mjs';
+import { accueil, environnement, ouvrirModule, premierDemarrage, remplir } from './outils.mjs';
 
 let env;
 let dossier;
@@ -21,17 +21,6 @@ after(async () => {
 });
 
 const BIERE = 'Bière locale glacée 65 cl';
-
-async function accueil(page) {
-  await page.getByRole('button', { name: 'Accueil', exact: true }).first().click();
-  await page.getByRole('heading', { name: /^Soirée du / }).waitFor();
-}
-
-async function remplir(page, libelle, valeur) {
-  const champ = page.getByLabel(libelle, { exact: true });
-  await champ.fill('');
-  await champ.fill(String(valeur));
-}
 
 /** A paid bill of `quantite` sample beers (1 000 each). */
 async function vente(page, quantite) {
